@@ -1,0 +1,119 @@
+#include "afx/app.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
+namespace {
+CWinApp* g_pApp = nullptr;
+
+int defaultMessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType, UINT) {
+    std::fprintf(stderr, "[%s] %s\n", lpszCaption ? lpszCaption : "", lpszText ? lpszText : "");
+    switch (nType & MB_TYPEMASK) {
+    case MB_ABORTRETRYIGNORE: return IDABORT;
+    case MB_YESNO:
+    case MB_YESNOCANCEL: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
+    }
+}
+
+AFX_MESSAGEBOX_HANDLER g_messageBox = defaultMessageBox;
+}  // namespace
+
+char* _tcsdup(const char* s) { return s ? strdup(s) : nullptr; }
+
+CWinApp::CWinApp(LPCSTR lpszAppName) {
+    if (lpszAppName) m_pszAppName = _tcsdup(lpszAppName);
+    g_pApp = this;
+}
+
+CWinApp::~CWinApp() {
+    std::free(const_cast<char*>(m_pszAppName));
+    std::free(const_cast<char*>(m_pszExeName));
+    std::free(const_cast<char*>(m_pszHelpFilePath));
+    std::free(const_cast<char*>(m_pszProfileName));
+    std::free(const_cast<char*>(m_pszRegistryKey));
+    std::free(m_lpCmdLine);
+    if (g_pApp == this) g_pApp = nullptr;
+}
+
+int CWinApp::Run() { return ExitInstance(); }
+
+CWinApp* AfxGetApp() { return g_pApp; }
+
+LPCSTR AfxGetAppName() { return g_pApp && g_pApp->m_pszAppName ? g_pApp->m_pszAppName : ""; }
+
+CString AfxGetModuleFileName() {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return CString();
+    buf[n] = '\0';
+    return CString(buf);
+}
+
+int AfxWinMain(int argc, char** argv) {
+    CWinApp* app = AfxGetApp();
+    if (app == nullptr) return 1;
+
+    std::string cmdLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) cmdLine += ' ';
+        cmdLine += argv[i];
+    }
+    std::free(app->m_lpCmdLine);
+    app->m_lpCmdLine = _tcsdup(cmdLine.c_str());
+
+    CString path = AfxGetModuleFileName();
+    if (path.IsEmpty() && argc > 0) path = argv[0];
+    CString title = path.Mid(path.ReverseFind('/') + 1);
+    int dot = title.ReverseFind('.');
+    if (dot > 0) title = title.Left(dot);
+    if (app->m_pszExeName == nullptr) app->m_pszExeName = _tcsdup(title);
+    if (app->m_pszAppName == nullptr) app->m_pszAppName = _tcsdup(title);
+    if (app->m_pszProfileName == nullptr) app->m_pszProfileName = _tcsdup(title + ".INI");
+    if (app->m_pszHelpFilePath == nullptr) {
+        CString help = path;
+        int d = help.ReverseFind('.');
+        if (d > help.ReverseFind('/')) help = help.Left(d);
+        app->m_pszHelpFilePath = _tcsdup(help + ".HLP");
+    }
+
+    if (!app->InitApplication() || !app->InitInstance()) return app->ExitInstance();
+    return app->Run();
+}
+
+AFX_MESSAGEBOX_HANDLER AfxSetMessageBoxHandler(AFX_MESSAGEBOX_HANDLER pfn) {
+    AFX_MESSAGEBOX_HANDLER old = g_messageBox;
+    g_messageBox = pfn ? pfn : defaultMessageBox;
+    return old;
+}
+
+int AfxMessageBox(LPCSTR lpszText, UINT nType, UINT nIDHelp) {
+    // A box whose call names no icon gets the framework's default: the
+    // exclamation mark for OK boxes, the question mark for yes/no boxes.
+    if ((nType & MB_ICONMASK) == 0) {
+        switch (nType & MB_TYPEMASK) {
+        case MB_OK:
+        case MB_OKCANCEL: nType |= MB_ICONEXCLAMATION; break;
+        case MB_YESNO:
+        case MB_YESNOCANCEL: nType |= MB_ICONQUESTION; break;
+        case MB_ABORTRETRYIGNORE:
+        case MB_RETRYCANCEL: break;
+        default: break;
+        }
+    }
+    return g_messageBox(lpszText, AfxGetAppName(), nType, nIDHelp);
+}
+
+int AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
+    CString text;
+    text.LoadString(nIDPrompt);
+    if (nIDHelp == (UINT)-1) nIDHelp = nIDPrompt;
+    return AfxMessageBox(text, nType, nIDHelp);
+}

@@ -1,0 +1,59 @@
+// The application object: its names, command line, settings file and the
+// start-up sequence.
+#pragma once
+#include "afx/cmdtarget.h"
+#include "afx/cstring.h"
+
+class CWnd;
+
+class CWinApp : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinApp)
+public:
+    explicit CWinApp(LPCSTR lpszAppName = nullptr);
+    ~CWinApp() override;
+
+    virtual BOOL InitApplication() { return TRUE; }
+    virtual BOOL InitInstance() { return TRUE; }
+    virtual int ExitInstance() { return m_nExitCode; }
+    // Runs the message loop until the application quits; without a window
+    // layer there is nothing to wait for.
+    virtual int Run();
+
+    // Settings in the INI file named by m_pszProfileName.
+    CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
+    BOOL WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue);
+    UINT GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault);
+    BOOL WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue);
+
+    // Strings are owned by the application (made with _tcsdup, freed with
+    // free), as the framework does; callers may replace them the same way.
+    LPCSTR m_pszAppName = nullptr;
+    LPCSTR m_pszExeName = nullptr;
+    LPCSTR m_pszHelpFilePath = nullptr;
+    LPCSTR m_pszProfileName = nullptr;
+    LPCSTR m_pszRegistryKey = nullptr;
+    LPSTR m_lpCmdLine = nullptr;
+    HINSTANCE m_hInstance = nullptr;
+    int m_nCmdShow = 1;
+    CWnd* m_pMainWnd = nullptr;
+    int m_nExitCode = 0;
+};
+
+CWinApp* AfxGetApp();
+LPCSTR AfxGetAppName();
+
+// Entry point used by main(): fills in the command line and names, then runs
+// InitApplication, InitInstance and Run. Returns the exit code.
+int AfxWinMain(int argc, char** argv);
+
+// Full path of the running program file.
+CString AfxGetModuleFileName();
+
+char* _tcsdup(const char* s);
+
+// Message boxes. The window layer installs the real handler; until it does,
+// the text goes to standard error and the default button is the answer.
+typedef int (*AFX_MESSAGEBOX_HANDLER)(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType, UINT nIDHelp);
+AFX_MESSAGEBOX_HANDLER AfxSetMessageBoxHandler(AFX_MESSAGEBOX_HANDLER pfn);
+int AfxMessageBox(LPCSTR lpszText, UINT nType = MB_OK, UINT nIDHelp = 0);
+int AfxMessageBox(UINT nIDPrompt, UINT nType = MB_OK, UINT nIDHelp = (UINT)-1);

@@ -1,0 +1,180 @@
+#include "win32/globalmem.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+namespace {
+
+// A handle points at one of these; the data lives in a separate allocation
+// so that reallocation can move it while the handle stays the same.
+struct Block {
+    unsigned magic;
+    unsigned lockCount;
+    unsigned flags;
+    size_t size;
+    unsigned char* data;
+};
+
+constexpr unsigned kMagic = 0x474D454Du;
+
+std::mutex g_mutex;
+std::unordered_set<Block*> g_blocks;
+int g_failCount = 0;
+thread_local DWORD g_lastError = 0;
+
+bool consumeFailure() {
+    if (g_failCount > 0) {
+        --g_failCount;
+        return true;
+    }
+    return false;
+}
+
+Block* lookup(HGLOBAL h) {
+    Block* b = static_cast<Block*>(h);
+    if (b == nullptr || g_blocks.find(b) == g_blocks.end() || b->magic != kMagic)
+        return nullptr;
+    return b;
+}
+
+}  // namespace
+
+DWORD GetLastError() { return g_lastError; }
+void SetLastError(DWORD dwErrCode) { g_lastError = dwErrCode; }
+
+HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (consumeFailure()) {
+        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    Block* b = new (std::nothrow) Block{kMagic, 0, uFlags, dwBytes, nullptr};
+    if (b == nullptr) {
+        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    // Keep at least one byte so that a zero-size block still has an address.
+    b->data = static_cast<unsigned char*>((uFlags & GMEM_ZEROINIT) ? std::calloc(dwBytes ? dwBytes : 1, 1)
+                                                                  : std::malloc(dwBytes ? dwBytes : 1));
+    if (b->data == nullptr) {
+        delete b;
+        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    g_blocks.insert(b);
+    return b;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Block* b = lookup(hMem);
+    if (b == nullptr) {
+        g_lastError = ERROR_INVALID_HANDLE;
+        return nullptr;
+    }
+    if (uFlags & GMEM_MODIFY) {
+        b->flags = (b->flags & ~GMEM_MOVEABLE) | (uFlags & GMEM_MOVEABLE);
+        return b;
+    }
+    // A fixed block that is locked cannot move; ours always can unless the
+    // caller holds a lock and did not allow moving.
+    if (b->lockCount > 0 && !(uFlags & GMEM_MOVEABLE) && dwBytes > b->size) {
+        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    if (consumeFailure()) {
+        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    unsigned char* p = static_cast<unsigned char*>(std::realloc(b->data, dwBytes ? dwBytes : 1));
+    if (p == nullptr) {
+        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        return nullptr;
+    }
+    if ((uFlags & GMEM_ZEROINIT) && dwBytes > b->size)
+        std::memset(p + b->size, 0, dwBytes - b->size);
+    b->data = p;
+    b->size = dwBytes;
+    return b;
+}
+
+LPVOID GlobalLock(HGLOBAL hMem) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Block* b = lookup(hMem);
+    if (b == nullptr) {
+        g_lastError = ERROR_INVALID_HANDLE;
+        return nullptr;
+    }
+    if (b->lockCount < GMEM_LOCKCOUNT)
+        ++b->lockCount;
+    return b->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL hMem) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Block* b = lookup(hMem);
+    if (b == nullptr) {
+        g_lastError = ERROR_INVALID_HANDLE;
+        return FALSE;
+    }
+    if (b->lockCount == 0) {
+        g_lastError = ERROR_NOT_LOCKED;
+        return FALSE;
+    }
+    --b->lockCount;
+    if (b->lockCount == 0) {
+        g_lastError = ERROR_SUCCESS;
+        return FALSE;  // no longer locked
+    }
+    return TRUE;
+}
+
+size_t GlobalSize(HGLOBAL hMem) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Block* b = lookup(hMem);
+    if (b == nullptr) {
+        g_lastError = ERROR_INVALID_HANDLE;
+        return 0;
+    }
+    return b->size;
+}
+
+UINT GlobalFlags(HGLOBAL hMem) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Block* b = lookup(hMem);
+    if (b == nullptr) {
+        g_lastError = ERROR_INVALID_HANDLE;
+        return GMEM_INVALID_HANDLE;
+    }
+    return b->lockCount & GMEM_LOCKCOUNT;
+}
+
+HGLOBAL GlobalFree(HGLOBAL hMem) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    Block* b = lookup(hMem);
+    if (b == nullptr) {
+        g_lastError = ERROR_INVALID_HANDLE;
+        return hMem;
+    }
+    if (b->lockCount > 0) {
+        g_lastError = ERROR_LOCKED;
+        return hMem;
+    }
+    g_blocks.erase(b);
+    std::free(b->data);
+    b->magic = 0;
+    delete b;
+    return nullptr;
+}
+
+void GlobalFailNextAllocations(int nCount) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_failCount = nCount;
+}
+
+size_t GlobalLiveBlocks() {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_blocks.size();
+}
