@@ -7,3 +7,4 @@
 #include "afx/coll.h"
 #include "afx/cmdtarget.h"
 #include "afx/app.h"
+#include "afx/longbinary.h"

@@ -1,0 +1,3 @@
+#include "afx/longbinary.h"
+
+IMPLEMENT_DYNAMIC(CLongBinary, CObject)
