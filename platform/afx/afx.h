@@ -8,3 +8,6 @@
 #include "afx/cmdtarget.h"
 #include "afx/app.h"
 #include "afx/longbinary.h"
+#include "afx/file.h"
+#include "afx/archive.h"
+#include "afx/afxtime.h"

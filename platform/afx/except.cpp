@@ -81,6 +81,7 @@ int CFileException::OsErrorToException(LONG lOsError) {
     case EMFILE:
     case ENFILE: return tooManyOpenFiles;
     case EACCES:
+    case EEXIST:
     case EPERM:
     case EROFS:
     case EISDIR: return accessDenied;

@@ -56,6 +56,24 @@ typedef UINT_PTR WPARAM;
 typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
 
+// Types that unixODBC's headers define for themselves only when no Windows
+// types exist; since ours do, they come from here, with unixODBC's widths.
+typedef unsigned char UCHAR;
+typedef signed char SCHAR;
+typedef SCHAR SQLSCHAR;
+typedef int SDWORD;
+typedef unsigned int UDWORD;
+typedef signed short int SWORD;
+typedef unsigned short int UWORD;
+typedef signed long SLONG;
+typedef signed short SSHORT;
+typedef double SDOUBLE;
+typedef double LDOUBLE;
+typedef float SFLOAT;
+typedef void* PTR;
+typedef signed short RETCODE;
+typedef void* SQLHWND;
+
 #define FAR
 #define NEAR
 #define CALLBACK

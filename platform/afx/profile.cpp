@@ -1,0 +1,296 @@
+// The application's settings in its INI file (m_pszProfileName), read and
+// written by the platform's private-profile rules:
+// - "[section]" lines open sections; "key=value" lines inside them are the
+//   entries; lines starting with ';' are comments; other lines are kept as
+//   they stand and mean nothing.
+// - Sections and keys are found without regard to the case of letters, the
+//   first of several equal ones wins; blanks around keys and values are not
+//   part of them, and a value in matching quotes loses its quotes.
+// - A write changes only the line concerned (or adds it at the end of its
+//   section, or a new section at the end of the file); every other line,
+//   comment, blank line and line end stays as it was. New lines end with
+//   the file's own line end, CR LF for a new file.
+// - The new contents go to a temporary file beside the settings file, which
+//   then replaces it, so that a write that fails leaves the file as it was.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "afx/app.h"
+
+namespace {
+
+struct Line {
+    std::string text;
+    std::string eol;  // "\r\n", "\n" or empty for a last line without one
+};
+
+struct IniText {
+    std::vector<Line> lines;
+    std::string eol = "\r\n";  // line end for new lines
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string trim(const std::string& s) {
+    size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+bool equalNoCase(const std::string& a, LPCSTR b) { return CString(a.c_str()).CompareNoCase(b) == 0; }
+
+IniText split(const std::string& content) {
+    IniText ini;
+    bool eolKnown = false;
+    size_t pos = 0;
+    while (pos < content.size()) {
+        size_t nl = content.find('\n', pos);
+        Line line;
+        if (nl == std::string::npos) {
+            line.text = content.substr(pos);
+            pos = content.size();
+        } else {
+            size_t end = nl;
+            if (end > pos && content[end - 1] == '\r') --end;
+            line.text = content.substr(pos, end - pos);
+            line.eol = content.substr(end, nl + 1 - end);
+            pos = nl + 1;
+            if (!eolKnown) {
+                ini.eol = line.eol;
+                eolKnown = true;
+            }
+        }
+        ini.lines.push_back(std::move(line));
+    }
+    return ini;
+}
+
+// Section name of a "[name]" line; false for other lines.
+bool sectionName(const std::string& text, std::string& name) {
+    std::string t = trim(text);
+    if (t.empty() || t[0] != '[') return false;
+    size_t close = t.find(']');
+    name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return true;
+}
+
+// Key and value of a "key=value" line; false for other lines and comments.
+bool keyValue(const std::string& text, std::string& key, std::string& value) {
+    std::string t = trim(text);
+    if (t.empty() || t[0] == ';' || t[0] == '[') return false;
+    size_t eq = t.find('=');
+    if (eq == std::string::npos) return false;
+    key = trim(t.substr(0, eq));
+    value = trim(t.substr(eq + 1));
+    return true;
+}
+
+// Lines [first, last) of the section's body; false when there is no such
+// section. header is the index of its "[name]" line.
+bool findSection(const IniText& ini, LPCSTR section, size_t& header, size_t& first, size_t& last) {
+    std::string name;
+    for (size_t i = 0; i < ini.lines.size(); ++i) {
+        if (sectionName(ini.lines[i].text, name) && equalNoCase(name, section)) {
+            header = i;
+            first = i + 1;
+            last = first;
+            while (last < ini.lines.size() && !sectionName(ini.lines[last].text, name)) ++last;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool findKey(const IniText& ini, size_t first, size_t last, LPCSTR key, size_t& index, std::string& storedKey,
+             std::string& value) {
+    for (size_t i = first; i < last; ++i) {
+        if (keyValue(ini.lines[i].text, storedKey, value) && equalNoCase(storedKey, key)) {
+            index = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class ReadResult { ok, missing, failed };
+
+ReadResult readFile(const std::string& path, std::string& content) {
+    content.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
+    char buf[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return ReadResult::failed;
+        }
+        if (n == 0) break;
+        content.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ReadResult::ok;
+}
+
+bool writeAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+mode_t newFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Replaces the file's contents as one step: a temporary file beside it is
+// written, synced and renamed over it.
+bool replaceFile(std::string path, const IniText& ini) {
+    struct stat st;
+    bool exists = false;
+    if (::lstat(path.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            // Write through a link to the file it names.
+            char* real = ::realpath(path.c_str(), nullptr);
+            if (real != nullptr) {
+                path = real;
+                std::free(real);
+            }
+        }
+        exists = ::stat(path.c_str(), &st) == 0;
+    }
+    std::string data;
+    for (const Line& line : ini.lines) {
+        data += line.text;
+        data += line.eol;
+    }
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string tmp = dir + "." + base + ".XXXXXX";
+    int fd = ::mkstemp(tmp.data());
+    if (fd < 0) return false;
+    bool ok = writeAll(fd, data) && ::fchmod(fd, exists ? (st.st_mode & 07777) : newFileMode()) == 0 &&
+              ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(tmp.c_str());
+    return ok;
+}
+
+bool profilePath(const CWinApp* app, std::string& path) {
+    if (app->m_pszProfileName == nullptr || *app->m_pszProfileName == '\0') return false;
+    path = app->m_pszProfileName;
+    return true;
+}
+
+}  // namespace
+
+CString CWinApp::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault) {
+    // The default loses its trailing blanks, as the platform's lookup does.
+    CString def(lpszDefault);
+    def.TrimRight(' ');
+    std::string path, content;
+    if (lpszSection == nullptr || lpszEntry == nullptr || !profilePath(this, path)) return def;
+    if (readFile(path, content) != ReadResult::ok) return def;
+    IniText ini = split(content);
+    size_t header, first, last, index;
+    std::string key, value;
+    if (!findSection(ini, lpszSection, header, first, last)) return def;
+    if (!findKey(ini, first, last, lpszEntry, index, key, value)) return def;
+    if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+        value = value.substr(1, value.size() - 2);
+    return CString(value);
+}
+
+UINT CWinApp::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault) {
+    CString text = GetProfileString(lpszSection, lpszEntry, nullptr);
+    LPCSTR p = text;
+    while (isBlank(*p)) ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+') {
+        negative = *p == '-';
+        ++p;
+    }
+    if (*p < '0' || *p > '9') return static_cast<UINT>(nDefault);
+    unsigned long long n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + static_cast<unsigned>(*p - '0');
+        if (n > 0xFFFFFFFFull) n = 0xFFFFFFFFull;
+    }
+    UINT value = static_cast<UINT>(n);
+    return negative ? 0u - value : value;
+}
+
+BOOL CWinApp::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue) {
+    std::string path, content;
+    if (lpszSection == nullptr || !profilePath(this, path)) return FALSE;
+    ReadResult read = readFile(path, content);
+    // A file that exists but cannot be read must not be replaced.
+    if (read == ReadResult::failed) return FALSE;
+    IniText ini = split(content);
+    size_t header = 0, first = 0, last = 0, index = 0;
+    std::string key, value;
+    bool haveSection = findSection(ini, lpszSection, header, first, last);
+
+    if (lpszEntry == nullptr) {
+        // Delete the whole section.
+        if (!haveSection) return TRUE;
+        ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(header),
+                        ini.lines.begin() + static_cast<std::ptrdiff_t>(last));
+        return replaceFile(path, ini) ? TRUE : FALSE;
+    }
+    bool haveKey = haveSection && findKey(ini, first, last, lpszEntry, index, key, value);
+    if (lpszValue == nullptr) {
+        // Delete the key.
+        if (!haveKey) return TRUE;
+        ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(index));
+        return replaceFile(path, ini) ? TRUE : FALSE;
+    }
+
+    if (haveKey) {
+        ini.lines[index].text = key + "=" + lpszValue;
+    } else {
+        std::string entry = trim(lpszEntry) + "=" + lpszValue;
+        size_t at;
+        if (haveSection) {
+            // After the section's last line that is not blank.
+            at = first;
+            for (size_t i = first; i < last; ++i)
+                if (!trim(ini.lines[i].text).empty()) at = i + 1;
+        } else {
+            at = ini.lines.size();
+        }
+        std::vector<Line> added;
+        if (!haveSection) added.push_back(Line{"[" + trim(lpszSection) + "]", ini.eol});
+        added.push_back(Line{entry, ini.eol});
+        // The line before the new ones needs a line end of its own.
+        if (at > 0 && ini.lines[at - 1].eol.empty()) ini.lines[at - 1].eol = ini.eol;
+        ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    }
+    return replaceFile(path, ini) ? TRUE : FALSE;
+}
+
+BOOL CWinApp::WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%d", nValue);
+    return WriteProfileString(lpszSection, lpszEntry, text);
+}

@@ -1,0 +1,205 @@
+#include <csignal>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "afx/app.h"
+#include "tempdir.h"
+
+namespace {
+
+class ProfileTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        m_path = Path("HALVERON32.INI");
+        m_app.m_pszProfileName = _tcsdup(m_path.c_str());
+    }
+    // Files left in the folder besides the settings file (temporary files).
+    size_t OtherFiles() const {
+        size_t n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(m_dir))
+            if (entry.path().filename() != "HALVERON32.INI") ++n;
+        return n;
+    }
+
+    CWinApp m_app;
+    std::string m_path;
+};
+
+TEST_F(ProfileTest, MissingFileOrEntryGivesTheDefault) {
+    EXPECT_EQ(m_app.GetProfileString("General", "Database Name", "none"), CString("none"));
+    EXPECT_EQ(m_app.GetProfileString("General", "Database Name"), CString(""));
+    EXPECT_EQ(m_app.GetProfileInt("General", "Dynaset", 7), 7u);
+    Spit(m_path, "[General]\r\nOther=1\r\n");
+    EXPECT_EQ(m_app.GetProfileString("General", "Database Name", "none"), CString("none"));
+    EXPECT_EQ(m_app.GetProfileString("Missing", "Other", "d"), CString("d"));
+    // The default loses trailing blanks, as the platform's lookup does.
+    EXPECT_EQ(m_app.GetProfileString("General", "x", "MICROSOFT JET  "), CString("MICROSOFT JET"));
+}
+
+TEST_F(ProfileTest, LookupRules) {
+    Spit(m_path,
+         "Loose=ignored\r\n"
+         "; comment=not a key\r\n"
+         "[ General ]\r\n"
+         "  Database Name  =  Wells DB  \r\n"
+         ";Dynaset=n\r\n"
+         "Dynaset=y\r\n"
+         "dynaset=second\r\n"
+         "Quoted=\"  padded  \"\r\n"
+         "Expr=a=b\r\n"
+         "Empty=\r\n"
+         "[Data Transfer Parameters]\r\n"
+         "Database Server=ORACLE\r\n"
+         "[general]\r\n"
+         "Late=too late\r\n");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"general", "DATABASE NAME", "Wells DB"},
+        {"GENERAL", "Dynaset", "y"},
+        {"General", "Quoted", "  padded  "},
+        {"General", "Expr", "a=b"},
+        {"General", "Empty", ""},
+        {"General", "Loose", "default"},
+        {"General", "; comment", "default"},
+        {"General", "Late", "default"},  // only the first of two equal sections counts
+        {"Data Transfer Parameters", "database server", "ORACLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(m_app.GetProfileString(c.section, c.key, "default"), CString(c.expected));
+    }
+}
+
+TEST_F(ProfileTest, IntegersReadTheirLeadingDigits) {
+    Spit(m_path, "[N]\nplain=42\ntail=17abc\nblank=  9  \nneg=-3\nword=abc\nnone=\n");
+    struct Case {
+        const char* key;
+        UINT expected;
+    } cases[] = {
+        {"plain", 42}, {"tail", 17}, {"blank", 9}, {"neg", static_cast<UINT>(-3)},
+        {"word", 5},   {"none", 5},  {"missing", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(m_app.GetProfileInt("N", c.key, 5), c.expected);
+    }
+}
+
+TEST_F(ProfileTest, WritingCreatesFileSectionAndKeyWithCrLf) {
+    EXPECT_TRUE(m_app.WriteProfileString("General", "Printer Settings Path", "/opt/vexo"));
+    EXPECT_EQ(Slurp(m_path), "[General]\r\nPrinter Settings Path=/opt/vexo\r\n");
+    EXPECT_TRUE(m_app.WriteProfileInt("General", "Dynaset", -12));
+    EXPECT_TRUE(m_app.WriteProfileString("Data Transfer Parameters", "Database Server", "SYBASE"));
+    EXPECT_EQ(Slurp(m_path),
+              "[General]\r\nPrinter Settings Path=/opt/vexo\r\nDynaset=-12\r\n"
+              "[Data Transfer Parameters]\r\nDatabase Server=SYBASE\r\n");
+    EXPECT_EQ(m_app.GetProfileInt("General", "Dynaset", 0), static_cast<UINT>(-12));
+    EXPECT_EQ(OtherFiles(), 0u);
+}
+
+TEST_F(ProfileTest, WritingKeepsEveryOtherLine) {
+    Spit(m_path,
+         "; settings\r\n"
+         "[General]\r\n"
+         "Database Name=old\r\n"
+         "; keep me\r\n"
+         "CursorLib=y\r\n"
+         "\r\n"
+         "[Other]\r\n"
+         "x=1");
+    EXPECT_TRUE(m_app.WriteProfileString("general", "DATABASE NAME", "new"));
+    EXPECT_TRUE(m_app.WriteProfileString("General", "Backup Database", "n"));
+    EXPECT_TRUE(m_app.WriteProfileString("Other", "y", "2"));
+    EXPECT_EQ(Slurp(m_path),
+              "; settings\r\n"
+              "[General]\r\n"
+              "Database Name=new\r\n"
+              "; keep me\r\n"
+              "CursorLib=y\r\n"
+              "Backup Database=n\r\n"
+              "\r\n"
+              "[Other]\r\n"
+              "x=1\r\n"
+              "y=2\r\n");
+}
+
+TEST_F(ProfileTest, FileKeepsItsOwnLineEnds) {
+    Spit(m_path, "[A]\nk=v\n");
+    EXPECT_TRUE(m_app.WriteProfileString("B", "k", "w"));
+    EXPECT_EQ(Slurp(m_path), "[A]\nk=v\n[B]\nk=w\n");
+}
+
+TEST_F(ProfileTest, NullValueDeletesKeyAndNullKeyDeletesSection) {
+    Spit(m_path, "[A]\r\nk=v\r\nj=w\r\n[B]\r\nx=1\r\n[C]\r\nz=3\r\n");
+    EXPECT_TRUE(m_app.WriteProfileString("a", "K", nullptr));
+    EXPECT_EQ(Slurp(m_path), "[A]\r\nj=w\r\n[B]\r\nx=1\r\n[C]\r\nz=3\r\n");
+    EXPECT_TRUE(m_app.WriteProfileString("b", nullptr, nullptr));
+    EXPECT_EQ(Slurp(m_path), "[A]\r\nj=w\r\n[C]\r\nz=3\r\n");
+    // Deleting what is not there changes nothing and succeeds.
+    EXPECT_TRUE(m_app.WriteProfileString("A", "missing", nullptr));
+    EXPECT_TRUE(m_app.WriteProfileString("Missing", nullptr, nullptr));
+    EXPECT_EQ(Slurp(m_path), "[A]\r\nj=w\r\n[C]\r\nz=3\r\n");
+}
+
+TEST_F(ProfileTest, NoProfileNameMeansNoSettings) {
+    std::free(const_cast<char*>(m_app.m_pszProfileName));
+    m_app.m_pszProfileName = nullptr;
+    EXPECT_FALSE(m_app.WriteProfileString("A", "k", "v"));
+    EXPECT_EQ(m_app.GetProfileString("A", "k", "d"), CString("d"));
+}
+
+TEST_F(ProfileTest, FailedWriteLosesNothing) {
+    std::string original = "[General]\r\nDatabase Name=wells\r\n; a comment that makes the file longer\r\n";
+    Spit(m_path, original);
+    // A file-size limit below the file's size stands in for a full disk.
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 40;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    BOOL ok = m_app.WriteProfileString("General", "Dynaset", "y");
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(Slurp(m_path), original);
+    EXPECT_EQ(OtherFiles(), 0u);
+}
+
+TEST_F(ProfileTest, WriteIntoAMissingFolderFails) {
+    std::free(const_cast<char*>(m_app.m_pszProfileName));
+    m_app.m_pszProfileName = _tcsdup(Path("gone/HALVERON32.INI").c_str());
+    EXPECT_FALSE(m_app.WriteProfileString("A", "k", "v"));
+}
+
+TEST_F(ProfileTest, ReadOnlyFolderOrUnreadableFileFails) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    Spit(m_path, "[A]\r\nk=v\r\n");
+    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(m_app.WriteProfileString("A", "k", "w"));
+    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all);
+    EXPECT_EQ(Slurp(m_path), "[A]\r\nk=v\r\n");
+    std::filesystem::permissions(m_path, std::filesystem::perms::none);
+    EXPECT_FALSE(m_app.WriteProfileString("A", "j", "w"));
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(Slurp(m_path), "[A]\r\nk=v\r\n");
+}
+
+TEST_F(ProfileTest, FileModeIsKept) {
+    Spit(m_path, "[A]\r\nk=v\r\n");
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::group_read);
+    EXPECT_TRUE(m_app.WriteProfileString("A", "k", "w"));
+    EXPECT_EQ(std::filesystem::status(m_path).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read);
+}
+
+}  // namespace
