@@ -1,0 +1,7 @@
+#include "res/res.h"
+
+#include "ui/resource.h"
+
+void RegisterProgramResources() {
+    AfxRegisterResources(&ProgramResources());
+}
