@@ -13,7 +13,8 @@ struct Block {
     unsigned magic;
     unsigned lockCount;
     unsigned flags;
-    size_t size;
+    size_t size;      // as allocated by the caller; what GlobalSize reports
+    size_t capacity;  // bytes of storage behind data (at least size, at least 1)
     unsigned char* data;
 };
 
@@ -50,7 +51,7 @@ HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes) {
         g_lastError = ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
     }
-    Block* b = new (std::nothrow) Block{kMagic, 0, uFlags, dwBytes, nullptr};
+    Block* b = new (std::nothrow) Block{kMagic, 0, uFlags, dwBytes, dwBytes ? dwBytes : 1, nullptr};
     if (b == nullptr) {
         g_lastError = ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
@@ -78,24 +79,48 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
         b->flags = (b->flags & ~GMEM_MOVEABLE) | (uFlags & GMEM_MOVEABLE);
         return b;
     }
-    // A fixed block that is locked cannot move; ours always can unless the
-    // caller holds a lock and did not allow moving.
-    if (b->lockCount > 0 && !(uFlags & GMEM_MOVEABLE) && dwBytes > b->size) {
+    if (dwBytes > b->size && consumeFailure()) {
         g_lastError = ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
     }
-    if (consumeFailure()) {
+    if (dwBytes <= b->capacity) {
+        // Fits the storage the block already has: no new memory, no move.
+        // Storage far larger than needed is given back.
+        if (dwBytes < b->capacity / 4 && b->capacity > 4096 && b->lockCount == 0) {
+            size_t cap = dwBytes ? dwBytes : 1;
+            unsigned char* p = static_cast<unsigned char*>(std::realloc(b->data, cap));
+            if (p != nullptr) {
+                b->data = p;
+                b->capacity = cap;
+            }
+        }
+        if ((uFlags & GMEM_ZEROINIT) && dwBytes > b->size) std::memset(b->data + b->size, 0, dwBytes - b->size);
+        b->size = dwBytes;
+        return b;
+    }
+    // Growing past the storage moves the data; a locked block may move
+    // only when the caller allows it.
+    if (b->lockCount > 0 && !(uFlags & GMEM_MOVEABLE)) {
         g_lastError = ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
     }
-    unsigned char* p = static_cast<unsigned char*>(std::realloc(b->data, dwBytes ? dwBytes : 1));
+    // The storage grows by half again at least, so that a block grown in
+    // many small steps is copied a bounded number of times per byte; the
+    // size the caller sees stays exactly what was asked for.
+    size_t cap = b->capacity + b->capacity / 2;
+    if (cap < dwBytes) cap = dwBytes;
+    unsigned char* p = static_cast<unsigned char*>(std::realloc(b->data, cap));
+    if (p == nullptr && cap > dwBytes) {
+        cap = dwBytes;
+        p = static_cast<unsigned char*>(std::realloc(b->data, cap));
+    }
     if (p == nullptr) {
         g_lastError = ERROR_NOT_ENOUGH_MEMORY;
         return nullptr;
     }
-    if ((uFlags & GMEM_ZEROINIT) && dwBytes > b->size)
-        std::memset(p + b->size, 0, dwBytes - b->size);
+    if (uFlags & GMEM_ZEROINIT) std::memset(p + b->size, 0, dwBytes - b->size);
     b->data = p;
+    b->capacity = cap;
     b->size = dwBytes;
     return b;
 }

@@ -31,8 +31,8 @@ HGLOBAL GlobalFree(HGLOBAL hMem);
 DWORD GetLastError();
 void SetLastError(DWORD dwErrCode);
 
-// Test hook: the next nCount allocations (GlobalAlloc or GlobalReAlloc that
-// needs new memory) fail as if the system were out of memory.
+// Test hook: the next nCount allocations (GlobalAlloc, or GlobalReAlloc that
+// makes a block larger) fail as if the system were out of memory.
 void GlobalFailNextAllocations(int nCount = 1);
 // Number of live blocks; lets tests find leaked handles.
 size_t GlobalLiveBlocks();
