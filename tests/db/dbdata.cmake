@@ -6,3 +6,11 @@ find_library(VEXO_ODBCINST_LIB odbcinst REQUIRED)
 add_executable(test_dbschema ${CMAKE_CURRENT_LIST_DIR}/test_dbschema.cpp)
 target_link_libraries(test_dbschema PRIVATE GTest::gtest_main ${VEXO_ODBC_LIB} ${VEXO_ODBCINST_LIB})
 vexo_db_test(test_dbschema)
+
+# The demo database's rows, loaded into both engines, and make-demo.sh.
+add_executable(test_demodata ${CMAKE_CURRENT_LIST_DIR}/test_demodata.cpp)
+target_link_libraries(test_demodata PRIVATE GTest::gtest_main ${VEXO_ODBC_LIB})
+target_compile_definitions(test_demodata PRIVATE
+  VEXO_DEMO_SEED="$<TARGET_FILE:vexo-demo-seed>" VEXO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+add_dependencies(test_demodata vexo-demo-seed)
+vexo_db_test(test_demodata)
