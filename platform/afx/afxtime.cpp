@@ -16,28 +16,45 @@ CTime::CTime(int nYear, int nMonth, int nDay, int nHour, int nMin, int nSec, int
 
 CTime CTime::GetCurrentTime() { return CTime(time(nullptr)); }
 
-struct tm CTime::local() const {
-    struct tm t {};
-    localtime_r(&m_time, &t);
-    return t;
-}
-
 struct tm* CTime::GetLocalTm(struct tm* ptm) const {
     if (ptm == nullptr) return nullptr;
     return localtime_r(&m_time, ptm);
 }
 
-int CTime::GetYear() const { return local().tm_year + 1900; }
-int CTime::GetMonth() const { return local().tm_mon + 1; }
-int CTime::GetDay() const { return local().tm_mday; }
-int CTime::GetHour() const { return local().tm_hour; }
-int CTime::GetMinute() const { return local().tm_min; }
-int CTime::GetSecond() const { return local().tm_sec; }
-int CTime::GetDayOfWeek() const { return local().tm_wday + 1; }
+// Each calendar field is 0 when the time has no local calendar form.
+int CTime::GetYear() const {
+    struct tm t;
+    return GetLocalTm(&t) ? t.tm_year + 1900 : 0;
+}
+int CTime::GetMonth() const {
+    struct tm t;
+    return GetLocalTm(&t) ? t.tm_mon + 1 : 0;
+}
+int CTime::GetDay() const {
+    struct tm t;
+    return GetLocalTm(&t) ? t.tm_mday : 0;
+}
+int CTime::GetHour() const {
+    struct tm t;
+    return GetLocalTm(&t) ? t.tm_hour : 0;
+}
+int CTime::GetMinute() const {
+    struct tm t;
+    return GetLocalTm(&t) ? t.tm_min : 0;
+}
+int CTime::GetSecond() const {
+    struct tm t;
+    return GetLocalTm(&t) ? t.tm_sec : 0;
+}
+int CTime::GetDayOfWeek() const {
+    struct tm t;
+    return GetLocalTm(&t) ? t.tm_wday + 1 : 0;
+}
 
 CString CTime::Format(LPCSTR pszFormat) const {
     if (pszFormat == nullptr || *pszFormat == '\0') return CString();
-    struct tm t = local();
+    struct tm t;
+    if (GetLocalTm(&t) == nullptr) return CString();
     // strftime gives 0 both for an empty result and for a buffer too small,
     // so grow the buffer a few times before settling on empty.
     std::string buf(128, '\0');

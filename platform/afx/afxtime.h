@@ -19,6 +19,7 @@ public:
     static CTime GetCurrentTime();
 
     time_t GetTime() const { return m_time; }
+    // Local calendar fields; each is 0 when the time has no local form.
     int GetYear() const;
     int GetMonth() const;      // 1 to 12
     int GetDay() const;        // 1 to 31
@@ -29,7 +30,7 @@ public:
     // The local calendar fields; NULL when the time cannot be converted.
     struct tm* GetLocalTm(struct tm* ptm) const;
 
-    // strftime patterns on the local time.
+    // strftime patterns on the local time; empty when it has no local form.
     CString Format(LPCSTR pszFormat) const;
 
     friend bool operator==(const CTime& a, const CTime& b) { return a.m_time == b.m_time; }
@@ -40,7 +41,5 @@ public:
     friend bool operator>=(const CTime& a, const CTime& b) { return a.m_time >= b.m_time; }
 
 private:
-    struct tm local() const;
-
     time_t m_time = 0;
 };

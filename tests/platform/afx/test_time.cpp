@@ -1,5 +1,6 @@
 #include <cstddef>
 #include <ctime>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,17 @@ TEST(Time, CurrentTimeIsTheClock) {
     struct tm local {};
     localtime_r(&before, &local);
     EXPECT_GE(now.GetYear(), local.tm_year + 1900);
+}
+
+TEST(Time, TimeWithoutLocalFormGivesZeroFields) {
+    CTime t(std::numeric_limits<time_t>::max());
+    struct tm local {};
+    EXPECT_EQ(t.GetLocalTm(&local), nullptr);
+    EXPECT_EQ(t.GetYear(), 0);
+    EXPECT_EQ(t.GetMonth(), 0);
+    EXPECT_EQ(t.GetDay(), 0);
+    EXPECT_EQ(t.GetDayOfWeek(), 0);
+    EXPECT_EQ(t.Format("%Y"), CString(""));
 }
 
 TEST(Time, TimestampStructLayout) {
