@@ -8,6 +8,14 @@ bash scripts/bootstrap.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc 2>/dev/null || echo 2)"
 
+# The demo well database and its data source "HALVERON Demo" (built once, in
+# build/demo), unless the caller already points the ODBC driver manager at
+# its own driver and data-source files.
+if [ -z "${ODBCSYSINI:-}" ] && [ -z "${ODBCINI:-}" ]; then
+  bash scripts/make-demo.sh build/demo build/db/vexo-demo-seed
+  export ODBCSYSINI="$PWD/build/demo" ODBCINI="$PWD/build/demo/odbc.ini"
+fi
+
 if [ ! -x build/shell/vexo ]; then
   echo "The program is not built yet: only its libraries and tests exist so far." >&2
   exit 1
