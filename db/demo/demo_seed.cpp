@@ -525,13 +525,19 @@ class DemoDatabase {
     Layer(main, "LITHOLOGY", "CALI", 1, 3, "CALI", w, 150, 400, 0, "LINEAR");
     Layer(main, "DEPTH", "DEPTH SCALE", 7, 1, nullptr, w, 0, 0, 0, "LINEAR");
     Layer(main, "DEPTH", "TOPS", 12, 2, nullptr, w, 0, 0, 8388608, "LINEAR");
-    Layer(main, "RESISTIVITY", "RESD", 1, 1, "ILD", w, 0.2, 2000, 16711680, "LOG");
+    Layer(main, "RESISTIVITY", "ILD", 1, 1, "ILD", w, 0.2, 2000, 16711680, "LOG");
+    // The same curve under another layer name, as logs drawn from older
+    // LAS files have it.
+    Layer(main, "RESISTIVITY", "RESD", 1, 2, "ILD", w, 0.2, 2000, 8388608, "LOG");
     Layer(main, "POROSITY", "RHOB", 1, 1, "RHOB", w, 1.95, 2.95, 255, "LINEAR");
     Layer(main, "POROSITY", "NPHI", 1, 2, "NPHI", w, 0.45, -0.15, 16711680, "LINEAR");
     Layer(main, "POROSITY", "DT", 1, 3, "DT", w, 500, 100, 8421376, "LINEAR");
-    // A layer whose curve the well does not have yet: an import into it
-    // creates the curve.
+    // Layers whose curves the well does not have yet: an import into them
+    // creates the curves (the resistivities of the common LAS samples).
     Layer(main, "POROSITY", "PEF", 1, 4, "PEF", w, 0, 10, 8388736, "LINEAR");
+    Layer(main, "RESISTIVITY", "ILM", 1, 3, "ILM", w, 0.2, 2000, 32768, "LOG");
+    Layer(main, "RESISTIVITY", "SFLU", 1, 4, "SFLU", w, 0.2, 2000, 255, "LOG");
+    Layer(main, "RESISTIVITY", "SFLA", 1, 5, "SFLA", w, 0.2, 2000, 8421504, "LOG");
 
     const std::string petro = "LEDUC 6-12 PETROPHYSICS";
     Log(w, petro, "Reservoir evaluation of the Leduc reef", "demo");

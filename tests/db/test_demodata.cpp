@@ -220,9 +220,9 @@ TEST_P(DemoDataTest, LogsTracksAndCurveLayersNameTheWellsCurves) {
     if (!curves.count(logWell[log] + "|" + r[4].value())) ++layersWithoutCurve;
   }
   EXPECT_GE(curveLayers, 10);
-  // A layer or two whose curve the well does not have yet: an import creates it.
+  // Layers whose curve the well does not have yet: an import creates it.
   EXPECT_GE(layersWithoutCurve, 1);
-  EXPECT_LE(layersWithoutCurve, 3);
+  EXPECT_LT(layersWithoutCurve, curveLayers / 2);
 
   // Every curve has its scale row; every well its work schedule.
   EXPECT_EQ(Rows("SELECT UWI, CURVE_ID FROM HV_DIGITAL_CURVE_SCALE").size() + 1, curves.size());
