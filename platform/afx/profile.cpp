@@ -10,12 +10,15 @@
 //   section, or a new section at the end of the file); every other line,
 //   comment, blank line and line end stays as it was. New lines end with
 //   the file's own line end, CR LF for a new file.
+// - A section, key or value holding a line end, or a key holding "=", is
+//   not written: it would change the meaning of other lines.
 // - The new contents go to a temporary file beside the settings file, which
 //   then replaces it, so that a write that fails leaves the file as it was.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -243,6 +246,11 @@ UINT CWinApp::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault) 
 BOOL CWinApp::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue) {
     std::string path, content;
     if (lpszSection == nullptr || !profilePath(this, path)) return FALSE;
+    // A line end inside a name or value, or "=" inside a key, would change
+    // the file's other lines; such a write is refused.
+    auto breaksLines = [](LPCSTR text) { return text != nullptr && std::strpbrk(text, "\r\n") != nullptr; };
+    if (breaksLines(lpszSection) || breaksLines(lpszEntry) || breaksLines(lpszValue)) return FALSE;
+    if (lpszEntry != nullptr && std::strchr(lpszEntry, '=') != nullptr) return FALSE;
     ReadResult read = readFile(path, content);
     // A file that exists but cannot be read must not be replaced.
     if (read == ReadResult::failed) return FALSE;

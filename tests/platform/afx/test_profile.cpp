@@ -148,6 +148,15 @@ TEST_F(ProfileTest, NullValueDeletesKeyAndNullKeyDeletesSection) {
     EXPECT_EQ(Slurp(m_path), "[A]\r\nj=w\r\n[C]\r\nz=3\r\n");
 }
 
+TEST_F(ProfileTest, WritesThatWouldBreakLinesAreRefused) {
+    Spit(m_path, "[A]\r\nk=v\r\n");
+    EXPECT_FALSE(m_app.WriteProfileString("A", "k", "v\r\n[B]\r\nx=1"));
+    EXPECT_FALSE(m_app.WriteProfileString("A\n", "k", "v"));
+    EXPECT_FALSE(m_app.WriteProfileString("A", "k\n", "v"));
+    EXPECT_FALSE(m_app.WriteProfileString("A", "a=b", "v"));
+    EXPECT_EQ(Slurp(m_path), "[A]\r\nk=v\r\n");
+}
+
 TEST_F(ProfileTest, NoProfileNameMeansNoSettings) {
     std::free(const_cast<char*>(m_app.m_pszProfileName));
     m_app.m_pszProfileName = nullptr;
