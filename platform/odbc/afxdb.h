@@ -1,0 +1,387 @@
+// The database classes over the ODBC driver manager (unixODBC): a connection,
+// a recordset with record field exchange, and the database exception.
+//
+// The recordset does not use the drivers' scrollable cursors or positioned
+// updates. At open it reads the row keys of its query in order (the table's
+// primary key, else the driver's row id), keeps its own position among them,
+// and fetches one row by key at each move. Rows are written with generated,
+// parameterised INSERT, UPDATE and DELETE statements keyed on that row key.
+#pragma once
+#include "afx/afx.h"
+#include "odbc/sqlinc.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDatabase;
+class CRecordset;
+class CFieldExchange;
+
+// Error codes of the database layer itself (the driver's errors carry the
+// driver's return code instead).
+#define AFX_SQL_ERROR 1000
+#define AFX_SQL_ERROR_CONNECT_FAIL 1001
+#define AFX_SQL_ERROR_RECORDSET_FORWARD_ONLY 1002
+#define AFX_SQL_ERROR_EMPTY_COLUMN_LIST 1003
+#define AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH 1004
+#define AFX_SQL_ERROR_ILLEGAL_MODE 1005
+#define AFX_SQL_ERROR_NO_ROWS_AFFECTED 1006
+#define AFX_SQL_ERROR_NO_CURRENT_RECORD 1007
+#define AFX_SQL_ERROR_NO_DATA_FOUND 1008
+#define AFX_SQL_ERROR_RECORDSET_READONLY 1009
+#define AFX_SQL_ERROR_MULTIPLE_ROWS_AFFECTED 1010
+#define AFX_SQL_ERROR_ROW_KEY_UNKNOWN 1011
+#define AFX_SQL_ERROR_INCORRECT_ROWSET_SIZE 1012
+
+#define AFX_DB_USE_DEFAULT_TYPE (0xFFFFFFFF)
+
+// Field status bits kept per bound column.
+#define AFX_SQL_FIELD_FLAG_DIRTY 0x1
+#define AFX_SQL_FIELD_FLAG_NULL 0x2
+
+// Default size of the pieces in which long binary values are read and written.
+#define AFX_LB_FETCH_SIZE (1024 * 1024)
+
+class CDBException : public CException {
+    DECLARE_DYNAMIC(CDBException)
+public:
+    explicit CDBException(RETCODE nRetCode = SQL_SUCCESS);
+    ~CDBException() override = default;
+
+    // Fills m_strError and m_strStateNativeOrigin from the diagnostics of the
+    // statement (or, without one, of the connection).
+    void BuildErrorString(CDatabase* pdb, HSTMT hstmt);
+    BOOL GetErrorMessage(LPSTR lpszError, UINT nMaxError, PUINT pnHelpContext = nullptr) const override;
+
+    RETCODE m_nRetCode;
+    CString m_strError;
+    CString m_strStateNativeOrigin;
+};
+
+// Raises a CDBException; for the layer's own codes the text is the layer's,
+// for driver return codes it is the driver's diagnostics.
+[[noreturn]] void AfxThrowDBException(RETCODE nRetCode, CDatabase* pdb, HSTMT hstmt);
+
+// The process's ODBC environment, shared by every connection.
+HENV AfxGetHENV();
+
+// A text value as an SQL literal: enclosed in single quotes, with every single
+// quote inside doubled. Every WHERE text built from values goes through it.
+CString SqlQuote(LPCSTR lpszValue);
+
+class CDatabase : public CObject {
+    DECLARE_DYNAMIC(CDatabase)
+public:
+    enum { openExclusive = 0x0001, openReadOnly = 0x0002, useCursorLib = 0x0004, noOdbcDialog = 0x0008,
+           forceOdbcDialog = 0x0010 };
+
+    CDatabase();
+    ~CDatabase() override;
+    CDatabase(const CDatabase&) = delete;
+    CDatabase& operator=(const CDatabase&) = delete;
+
+    // Connects to a data source. The connect text may begin with "ODBC;" and
+    // holds attributes such as UID and PWD. TRUE when connected; a refused
+    // connection raises CDBException with the driver's text.
+    virtual BOOL Open(LPCSTR lpszDSN, BOOL bExclusive = FALSE, BOOL bReadOnly = FALSE, LPCSTR lpszConnect = "ODBC;",
+                      BOOL bUseCursorLib = TRUE);
+    virtual BOOL OpenEx(LPCSTR lpszConnectString, DWORD dwOptions = 0);
+    virtual void Close();
+    virtual void OnSetOptions(HSTMT hstmt);
+    virtual void BindParameters(HSTMT hstmt);
+    // Accepts SQL_SUCCESS, SQL_SUCCESS_WITH_INFO and SQL_NO_DATA.
+    virtual BOOL Check(RETCODE nRetCode) const;
+    [[noreturn]] virtual void ThrowDBException(RETCODE nRetCode, HSTMT hstmt = SQL_NULL_HSTMT);
+
+    BOOL IsOpen() const { return m_hdbc != SQL_NULL_HDBC; }
+    BOOL CanUpdate() const { return m_bUpdatable; }
+    BOOL CanTransact() const { return m_bTransactions; }
+    void SetLoginTimeout(DWORD dwSeconds) { m_dwLoginTimeout = dwSeconds; }
+    void SetQueryTimeout(DWORD dwSeconds) { m_dwQueryTimeout = dwSeconds; }
+    CString GetDatabaseName() const;
+
+    // Runs one statement; errors raise CDBException.
+    void ExecuteSQL(LPCSTR lpszSQL);
+    BOOL BeginTrans();
+    BOOL CommitTrans();
+    BOOL Rollback();
+
+    HDBC m_hdbc = SQL_NULL_HDBC;
+
+    // Which server the connection talks to; the recordsets pick the row
+    // identity and a few statement forms by it.
+    enum DbmsKind { dbmsOther, dbmsSQLite, dbmsPostgreSQL };
+    DbmsKind GetDbmsKind() const { return m_nDbms; }
+
+    // Column facts of one table, read once per connection.
+    struct ColumnInfo {
+        CString strName;
+        SQLSMALLINT nSqlType = SQL_VARCHAR;
+        SQLULEN nColumnSize = 0;
+        SQLSMALLINT nDecimalDigits = 0;
+    };
+    struct TableInfo {
+        CString strCatalogName;           // the name the catalog knows the table by
+        std::vector<ColumnInfo> columns;  // every column of the table
+        std::vector<CString> primaryKey;  // primary key columns in key order; empty when none
+    };
+    // NULL when the table is unknown to the catalog.
+    const TableInfo* GetTableInfo(LPCSTR lpszTable);
+
+    // Allocates a statement with the connection's options set; the caller
+    // frees it with SQLFreeHandle.
+    HSTMT AllocStatement();
+
+protected:
+    void Free();
+
+    DWORD m_dwLoginTimeout = 15;
+    DWORD m_dwQueryTimeout = 15;
+    BOOL m_bUpdatable = FALSE;
+    BOOL m_bTransactions = FALSE;
+    BOOL m_bTransactionPending = FALSE;
+    DbmsKind m_nDbms = dbmsOther;
+    CString m_strDataSource;
+    std::map<std::string, std::unique_ptr<TableInfo>> m_tableInfo;
+};
+
+// One bound column of a recordset, as the field exchange registers it.
+struct CFieldValue {
+    BOOL bNull = TRUE;
+    std::string text;  // text value, or the bytes of a long binary value
+    TIMESTAMP_STRUCT time{};
+    DWORD dwLength = 0;     // long binary: data length
+    uint64_t nHash = 0;     // long binary: digest of the data (dirty check)
+};
+
+struct CFieldInfo {
+    enum Kind { kindText, kindDate, kindLongBinary };
+    void* pv = nullptr;  // the member's address
+    Kind nKind = kindText;
+    CString strName;
+    BYTE nStatus = 0;  // AFX_SQL_FIELD_FLAG_*
+    int nMaxLength = 0;
+    CFieldValue cache;  // the value saved by Edit and AddNew
+    BOOL bCached = FALSE;
+    // Column type in the table, for the parameters of writes.
+    SQLSMALLINT nSqlType = SQL_VARCHAR;
+    SQLULEN nColumnSize = 0;
+    SQLSMALLINT nDecimalDigits = 0;
+    SQLLEN nInd = 0;  // parameter length indicator during a write
+};
+
+// The context of one pass over a recordset's columns.
+class CFieldExchange {
+public:
+    enum RFX_Operation {
+        Name,                 // registers the columns
+        Fixup,                // copies the current result row into the members
+        SetFieldNull,         // makes the members NULL (all, or the one at m_pvField)
+        StoreField,           // saves the member values in the dirty-field cache
+        LoadField,            // restores the member values from the cache
+        MarkForAddNew,        // flags as dirty what differs from a NULL row
+        MarkForUpdate,        // flags as dirty what differs from the cache
+        BindFieldForUpdate,   // last chance to adjust the fields before a write
+        BindParam,            // binds the dirty fields as parameters of a write
+        PutData,              // sends the long binary value named by m_pvField
+        SaveRow,              // copies the members into m_pRow (static sets)
+        LoadRow               // copies m_pRow into the members (static sets)
+    };
+    enum FieldType { noFieldType = -1, outputColumn = 0, param = 1, inputParam = 1, outputParam = 4, inoutParam = 2 };
+
+    CFieldExchange(UINT nOperation, CRecordset* prs, void* pvField = nullptr);
+
+    void SetFieldType(UINT nFieldType) { m_nFieldType = nFieldType; }
+    // Advances to the next column and returns its index (0-based), or -1 when
+    // this exchange call does not take part (not an output column).
+    int NextField();
+    CFieldInfo& Field(int nField);
+    BOOL IsTarget(int nField);
+
+    UINT m_nOperation;
+    CRecordset* m_prs;
+    UINT m_nFieldType = noFieldType;
+    void* m_pvField;
+    HSTMT m_hstmt = SQL_NULL_HSTMT;
+    int m_nFields = 0;  // columns seen so far in this pass
+    // BindParam: the column list built and the parameter count.
+    std::vector<int> m_boundFields;
+    SQLUSMALLINT m_nParam = 0;
+    // SaveRow and LoadRow
+    std::vector<CFieldValue>* m_pRow = nullptr;
+    BOOL m_bMatched = FALSE;  // SetFieldNull / PutData: the target was found
+};
+
+// Record field exchange for the column kinds of this system.
+void RFX_Text(CFieldExchange* pFX, LPCSTR szName, CString& value, int nMaxLength = 255, int nColumnType = SQL_VARCHAR,
+              short nScale = 0);
+void RFX_Date(CFieldExchange* pFX, LPCSTR szName, TIMESTAMP_STRUCT& value);
+void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value);
+
+class CRecordset : public CObject {
+    DECLARE_DYNAMIC(CRecordset)
+public:
+    enum OpenType { dynaset, snapshot, forwardOnly, dynamic };
+    enum OpenOptions {
+        none = 0x0,
+        readOnly = 0x0004,
+        appendOnly = 0x0008,
+        skipDeletedRecords = 0x0010,
+        noDirtyFieldCheck = 0x0020,
+        useBookmarks = 0x0100,
+        useMultiRowFetch = 0x0200,
+        executeDirect = 0x2000
+    };
+    enum EditMode { noMode, edit, addnew };
+
+    explicit CRecordset(CDatabase* pDatabase = nullptr);
+    ~CRecordset() override;
+    CRecordset(const CRecordset&) = delete;
+    CRecordset& operator=(const CRecordset&) = delete;
+
+    virtual BOOL Open(UINT nOpenType = AFX_DB_USE_DEFAULT_TYPE, LPCSTR lpszSQL = nullptr, DWORD dwOptions = none);
+    virtual void Close();
+    virtual void Move(long nRows, WORD wFetchType = SQL_FETCH_RELATIVE);
+    virtual void SetRowsetSize(DWORD dwNewRowsetSize);
+    virtual void CheckRowsetError(RETCODE nRetCode);
+    virtual void AddNew();
+    virtual void Edit();
+    virtual BOOL Update();
+    virtual void Delete();
+    virtual BOOL Requery();
+    virtual CString GetDefaultConnect();
+    virtual CString GetDefaultSQL();
+    virtual void OnSetOptions(HSTMT hstmt);
+    virtual void OnSetUpdateOptions(HSTMT hstmt);
+    virtual void DoFieldExchange(CFieldExchange* pFX);
+    virtual void DoBulkFieldExchange(CFieldExchange* pFX);
+    virtual BOOL Check(RETCODE nRetCode) const;
+    virtual void SetRowsetCurrencyStatus(RETCODE nRetCode, WORD wFetchType, long nRows, DWORD dwRowsFetched);
+    virtual void PreBindFields();
+    [[noreturn]] virtual void ThrowDBException(RETCODE nRetCode, HSTMT hstmt = SQL_NULL_HSTMT);
+    virtual int GetLBFetchSize(int nOldSize);
+    virtual int GetLBReallocSize(int nOldSize);
+
+    void MoveNext() { Move(1); }
+    void MovePrev() { Move(-1); }
+    void MoveFirst() { Move(1, SQL_FETCH_FIRST); }
+    void MoveLast() { Move(1, SQL_FETCH_LAST); }
+    // 1 is the first row, -1 the last.
+    void SetAbsolutePosition(long nRows) { Move(nRows, SQL_FETCH_ABSOLUTE); }
+    void CancelUpdate();
+
+    BOOL IsOpen() const { return m_bOpen; }
+    BOOL IsBOF() const { return m_bBOF; }
+    BOOL IsEOF() const { return m_bEOF; }
+    BOOL IsDeleted() const { return m_bDeleted; }
+    BOOL CanAppend() const { return m_bAppendable; }
+    BOOL CanUpdate() const { return m_bUpdatable; }
+    BOOL CanScroll() const { return m_nOpenType != forwardOnly; }
+    BOOL CanRestart() const { return TRUE; }
+    BOOL CanTransact() const { return m_pDatabase && m_pDatabase->CanTransact(); }
+    // Rows seen so far; all rows once the end has been reached.
+    long GetRecordCount() const { return m_lRecordCount; }
+    // Zero-based number of the current row; -1 when there is none.
+    long GetAbsolutePosition() const;
+    CString GetSQL() const { return m_strSQL; }
+    CString GetTableName() const { return m_strTableName; }
+    UINT GetEditMode() const { return m_nEditMode; }
+
+    // pv is the address of a member bound by the field exchange; NULL means
+    // every field.
+    void SetFieldNull(void* pv, BOOL bNull = TRUE);
+    void SetFieldDirty(void* pv, BOOL bDirty = TRUE);
+    BOOL IsFieldNull(void* pv);
+    BOOL IsFieldDirty(void* pv);
+
+    CDatabase* m_pDatabase;
+    CString m_strFilter;
+    CString m_strSort;
+    UINT m_nFields = 0;
+    UINT m_nParams = 0;
+    HSTMT m_hstmt = SQL_NULL_HSTMT;  // the statement that fetches the current row
+    CString m_strTableName;
+
+    std::vector<CFieldInfo>& Fields() { return m_fields; }
+    int FindField(const void* pv) const;
+
+protected:
+    // Opens the set over the result of a statement that the caller runs on
+    // the handle given (a catalog function, or a query of its own); the rows
+    // are read at once and the set is read-only.
+    BOOL OpenStatic(UINT nOpenType, DWORD dwOptions, const std::function<RETCODE(HSTMT)>& fnExecute,
+                    LPCSTR lpszDescription);
+
+    // The pieces of Update, for classes that order them differently.
+    BOOL IsMultiRowFetch() const { return (m_dwOptions & useMultiRowFetch) != 0; }
+    BOOL HasCurrentRecord() const;
+    // Finds the dirty fields; FALSE when there are none.
+    BOOL MarkDirtyFields();
+    // Writes the row (INSERT in add-new mode, UPDATE in edit mode).
+    void WriteRow();
+    // Leaves the edit mode after a successful write.
+    void EndUpdate(BOOL bRestoreAfterAddNew);
+
+    void RunExchange(UINT nOperation, void* pvField = nullptr, HSTMT hstmt = SQL_NULL_HSTMT);
+    void ClearFieldStatus(BYTE nMask);
+
+    UINT m_nOpenType = snapshot;
+    DWORD m_dwOptions = none;
+    UINT m_nEditMode = noMode;
+    BOOL m_bOpen = FALSE;
+    BOOL m_bBOF = TRUE;
+    BOOL m_bEOF = TRUE;
+    BOOL m_bDeleted = FALSE;
+    BOOL m_bAppendable = FALSE;
+    BOOL m_bUpdatable = FALSE;
+    long m_lRecordCount = 0;
+    long m_lCurrentRecord = -1;
+    CString m_strSQL;
+
+private:
+    enum KeyMode { keyNone, keyPrimary, keyRowId, keyCtid };
+    struct KeyValue {
+        BOOL bNull = FALSE;
+        int64_t n = 0;
+        double d = 0.0;
+        std::string text;
+    };
+    enum KeyType { keyInt, keyDouble, keyText };
+    struct RowKey {
+        std::vector<KeyValue> values;
+        BOOL bDeleted = FALSE;
+    };
+
+    void OpenKeyed(LPCSTR lpszTable);
+    void ReadKeys();
+    void FetchCurrent();
+    void FetchStatic();
+    void SetAllNull();
+    void BindKey(HSTMT hstmt, const RowKey& key, SQLUSMALLINT nFirstParam, std::vector<SQLLEN>& inds);
+    CString KeyWhere() const;
+    void ReadKeyRow(HSTMT hstmt, RowKey& key);
+    void UpdateKeyFromFields(RowKey& key);
+    void ExecuteWrite(HSTMT hstmt, LPCSTR lpszSQL);
+    long NextLive(long nFrom, int nStep) const;
+    void ReleaseStatements();
+    void ThrowOwn(RETCODE nCode);
+
+    std::vector<CFieldInfo> m_fields;
+    KeyMode m_nKeyMode = keyNone;
+    std::vector<CString> m_keyColumns;
+    std::vector<KeyType> m_keyTypes;
+    std::vector<SQLSMALLINT> m_keySqlTypes;
+    std::vector<int> m_keyFields;  // bound field of each key column, or -1
+    std::vector<RowKey> m_keys;
+    std::vector<std::vector<CFieldValue>> m_staticRows;
+    BOOL m_bStatic = FALSE;
+    BOOL m_bEOFSeen = FALSE;
+    BOOL m_bRecordsetDb = FALSE;
+    CString m_strFetchSQL;
+    CString m_strKeySQL;
+    CString m_strColumns;
+};

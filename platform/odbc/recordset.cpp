@@ -1,0 +1,869 @@
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "odbc/afxdb.h"
+
+IMPLEMENT_DYNAMIC(CRecordset, CObject)
+
+namespace {
+
+// Frees a statement handle when the scope ends, also on an exception.
+struct StmtGuard {
+    HSTMT h = SQL_NULL_HSTMT;
+    explicit StmtGuard(HSTMT hstmt) : h(hstmt) {}
+    ~StmtGuard() {
+        if (h != SQL_NULL_HSTMT) {
+            SQLCancel(h);
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+        }
+    }
+    StmtGuard(const StmtGuard&) = delete;
+    StmtGuard& operator=(const StmtGuard&) = delete;
+};
+
+BOOL IsTableName(const CString& sql) {
+    CString s(sql);
+    s.Trim();
+    if (s.IsEmpty()) return FALSE;
+    if (s.FindOneOf(" \t\r\n(){}'\",;") >= 0) return FALSE;
+    return TRUE;
+}
+
+BOOL IsIntegerType(SQLSMALLINT t) {
+    return t == SQL_INTEGER || t == SQL_SMALLINT || t == SQL_TINYINT || t == SQL_BIGINT || t == SQL_BIT;
+}
+
+BOOL IsFloatType(SQLSMALLINT t) { return t == SQL_DOUBLE || t == SQL_FLOAT || t == SQL_REAL; }
+
+}  // namespace
+
+CRecordset::CRecordset(CDatabase* pDatabase) : m_pDatabase(pDatabase) {}
+
+CRecordset::~CRecordset() {
+    try {
+        Close();
+    } catch (CException* e) {
+        e->Delete();
+    }
+}
+
+void CRecordset::ThrowOwn(RETCODE nCode) { AfxThrowDBException(nCode, m_pDatabase, SQL_NULL_HSTMT); }
+
+void CRecordset::ThrowDBException(RETCODE nRetCode, HSTMT hstmt) {
+    AfxThrowDBException(nRetCode, m_pDatabase, hstmt);
+}
+
+BOOL CRecordset::Check(RETCODE nRetCode) const {
+    return nRetCode == SQL_SUCCESS || nRetCode == SQL_SUCCESS_WITH_INFO || nRetCode == SQL_NO_DATA;
+}
+
+CString CRecordset::GetDefaultConnect() { return "ODBC;"; }
+CString CRecordset::GetDefaultSQL() { return CString(); }
+void CRecordset::OnSetOptions(HSTMT hstmt) {
+    if (m_pDatabase) m_pDatabase->OnSetOptions(hstmt);
+}
+void CRecordset::OnSetUpdateOptions(HSTMT hstmt) {
+    if (m_pDatabase) m_pDatabase->OnSetOptions(hstmt);
+}
+void CRecordset::DoFieldExchange(CFieldExchange*) {}
+void CRecordset::DoBulkFieldExchange(CFieldExchange*) {}
+void CRecordset::SetRowsetCurrencyStatus(RETCODE, WORD, long, DWORD) {}
+void CRecordset::PreBindFields() {}
+int CRecordset::GetLBFetchSize(int nOldSize) { return std::max(nOldSize, AFX_LB_FETCH_SIZE); }
+int CRecordset::GetLBReallocSize(int nOldSize) { return nOldSize + AFX_LB_FETCH_SIZE; }
+
+void CRecordset::SetRowsetSize(DWORD dwNewRowsetSize) {
+    if (dwNewRowsetSize != 1) ThrowOwn(AFX_SQL_ERROR_INCORRECT_ROWSET_SIZE);
+}
+
+void CRecordset::CheckRowsetError(RETCODE nRetCode) {
+    if (!Check(nRetCode)) ThrowDBException(nRetCode, m_hstmt);
+}
+
+void CRecordset::RunExchange(UINT nOperation, void* pvField, HSTMT hstmt) {
+    CFieldExchange fx(nOperation, this, pvField);
+    fx.m_hstmt = hstmt;
+    DoFieldExchange(&fx);
+}
+
+int CRecordset::FindField(const void* pv) const {
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].pv == pv) return static_cast<int>(i);
+    return -1;
+}
+
+void CRecordset::ClearFieldStatus(BYTE nMask) {
+    for (auto& f : m_fields) f.nStatus &= static_cast<BYTE>(~nMask);
+}
+
+// ---------------------------------------------------------------------------
+// Opening and closing
+
+BOOL CRecordset::Open(UINT nOpenType, LPCSTR lpszSQL, DWORD dwOptions) {
+    if (m_bOpen) Close();
+    if (nOpenType == AFX_DB_USE_DEFAULT_TYPE) nOpenType = snapshot;
+    if (dwOptions & useMultiRowFetch) ThrowOwn(AFX_SQL_ERROR_INCORRECT_ROWSET_SIZE);
+    m_nOpenType = nOpenType;
+    m_dwOptions = dwOptions;
+
+    if (m_pDatabase == nullptr) {
+        m_pDatabase = new CDatabase;
+        m_bRecordsetDb = TRUE;
+    }
+    try {
+        if (!m_pDatabase->IsOpen()) m_pDatabase->Open(nullptr, FALSE, FALSE, GetDefaultConnect());
+
+        CString sql = (lpszSQL && *lpszSQL) ? CString(lpszSQL) : GetDefaultSQL();
+        sql.Trim();
+
+        m_fields.clear();
+        RunExchange(CFieldExchange::Name);
+        if (m_fields.empty()) ThrowOwn(AFX_SQL_ERROR_EMPTY_COLUMN_LIST);
+        PreBindFields();
+
+        if (IsTableName(sql)) {
+            OpenKeyed(sql);
+        } else {
+            CString query = sql;
+            if (!m_strFilter.IsEmpty()) query += " WHERE " + m_strFilter;
+            if (!m_strSort.IsEmpty()) query += " ORDER BY " + m_strSort;
+            OpenStatic(nOpenType, dwOptions,
+                       [&](HSTMT h) {
+                           return SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.GetString())),
+                                                SQL_NTS);
+                       },
+                       query);
+        }
+    } catch (CException*) {
+        Close();
+        throw;
+    }
+    return TRUE;
+}
+
+void CRecordset::OpenKeyed(LPCSTR lpszTable) {
+    m_strTableName = lpszTable;
+    m_bStatic = FALSE;
+    const CDatabase::TableInfo* info = m_pDatabase->GetTableInfo(lpszTable);
+    CDatabase::DbmsKind dbms = m_pDatabase->GetDbmsKind();
+
+    // Column types for the parameters of writes.
+    for (auto& f : m_fields) {
+        switch (f.nKind) {
+        case CFieldInfo::kindText: f.nSqlType = SQL_VARCHAR; break;
+        case CFieldInfo::kindDate: f.nSqlType = SQL_TYPE_TIMESTAMP; break;
+        case CFieldInfo::kindLongBinary: f.nSqlType = SQL_LONGVARBINARY; break;
+        }
+        f.nColumnSize = 0;
+        f.nDecimalDigits = 0;
+        if (info) {
+            for (const auto& c : info->columns) {
+                if (c.strName.CompareNoCase(f.strName) == 0) {
+                    f.nSqlType = c.nSqlType;
+                    f.nColumnSize = c.nColumnSize;
+                    f.nDecimalDigits = c.nDecimalDigits;
+                    break;
+                }
+            }
+        }
+    }
+
+    m_keyColumns.clear();
+    m_keyTypes.clear();
+    m_keySqlTypes.clear();
+    m_keyFields.clear();
+    if (info && !info->primaryKey.empty()) {
+        m_nKeyMode = keyPrimary;
+        for (const auto& k : info->primaryKey) {
+            SQLSMALLINT t = SQL_VARCHAR;
+            for (const auto& c : info->columns)
+                if (c.strName.CompareNoCase(k) == 0) t = c.nSqlType;
+            m_keyColumns.push_back(k);
+            m_keySqlTypes.push_back(t);
+            m_keyTypes.push_back(IsIntegerType(t) ? keyInt : IsFloatType(t) ? keyDouble : keyText);
+        }
+    } else if (dbms == CDatabase::dbmsSQLite) {
+        m_nKeyMode = keyRowId;
+        m_keyColumns.push_back("rowid");
+        m_keySqlTypes.push_back(SQL_BIGINT);
+        m_keyTypes.push_back(keyInt);
+    } else if (dbms == CDatabase::dbmsPostgreSQL) {
+        m_nKeyMode = keyCtid;
+        m_keyColumns.push_back("ctid");
+        m_keySqlTypes.push_back(SQL_VARCHAR);
+        m_keyTypes.push_back(keyText);
+    } else {
+        // No way to find a row again: read the rows at once, read-only.
+        m_nKeyMode = keyNone;
+        CString query = "SELECT ";
+        for (size_t i = 0; i < m_fields.size(); ++i) query += (i ? "," : "") + m_fields[i].strName;
+        query += " FROM " + m_strTableName;
+        if (!m_strFilter.IsEmpty()) query += " WHERE " + m_strFilter;
+        if (!m_strSort.IsEmpty()) query += " ORDER BY " + m_strSort;
+        OpenStatic(m_nOpenType, m_dwOptions | readOnly,
+                   [&](HSTMT h) {
+                       return SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.GetString())),
+                                            SQL_NTS);
+                   },
+                   query);
+        m_bAppendable = !(m_dwOptions & readOnly) && m_pDatabase->CanUpdate();
+        return;
+    }
+    for (const auto& k : m_keyColumns) {
+        int found = -1;
+        for (size_t i = 0; i < m_fields.size(); ++i)
+            if (m_fields[i].strName.CompareNoCase(k) == 0) found = static_cast<int>(i);
+        m_keyFields.push_back(found);
+    }
+
+    m_strColumns.Empty();
+    for (size_t i = 0; i < m_fields.size(); ++i) m_strColumns += (i ? "," : "") + m_fields[i].strName;
+    CString tail;
+    if (!m_strFilter.IsEmpty()) tail += " WHERE " + m_strFilter;
+    if (!m_strSort.IsEmpty()) tail += " ORDER BY " + m_strSort;
+    m_strSQL = "SELECT " + m_strColumns + " FROM " + m_strTableName + tail;
+    CString keyCols;
+    for (size_t i = 0; i < m_keyColumns.size(); ++i) keyCols += (i ? "," : "") + m_keyColumns[i];
+    m_strKeySQL = "SELECT " + keyCols + " FROM " + m_strTableName + tail;
+    m_strFetchSQL = "SELECT " + m_strColumns + " FROM " + m_strTableName + " WHERE " + KeyWhere();
+
+    ReadKeys();
+
+    m_hstmt = m_pDatabase->AllocStatement();
+    OnSetOptions(m_hstmt);
+    SQLRETURN rc = SQLPrepare(m_hstmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(m_strFetchSQL.GetString())), SQL_NTS);
+    if (!Check(rc)) ThrowDBException(rc, m_hstmt);
+
+    m_bOpen = TRUE;
+    BOOL bWritable = !(m_dwOptions & readOnly) && m_pDatabase->CanUpdate();
+    m_bUpdatable = bWritable;
+    m_bAppendable = bWritable;
+    m_nEditMode = noMode;
+    m_bDeleted = FALSE;
+    m_bEOFSeen = FALSE;
+    m_lRecordCount = 0;
+    long first = NextLive(-1, 1);
+    if (first < static_cast<long>(m_keys.size())) {
+        m_bBOF = m_bEOF = FALSE;
+        m_lCurrentRecord = first;
+        m_lRecordCount = 1;
+        FetchCurrent();
+    } else {
+        m_bBOF = m_bEOF = TRUE;
+        m_lCurrentRecord = -1;
+        m_bEOFSeen = TRUE;
+    }
+}
+
+CString CRecordset::KeyWhere() const {
+    CString where;
+    for (size_t i = 0; i < m_keyColumns.size(); ++i) {
+        if (i) where += " AND ";
+        if (m_nKeyMode == keyCtid)
+            where += "ctid = CAST(? AS tid)";
+        else
+            where += m_keyColumns[i] + " = ?";
+    }
+    return where;
+}
+
+void CRecordset::ReadKeyRow(HSTMT h, RowKey& key) {
+    key.values.resize(m_keyColumns.size());
+    for (size_t i = 0; i < m_keyColumns.size(); ++i) {
+        KeyValue& v = key.values[i];
+        SQLLEN ind = 0;
+        SQLRETURN rc;
+        SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+        switch (m_keyTypes[i]) {
+        case keyInt: rc = SQLGetData(h, col, SQL_C_SBIGINT, &v.n, 0, &ind); break;
+        case keyDouble: rc = SQLGetData(h, col, SQL_C_DOUBLE, &v.d, 0, &ind); break;
+        default: {
+            v.text.clear();
+            char buf[512];
+            for (;;) {
+                rc = SQLGetData(h, col, SQL_C_CHAR, buf, sizeof buf, &ind);
+                if (rc == SQL_NO_DATA) {
+                    rc = SQL_SUCCESS;
+                    break;
+                }
+                if (!SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA) break;
+                if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) {
+                    v.text.append(buf, sizeof buf - 1);
+                    continue;
+                }
+                v.text.append(buf, static_cast<size_t>(ind));
+                break;
+            }
+        }
+        }
+        if (!Check(rc)) ThrowDBException(rc, h);
+        v.bNull = ind == SQL_NULL_DATA;
+    }
+}
+
+void CRecordset::ReadKeys() {
+    m_keys.clear();
+    HSTMT h = m_pDatabase->AllocStatement();
+    StmtGuard guard(h);
+    OnSetOptions(h);
+    SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(m_strKeySQL.GetString())), SQL_NTS);
+    if (!Check(rc)) ThrowDBException(rc, h);
+    if (rc == SQL_NO_DATA) return;
+    for (;;) {
+        rc = SQLFetch(h);
+        if (rc == SQL_NO_DATA) break;
+        if (!Check(rc)) ThrowDBException(rc, h);
+        RowKey key;
+        ReadKeyRow(h, key);
+        m_keys.push_back(std::move(key));
+    }
+}
+
+void CRecordset::BindKey(HSTMT h, const RowKey& key, SQLUSMALLINT nFirstParam, std::vector<SQLLEN>& inds) {
+    inds.assign(m_keyColumns.size(), 0);
+    for (size_t i = 0; i < m_keyColumns.size(); ++i) {
+        const KeyValue& v = key.values[i];
+        SQLUSMALLINT n = static_cast<SQLUSMALLINT>(nFirstParam + i);
+        SQLRETURN rc;
+        if (v.bNull) {
+            inds[i] = SQL_NULL_DATA;
+            rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 1, 0, nullptr, 0, &inds[i]);
+        } else if (m_keyTypes[i] == keyInt) {
+            rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                  const_cast<int64_t*>(&v.n), 0, &inds[i]);
+        } else if (m_keyTypes[i] == keyDouble) {
+            rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0,
+                                  const_cast<double*>(&v.d), 0, &inds[i]);
+        } else {
+            inds[i] = static_cast<SQLLEN>(v.text.size());
+            SQLSMALLINT type = m_keySqlTypes[i];
+            if (m_nKeyMode == keyCtid) type = SQL_VARCHAR;
+            SQLULEN size = std::max<SQLULEN>(v.text.size(), 1);
+            rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_CHAR, type, size, 0,
+                                  const_cast<char*>(v.text.data()), static_cast<SQLLEN>(v.text.size()), &inds[i]);
+        }
+        if (!Check(rc)) ThrowDBException(rc, h);
+    }
+}
+
+void CRecordset::FetchCurrent() {
+    if (m_bStatic) {
+        CFieldExchange fx(CFieldExchange::LoadRow, this);
+        fx.m_pRow = &m_staticRows[static_cast<size_t>(m_lCurrentRecord)];
+        DoFieldExchange(&fx);
+        m_bDeleted = FALSE;
+        return;
+    }
+    const RowKey& key = m_keys[static_cast<size_t>(m_lCurrentRecord)];
+    SQLFreeStmt(m_hstmt, SQL_CLOSE);
+    std::vector<SQLLEN> inds;
+    BindKey(m_hstmt, key, 1, inds);
+    SQLRETURN rc = SQLExecute(m_hstmt);
+    if (!Check(rc)) ThrowDBException(rc, m_hstmt);
+    rc = rc == SQL_NO_DATA ? rc : SQLFetch(m_hstmt);
+    if (rc == SQL_NO_DATA) {
+        // Deleted since the keys were read.
+        SQLFreeStmt(m_hstmt, SQL_CLOSE);
+        m_bDeleted = TRUE;
+        SetAllNull();
+        return;
+    }
+    if (!Check(rc)) {
+        SQLFreeStmt(m_hstmt, SQL_CLOSE);
+        ThrowDBException(rc, m_hstmt);
+    }
+    m_bDeleted = FALSE;
+    try {
+        RunExchange(CFieldExchange::Fixup, nullptr, m_hstmt);
+    } catch (CException*) {
+        SQLFreeStmt(m_hstmt, SQL_CLOSE);
+        throw;
+    }
+    SQLFreeStmt(m_hstmt, SQL_CLOSE);
+}
+
+void CRecordset::SetAllNull() {
+    RunExchange(CFieldExchange::SetFieldNull);
+    ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
+}
+
+BOOL CRecordset::OpenStatic(UINT nOpenType, DWORD dwOptions, const std::function<RETCODE(HSTMT)>& fnExecute,
+                            LPCSTR lpszDescription) {
+    m_nOpenType = nOpenType;
+    m_dwOptions = dwOptions | readOnly;
+    m_bStatic = TRUE;
+    m_nKeyMode = keyNone;
+    m_strSQL = lpszDescription;
+    if (m_fields.empty()) {
+        RunExchange(CFieldExchange::Name);
+        if (m_fields.empty()) ThrowOwn(AFX_SQL_ERROR_EMPTY_COLUMN_LIST);
+    }
+    m_staticRows.clear();
+    {
+        HSTMT h = m_pDatabase->AllocStatement();
+        StmtGuard guard(h);
+        OnSetOptions(h);
+        SQLRETURN rc = fnExecute(h);
+        if (!Check(rc)) ThrowDBException(rc, h);
+        SQLSMALLINT cols = 0;
+        SQLNumResultCols(h, &cols);
+        if (cols < static_cast<SQLSMALLINT>(m_fields.size())) ThrowOwn(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
+        while (rc != SQL_NO_DATA) {
+            rc = SQLFetch(h);
+            if (rc == SQL_NO_DATA) break;
+            if (!Check(rc)) ThrowDBException(rc, h);
+            RunExchange(CFieldExchange::Fixup, nullptr, h);
+            std::vector<CFieldValue> row(m_fields.size());
+            CFieldExchange fx(CFieldExchange::SaveRow, this);
+            fx.m_pRow = &row;
+            DoFieldExchange(&fx);
+            m_staticRows.push_back(std::move(row));
+        }
+    }
+    m_bOpen = TRUE;
+    m_bUpdatable = FALSE;
+    m_bAppendable = FALSE;
+    m_nEditMode = noMode;
+    m_bDeleted = FALSE;
+    m_bEOFSeen = FALSE;
+    m_lRecordCount = 0;
+    if (!m_staticRows.empty()) {
+        m_bBOF = m_bEOF = FALSE;
+        m_lCurrentRecord = 0;
+        m_lRecordCount = 1;
+        FetchCurrent();
+    } else {
+        m_bBOF = m_bEOF = TRUE;
+        m_lCurrentRecord = -1;
+        m_bEOFSeen = TRUE;
+    }
+    return TRUE;
+}
+
+void CRecordset::ReleaseStatements() {
+    if (m_hstmt != SQL_NULL_HSTMT) {
+        SQLFreeHandle(SQL_HANDLE_STMT, m_hstmt);
+        m_hstmt = SQL_NULL_HSTMT;
+    }
+}
+
+void CRecordset::Close() {
+    ReleaseStatements();
+    m_bOpen = FALSE;
+    m_bStatic = FALSE;
+    m_nEditMode = noMode;
+    m_bBOF = m_bEOF = TRUE;
+    m_bDeleted = FALSE;
+    m_lCurrentRecord = -1;
+    m_lRecordCount = 0;
+    m_keys.clear();
+    m_keys.shrink_to_fit();
+    m_staticRows.clear();
+    m_nKeyMode = keyNone;
+    if (m_bRecordsetDb) {
+        delete m_pDatabase;
+        m_pDatabase = nullptr;
+        m_bRecordsetDb = FALSE;
+    }
+}
+
+BOOL CRecordset::Requery() {
+    if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
+    m_nEditMode = noMode;
+    if (m_bStatic) {
+        // A static set is opened again from its statement text.
+        CString sql = m_strSQL;
+        UINT type = m_nOpenType;
+        DWORD options = m_dwOptions;
+        CString filter = m_strFilter, sort = m_strSort;
+        m_strFilter.Empty();
+        m_strSort.Empty();
+        try {
+            Open(type, sql, options);
+        } catch (CException*) {
+            m_strFilter = filter;
+            m_strSort = sort;
+            throw;
+        }
+        m_strFilter = filter;
+        m_strSort = sort;
+        return TRUE;
+    }
+    // The filter and sort may have changed since the open.
+    CString tail;
+    if (!m_strFilter.IsEmpty()) tail += " WHERE " + m_strFilter;
+    if (!m_strSort.IsEmpty()) tail += " ORDER BY " + m_strSort;
+    m_strSQL = "SELECT " + m_strColumns + " FROM " + m_strTableName + tail;
+    CString keyCols;
+    for (size_t i = 0; i < m_keyColumns.size(); ++i) keyCols += (i ? "," : "") + m_keyColumns[i];
+    m_strKeySQL = "SELECT " + keyCols + " FROM " + m_strTableName + tail;
+    ReadKeys();
+    m_bDeleted = FALSE;
+    m_bEOFSeen = FALSE;
+    m_lRecordCount = 0;
+    long first = NextLive(-1, 1);
+    if (first < static_cast<long>(m_keys.size())) {
+        m_bBOF = m_bEOF = FALSE;
+        m_lCurrentRecord = first;
+        m_lRecordCount = 1;
+        FetchCurrent();
+    } else {
+        m_bBOF = m_bEOF = TRUE;
+        m_lCurrentRecord = -1;
+        m_bEOFSeen = TRUE;
+    }
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Moving
+
+long CRecordset::NextLive(long nFrom, int nStep) const {
+    long n = m_bStatic ? static_cast<long>(m_staticRows.size()) : static_cast<long>(m_keys.size());
+    long i = nFrom + nStep;
+    while (i >= 0 && i < n && !m_bStatic && m_keys[static_cast<size_t>(i)].bDeleted) i += nStep;
+    if (i < 0) return -1;
+    if (i > n) return n;
+    return i;
+}
+
+long CRecordset::GetAbsolutePosition() const {
+    if (!m_bOpen || m_bBOF || m_bEOF) return -1;
+    return m_lCurrentRecord;
+}
+
+void CRecordset::Move(long nRows, WORD wFetchType) {
+    if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
+    if (m_nEditMode == addnew) RunExchange(CFieldExchange::LoadField);
+    if (m_nEditMode != noMode) {
+        ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
+        m_nEditMode = noMode;
+    }
+
+    if (wFetchType == SQL_FETCH_NEXT) {
+        wFetchType = SQL_FETCH_RELATIVE;
+        nRows = 1;
+    } else if (wFetchType == SQL_FETCH_PRIOR) {
+        wFetchType = SQL_FETCH_RELATIVE;
+        nRows = -1;
+    }
+    if (m_nOpenType == forwardOnly) {
+        BOOL bForward = wFetchType == SQL_FETCH_RELATIVE && nRows >= 0;
+        if (wFetchType == SQL_FETCH_FIRST && m_lCurrentRecord <= 0) bForward = TRUE;
+        if (!bForward) ThrowOwn(AFX_SQL_ERROR_RECORDSET_FORWARD_ONLY);
+    }
+
+    const long n = m_bStatic ? static_cast<long>(m_staticRows.size()) : static_cast<long>(m_keys.size());
+    long target = m_lCurrentRecord;
+    switch (wFetchType) {
+    case SQL_FETCH_FIRST: target = NextLive(-1, 1); break;
+    case SQL_FETCH_LAST:
+        target = NextLive(n, -1);
+        m_bEOFSeen = TRUE;
+        break;
+    case SQL_FETCH_ABSOLUTE:
+        if (nRows == 0) {
+            target = -1;
+        } else if (nRows > 0) {
+            target = -1;
+            for (long k = 0; k < nRows && target < n; ++k) target = NextLive(target, 1);
+        } else {
+            target = n;
+            for (long k = 0; k < -nRows && target >= 0; ++k) target = NextLive(target, -1);
+        }
+        break;
+    case SQL_FETCH_RELATIVE:
+    default:
+        if ((nRows > 0 && m_bEOF) || (nRows < 0 && m_bBOF)) ThrowOwn(AFX_SQL_ERROR_NO_DATA_FOUND);
+        if (nRows == 0) {
+            if (m_bBOF || m_bEOF) ThrowOwn(AFX_SQL_ERROR_NO_CURRENT_RECORD);
+            break;
+        }
+        for (long k = 0; k < (nRows > 0 ? nRows : -nRows) && target >= -1 && target <= n; ++k) {
+            target = NextLive(target, nRows > 0 ? 1 : -1);
+            if (target < 0 || target >= n) break;
+        }
+        break;
+    }
+
+    BOOL bAnyLive = NextLive(-1, 1) < n;
+    if (target < 0) {
+        m_bBOF = TRUE;
+        m_bEOF = !bAnyLive;
+        m_lCurrentRecord = -1;
+        m_bDeleted = FALSE;
+        return;
+    }
+    if (target >= n) {
+        m_bEOF = TRUE;
+        m_bBOF = !bAnyLive;
+        m_lCurrentRecord = n;
+        m_bEOFSeen = TRUE;
+        m_lRecordCount = n;
+        m_bDeleted = FALSE;
+        return;
+    }
+    m_bBOF = m_bEOF = FALSE;
+    m_lCurrentRecord = target;
+    if (m_bEOFSeen)
+        m_lRecordCount = n;
+    else
+        m_lRecordCount = std::max(m_lRecordCount, target + 1);
+    FetchCurrent();
+}
+
+// ---------------------------------------------------------------------------
+// Field status
+
+void CRecordset::SetFieldNull(void* pv, BOOL bNull) {
+    if (m_fields.empty()) return;
+    if (bNull) {
+        RunExchange(CFieldExchange::SetFieldNull, pv);
+        return;
+    }
+    for (auto& f : m_fields) {
+        if (pv == nullptr || f.pv == pv) {
+            f.nStatus &= static_cast<BYTE>(~AFX_SQL_FIELD_FLAG_NULL);
+            f.nStatus |= AFX_SQL_FIELD_FLAG_DIRTY;
+        }
+    }
+}
+
+void CRecordset::SetFieldDirty(void* pv, BOOL bDirty) {
+    for (auto& f : m_fields) {
+        if (pv == nullptr || f.pv == pv) {
+            if (bDirty)
+                f.nStatus |= AFX_SQL_FIELD_FLAG_DIRTY;
+            else
+                f.nStatus &= static_cast<BYTE>(~AFX_SQL_FIELD_FLAG_DIRTY);
+        }
+    }
+}
+
+BOOL CRecordset::IsFieldNull(void* pv) {
+    int i = FindField(pv);
+    return i >= 0 && (m_fields[static_cast<size_t>(i)].nStatus & AFX_SQL_FIELD_FLAG_NULL) != 0;
+}
+
+BOOL CRecordset::IsFieldDirty(void* pv) {
+    int i = FindField(pv);
+    return i >= 0 && (m_fields[static_cast<size_t>(i)].nStatus & AFX_SQL_FIELD_FLAG_DIRTY) != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+BOOL CRecordset::HasCurrentRecord() const {
+    if (!m_bOpen || m_bBOF || m_bEOF || m_bDeleted) return FALSE;
+    if (m_bStatic) return m_lCurrentRecord >= 0 && m_lCurrentRecord < static_cast<long>(m_staticRows.size());
+    return m_lCurrentRecord >= 0 && m_lCurrentRecord < static_cast<long>(m_keys.size()) &&
+           !m_keys[static_cast<size_t>(m_lCurrentRecord)].bDeleted;
+}
+
+void CRecordset::AddNew() {
+    if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
+    if (!m_bAppendable) ThrowOwn(AFX_SQL_ERROR_RECORDSET_READONLY);
+    if (m_nEditMode == noMode) RunExchange(CFieldExchange::StoreField);
+    RunExchange(CFieldExchange::SetFieldNull);
+    ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
+    m_nEditMode = addnew;
+}
+
+void CRecordset::Edit() {
+    if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
+    if (!m_bUpdatable) ThrowOwn(AFX_SQL_ERROR_RECORDSET_READONLY);
+    if (m_nEditMode == addnew) RunExchange(CFieldExchange::LoadField);
+    if (!HasCurrentRecord()) {
+        m_nEditMode = noMode;
+        ThrowOwn(AFX_SQL_ERROR_NO_CURRENT_RECORD);
+    }
+    RunExchange(CFieldExchange::StoreField);
+    ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
+    m_nEditMode = edit;
+}
+
+void CRecordset::CancelUpdate() {
+    if (m_nEditMode == noMode) return;
+    RunExchange(CFieldExchange::LoadField);
+    ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
+    m_nEditMode = noMode;
+}
+
+BOOL CRecordset::MarkDirtyFields() {
+    RunExchange(m_nEditMode == addnew ? CFieldExchange::MarkForAddNew : CFieldExchange::MarkForUpdate);
+    BOOL bAny = FALSE;
+    for (const auto& f : m_fields)
+        if (f.nStatus & AFX_SQL_FIELD_FLAG_DIRTY) bAny = TRUE;
+    if (bAny) RunExchange(CFieldExchange::BindFieldForUpdate);
+    return bAny;
+}
+
+BOOL CRecordset::Update() {
+    if (IsMultiRowFetch()) return FALSE;
+    if (m_nEditMode != edit && m_nEditMode != addnew) ThrowOwn(AFX_SQL_ERROR_ILLEGAL_MODE);
+    if (m_nEditMode == addnew && !m_bAppendable) ThrowOwn(AFX_SQL_ERROR_RECORDSET_READONLY);
+    if (m_nEditMode == edit) {
+        if (!m_bUpdatable) ThrowOwn(AFX_SQL_ERROR_RECORDSET_READONLY);
+        if (!HasCurrentRecord()) ThrowOwn(AFX_SQL_ERROR_NO_CURRENT_RECORD);
+    }
+    if (!MarkDirtyFields()) return FALSE;
+    BOOL bWasOnRow = HasCurrentRecord();
+    WriteRow();
+    // After an insert the framework shows the row that was current before.
+    EndUpdate(bWasOnRow);
+    return TRUE;
+}
+
+void CRecordset::EndUpdate(BOOL bRestoreAfterAddNew) {
+    if (m_nEditMode == addnew && bRestoreAfterAddNew) RunExchange(CFieldExchange::LoadField);
+    ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
+    m_nEditMode = noMode;
+}
+
+void CRecordset::UpdateKeyFromFields(RowKey& key) {
+    key.values.resize(m_keyColumns.size());
+    for (size_t i = 0; i < m_keyColumns.size(); ++i) {
+        int fi = m_keyFields[i];
+        if (fi < 0) continue;
+        const CFieldInfo& f = m_fields[static_cast<size_t>(fi)];
+        if (f.nKind != CFieldInfo::kindText) continue;
+        KeyValue& v = key.values[i];
+        if (f.nStatus & AFX_SQL_FIELD_FLAG_NULL) {
+            v.bNull = TRUE;
+            continue;
+        }
+        // The text member holds the value exactly as written.
+        const CString& text = *static_cast<const CString*>(f.pv);
+        v.bNull = FALSE;
+        v.text = text.str();
+        v.n = std::strtoll(text, nullptr, 10);
+        v.d = std::strtod(text, nullptr);
+    }
+}
+
+void CRecordset::ExecuteWrite(HSTMT h, LPCSTR lpszSQL) {
+    SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(lpszSQL)), SQL_NTS);
+    while (rc == SQL_NEED_DATA) {
+        SQLPOINTER token = nullptr;
+        rc = SQLParamData(h, &token);
+        if (rc != SQL_NEED_DATA) break;
+        intptr_t field = reinterpret_cast<intptr_t>(token) - 1;
+        if (field < 0 || field >= static_cast<intptr_t>(m_fields.size())) ThrowOwn(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
+        CFieldExchange fx(CFieldExchange::PutData, this, m_fields[static_cast<size_t>(field)].pv);
+        fx.m_hstmt = h;
+        DoFieldExchange(&fx);
+    }
+    if (!Check(rc)) ThrowDBException(rc, h);
+}
+
+void CRecordset::WriteRow() {
+    if (m_bStatic || (m_nKeyMode == keyNone && m_nEditMode == edit)) ThrowOwn(AFX_SQL_ERROR_ROW_KEY_UNKNOWN);
+    HSTMT h = m_pDatabase->AllocStatement();
+    StmtGuard guard(h);
+    OnSetUpdateOptions(h);
+
+    CFieldExchange fx(CFieldExchange::BindParam, this);
+    fx.m_hstmt = h;
+    DoFieldExchange(&fx);
+
+    CString sql;
+    std::vector<SQLLEN> keyInds;
+    BOOL bReturning = m_nKeyMode == keyCtid;
+    if (m_nEditMode == addnew) {
+        CString cols, marks;
+        for (size_t i = 0; i < fx.m_boundFields.size(); ++i) {
+            cols += (i ? "," : "") + m_fields[static_cast<size_t>(fx.m_boundFields[i])].strName;
+            marks += i ? ",?" : "?";
+        }
+        sql = "INSERT INTO " + m_strTableName + " (" + cols + ") VALUES (" + marks + ")";
+    } else {
+        CString sets;
+        for (size_t i = 0; i < fx.m_boundFields.size(); ++i)
+            sets += (i ? "," : "") + m_fields[static_cast<size_t>(fx.m_boundFields[i])].strName + " = ?";
+        sql = "UPDATE " + m_strTableName + " SET " + sets + " WHERE " + KeyWhere();
+        BindKey(h, m_keys[static_cast<size_t>(m_lCurrentRecord)], static_cast<SQLUSMALLINT>(fx.m_nParam + 1), keyInds);
+    }
+    if (bReturning) sql += " RETURNING ctid";
+
+    ExecuteWrite(h, sql);
+
+    RowKey newKey;
+    BOOL bKnown = FALSE;
+    if (bReturning) {
+        SQLRETURN rc = SQLFetch(h);
+        if (rc == SQL_NO_DATA) ThrowOwn(AFX_SQL_ERROR_NO_ROWS_AFFECTED);
+        if (!Check(rc)) ThrowDBException(rc, h);
+        ReadKeyRow(h, newKey);
+        bKnown = TRUE;
+        SQLFreeStmt(h, SQL_CLOSE);
+    } else {
+        SQLLEN rows = 0;
+        SQLRowCount(h, &rows);
+        if (m_nEditMode == edit && rows == 0) ThrowOwn(AFX_SQL_ERROR_NO_ROWS_AFFECTED);
+        if (m_nEditMode == edit && rows > 1) ThrowOwn(AFX_SQL_ERROR_MULTIPLE_ROWS_AFFECTED);
+    }
+
+    if (m_nEditMode == addnew) {
+        if (m_nKeyMode == keyRowId) {
+            SQLFreeStmt(h, SQL_CLOSE);
+            SQLFreeStmt(h, SQL_RESET_PARAMS);
+            SQLRETURN rc = SQLExecDirect(h, (SQLCHAR*)"SELECT last_insert_rowid()", SQL_NTS);
+            if (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLFetch(h))) {
+                ReadKeyRow(h, newKey);
+                bKnown = TRUE;
+            }
+        } else if (m_nKeyMode == keyPrimary) {
+            newKey.values.resize(m_keyColumns.size());
+            bKnown = TRUE;
+            for (size_t i = 0; i < m_keyColumns.size(); ++i) {
+                int fi = m_keyFields[i];
+                if (fi < 0 || m_fields[static_cast<size_t>(fi)].nKind != CFieldInfo::kindText ||
+                    (m_fields[static_cast<size_t>(fi)].nStatus & AFX_SQL_FIELD_FLAG_NULL))
+                    bKnown = FALSE;
+            }
+            if (bKnown) UpdateKeyFromFields(newKey);
+        }
+        if (bKnown) {
+            BOOL bOffRow = m_bBOF || m_bEOF;
+            m_keys.push_back(std::move(newKey));
+            long idx = static_cast<long>(m_keys.size()) - 1;
+            if (m_bEOFSeen) m_lRecordCount = static_cast<long>(m_keys.size());
+            if (bOffRow) {
+                m_bBOF = m_bEOF = FALSE;
+                m_bDeleted = FALSE;
+                m_lCurrentRecord = idx;
+                m_lRecordCount = std::max(m_lRecordCount, idx + 1);
+            }
+        }
+    } else {
+        RowKey& key = m_keys[static_cast<size_t>(m_lCurrentRecord)];
+        if (bReturning)
+            key.values = newKey.values;
+        else if (m_nKeyMode == keyPrimary) {
+            BOOL bKeyDirty = FALSE;
+            for (int fi : m_keyFields)
+                if (fi >= 0 && (m_fields[static_cast<size_t>(fi)].nStatus & AFX_SQL_FIELD_FLAG_DIRTY)) bKeyDirty = TRUE;
+            if (bKeyDirty) UpdateKeyFromFields(key);
+        }
+    }
+}
+
+void CRecordset::Delete() {
+    if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
+    if (!m_bUpdatable || m_bStatic) ThrowOwn(AFX_SQL_ERROR_RECORDSET_READONLY);
+    if (m_nEditMode != noMode) ThrowOwn(AFX_SQL_ERROR_ILLEGAL_MODE);
+    if (!HasCurrentRecord()) ThrowOwn(AFX_SQL_ERROR_NO_CURRENT_RECORD);
+    HSTMT h = m_pDatabase->AllocStatement();
+    StmtGuard guard(h);
+    OnSetUpdateOptions(h);
+    std::vector<SQLLEN> inds;
+    BindKey(h, m_keys[static_cast<size_t>(m_lCurrentRecord)], 1, inds);
+    CString sql = "DELETE FROM " + m_strTableName + " WHERE " + KeyWhere();
+    ExecuteWrite(h, sql);
+    SQLLEN rows = 0;
+    SQLRowCount(h, &rows);
+    if (rows == 0) ThrowOwn(AFX_SQL_ERROR_NO_ROWS_AFFECTED);
+    m_keys[static_cast<size_t>(m_lCurrentRecord)].bDeleted = TRUE;
+    m_bDeleted = TRUE;
+}

@@ -1,0 +1,458 @@
+// Record field exchange: what each column kind does on each pass.
+#include <algorithm>
+#include <cstring>
+
+#include "odbc/afxdb.h"
+
+namespace {
+
+// Unlocks a global memory block when the scope ends.
+struct BlockLock {
+    HGLOBAL h;
+    unsigned char* p;
+    explicit BlockLock(HGLOBAL hMem) : h(hMem), p(static_cast<unsigned char*>(hMem ? ::GlobalLock(hMem) : nullptr)) {}
+    ~BlockLock() {
+        if (p) ::GlobalUnlock(h);
+    }
+    BlockLock(const BlockLock&) = delete;
+    BlockLock& operator=(const BlockLock&) = delete;
+};
+
+// A digest of a long binary value, to tell whether it changed since Edit.
+uint64_t Digest(const unsigned char* p, size_t n) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = (h ^ w) * 0x100000001b3ull;
+        h ^= h >> 29;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    return h ^ n;
+}
+
+uint64_t Digest(const CLongBinary& value) {
+    if (value.m_hData == nullptr || value.m_dwDataLength == 0) return Digest(nullptr, 0);
+    BlockLock lock(value.m_hData);
+    if (lock.p == nullptr) return 0;
+    size_t n = std::min<size_t>(value.m_dwDataLength, ::GlobalSize(value.m_hData));
+    return Digest(lock.p, n);
+}
+
+void Fail(CFieldExchange* pFX, SQLRETURN rc) { pFX->m_prs->ThrowDBException(rc, pFX->m_hstmt); }
+
+// Makes sure the block holds at least n bytes.
+void EnsureBlock(CLongBinary& value, size_t n) {
+    if (value.m_hData == nullptr) {
+        value.m_hData = ::GlobalAlloc(GMEM_MOVEABLE, n);
+        if (value.m_hData == nullptr) AfxThrowMemoryException();
+    } else if (::GlobalSize(value.m_hData) < n) {
+        HGLOBAL h = ::GlobalReAlloc(value.m_hData, n, GMEM_MOVEABLE);
+        if (h == nullptr) AfxThrowMemoryException();
+        value.m_hData = h;
+    }
+}
+
+void SetNullStatus(CFieldInfo& f, BOOL bNull) {
+    if (bNull)
+        f.nStatus |= AFX_SQL_FIELD_FLAG_NULL;
+    else
+        f.nStatus &= static_cast<BYTE>(~AFX_SQL_FIELD_FLAG_NULL);
+}
+
+BOOL IsDirty(const CFieldInfo& f) { return (f.nStatus & AFX_SQL_FIELD_FLAG_DIRTY) != 0; }
+BOOL IsNull(const CFieldInfo& f) { return (f.nStatus & AFX_SQL_FIELD_FLAG_NULL) != 0; }
+
+BOOL IsZeroTime(const TIMESTAMP_STRUCT& t) {
+    static const TIMESTAMP_STRUCT zero{};
+    return std::memcmp(&t, &zero, sizeof t) == 0;
+}
+
+SQLULEN ParamSize(const CFieldInfo& f, size_t nLength) {
+    switch (f.nSqlType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: return nLength > 0 ? nLength : 1;
+    default: return f.nColumnSize > 0 ? f.nColumnSize : 15;
+    }
+}
+
+}  // namespace
+
+CFieldExchange::CFieldExchange(UINT nOperation, CRecordset* prs, void* pvField)
+    : m_nOperation(nOperation), m_prs(prs), m_pvField(pvField) {}
+
+int CFieldExchange::NextField() {
+    if (m_nFieldType != outputColumn) return -1;
+    int i = m_nFields++;
+    std::vector<CFieldInfo>& fields = m_prs->Fields();
+    if (m_nOperation == Name) {
+        fields.emplace_back();
+        return i;
+    }
+    if (i >= static_cast<int>(fields.size())) return -1;
+    return i;
+}
+
+CFieldInfo& CFieldExchange::Field(int nField) { return m_prs->Fields()[static_cast<size_t>(nField)]; }
+
+BOOL CFieldExchange::IsTarget(int nField) {
+    if (m_pvField != nullptr && Field(nField).pv != m_pvField) return FALSE;
+    m_bMatched = TRUE;
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+
+void RFX_Text(CFieldExchange* pFX, LPCSTR szName, CString& value, int nMaxLength, int nColumnType, short nScale) {
+    (void)nColumnType;
+    (void)nScale;
+    int i = pFX->NextField();
+    if (i < 0) return;
+    CFieldInfo& f = pFX->Field(i);
+    switch (pFX->m_nOperation) {
+    case CFieldExchange::Name:
+        f.pv = &value;
+        f.nKind = CFieldInfo::kindText;
+        f.strName = szName;
+        f.nMaxLength = nMaxLength;
+        break;
+    case CFieldExchange::Fixup: {
+        std::string text;
+        char buf[4096];
+        SQLLEN ind = 0;
+        BOOL bNull = FALSE;
+        SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+        for (;;) {
+            SQLRETURN rc = SQLGetData(pFX->m_hstmt, col, SQL_C_CHAR, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
+            if (ind == SQL_NULL_DATA) {
+                bNull = TRUE;
+                break;
+            }
+            if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) {
+                text.append(buf, sizeof buf - 1);
+                if (rc == SQL_SUCCESS) break;
+                continue;
+            }
+            text.append(buf, static_cast<size_t>(ind));
+            break;
+        }
+        // A value longer than the member's maximum is cut, as a bound buffer
+        // of that size would cut it.
+        if (nMaxLength > 0 && text.size() > static_cast<size_t>(nMaxLength)) text.resize(static_cast<size_t>(nMaxLength));
+        value = CString(text);
+        f.nStatus = 0;
+        SetNullStatus(f, bNull);
+        break;
+    }
+    case CFieldExchange::SetFieldNull:
+        if (pFX->IsTarget(i)) {
+            value.Empty();
+            f.nStatus |= AFX_SQL_FIELD_FLAG_NULL | AFX_SQL_FIELD_FLAG_DIRTY;
+        }
+        break;
+    case CFieldExchange::StoreField:
+        f.cache.bNull = IsNull(f);
+        f.cache.text = value.str();
+        f.bCached = TRUE;
+        break;
+    case CFieldExchange::LoadField:
+        if (f.bCached) {
+            value = CString(f.cache.text);
+            SetNullStatus(f, f.cache.bNull);
+        }
+        break;
+    case CFieldExchange::MarkForAddNew:
+        if (!value.IsEmpty()) {
+            f.nStatus |= AFX_SQL_FIELD_FLAG_DIRTY;
+            SetNullStatus(f, FALSE);
+        }
+        break;
+    case CFieldExchange::MarkForUpdate:
+        if (!IsDirty(f) && (!f.bCached || value.str() != f.cache.text || (f.cache.bNull && !value.IsEmpty())))
+            f.nStatus |= AFX_SQL_FIELD_FLAG_DIRTY;
+        if (!value.IsEmpty()) SetNullStatus(f, FALSE);
+        break;
+    case CFieldExchange::BindParam:
+        if (IsDirty(f)) {
+            SQLUSMALLINT n = ++pFX->m_nParam;
+            pFX->m_boundFields.push_back(i);
+            SQLRETURN rc;
+            if (IsNull(f)) {
+                f.nInd = SQL_NULL_DATA;
+                rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, f.nSqlType, ParamSize(f, 0),
+                                      f.nDecimalDigits, nullptr, 0, &f.nInd);
+            } else {
+                f.nInd = value.GetLength();
+                rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, f.nSqlType,
+                                      ParamSize(f, static_cast<size_t>(value.GetLength())), f.nDecimalDigits,
+                                      const_cast<char*>(value.GetString()), value.GetLength(), &f.nInd);
+            }
+            if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
+        }
+        break;
+    case CFieldExchange::SaveRow: {
+        CFieldValue& v = (*pFX->m_pRow)[static_cast<size_t>(i)];
+        v.bNull = IsNull(f);
+        v.text = value.str();
+        break;
+    }
+    case CFieldExchange::LoadRow: {
+        const CFieldValue& v = (*pFX->m_pRow)[static_cast<size_t>(i)];
+        value = CString(v.text);
+        f.nStatus = 0;
+        SetNullStatus(f, v.bNull);
+        break;
+    }
+    default: break;
+    }
+}
+
+void RFX_Date(CFieldExchange* pFX, LPCSTR szName, TIMESTAMP_STRUCT& value) {
+    int i = pFX->NextField();
+    if (i < 0) return;
+    CFieldInfo& f = pFX->Field(i);
+    switch (pFX->m_nOperation) {
+    case CFieldExchange::Name:
+        f.pv = &value;
+        f.nKind = CFieldInfo::kindDate;
+        f.strName = szName;
+        break;
+    case CFieldExchange::Fixup: {
+        TIMESTAMP_STRUCT t{};
+        SQLLEN ind = 0;
+        SQLRETURN rc = SQLGetData(pFX->m_hstmt, static_cast<SQLUSMALLINT>(i + 1), SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Fail(pFX, rc);
+        f.nStatus = 0;
+        if (rc == SQL_NO_DATA || ind == SQL_NULL_DATA) {
+            value = TIMESTAMP_STRUCT{};
+            SetNullStatus(f, TRUE);
+        } else {
+            value = t;
+        }
+        break;
+    }
+    case CFieldExchange::SetFieldNull:
+        if (pFX->IsTarget(i)) {
+            value = TIMESTAMP_STRUCT{};
+            f.nStatus |= AFX_SQL_FIELD_FLAG_NULL | AFX_SQL_FIELD_FLAG_DIRTY;
+        }
+        break;
+    case CFieldExchange::StoreField:
+        f.cache.bNull = IsNull(f);
+        f.cache.time = value;
+        f.bCached = TRUE;
+        break;
+    case CFieldExchange::LoadField:
+        if (f.bCached) {
+            value = f.cache.time;
+            SetNullStatus(f, f.cache.bNull);
+        }
+        break;
+    case CFieldExchange::MarkForAddNew:
+        if (!IsZeroTime(value)) {
+            f.nStatus |= AFX_SQL_FIELD_FLAG_DIRTY;
+            SetNullStatus(f, FALSE);
+        }
+        break;
+    case CFieldExchange::MarkForUpdate:
+        if (!IsDirty(f) && (!f.bCached || std::memcmp(&value, &f.cache.time, sizeof value) != 0))
+            f.nStatus |= AFX_SQL_FIELD_FLAG_DIRTY;
+        if (!IsZeroTime(value)) SetNullStatus(f, FALSE);
+        break;
+    case CFieldExchange::BindParam:
+        if (IsDirty(f)) {
+            SQLUSMALLINT n = ++pFX->m_nParam;
+            pFX->m_boundFields.push_back(i);
+            f.nInd = IsNull(f) ? SQL_NULL_DATA : static_cast<SQLLEN>(sizeof value);
+            SQLRETURN rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
+                                            23, 3, &value, sizeof value, &f.nInd);
+            if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
+        }
+        break;
+    case CFieldExchange::SaveRow: {
+        CFieldValue& v = (*pFX->m_pRow)[static_cast<size_t>(i)];
+        v.bNull = IsNull(f);
+        v.time = value;
+        break;
+    }
+    case CFieldExchange::LoadRow: {
+        const CFieldValue& v = (*pFX->m_pRow)[static_cast<size_t>(i)];
+        value = v.time;
+        f.nStatus = 0;
+        SetNullStatus(f, v.bNull);
+        break;
+    }
+    default: break;
+    }
+}
+
+void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value) {
+    int i = pFX->NextField();
+    if (i < 0) return;
+    CFieldInfo& f = pFX->Field(i);
+    CRecordset* prs = pFX->m_prs;
+    switch (pFX->m_nOperation) {
+    case CFieldExchange::Name:
+        f.pv = &value;
+        f.nKind = CFieldInfo::kindLongBinary;
+        f.strName = szName;
+        break;
+    case CFieldExchange::Fixup: {
+        // Ask for the length first (zero-length read), then read the value
+        // into the block in one piece, or in pieces when the driver cannot
+        // tell the length.
+        SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+        unsigned char probe = 0;
+        SQLLEN ind = 0;
+        SQLRETURN rc = SQLGetData(pFX->m_hstmt, col, SQL_C_BINARY, &probe, 0, &ind);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Fail(pFX, rc);
+        f.nStatus = 0;
+        if (rc == SQL_NO_DATA) ind = 0;
+        if (ind == SQL_NULL_DATA) {
+            value.m_dwDataLength = 0;
+            SetNullStatus(f, TRUE);
+            break;
+        }
+        if (ind == 0) {
+            value.m_dwDataLength = 0;
+            break;
+        }
+        size_t have = 0;
+        if (ind > 0) {
+            size_t total = static_cast<size_t>(ind);
+            EnsureBlock(value, total);
+            BlockLock lock(value.m_hData);
+            SQLLEN got = 0;
+            rc = SQLGetData(pFX->m_hstmt, col, SQL_C_BINARY, lock.p, static_cast<SQLLEN>(total), &got);
+            if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
+            have = total;
+            if (rc == SQL_SUCCESS) {
+                value.m_dwDataLength = static_cast<DWORD>(total);
+                break;
+            }
+        }
+        // The rest in pieces.
+        int piece = prs->GetLBFetchSize(0);
+        for (;;) {
+            size_t size = ::GlobalSize(value.m_hData ? value.m_hData : nullptr);
+            if (value.m_hData == nullptr || size < have + static_cast<size_t>(piece))
+                EnsureBlock(value, static_cast<size_t>(prs->GetLBReallocSize(static_cast<int>(have))) + piece);
+            BlockLock lock(value.m_hData);
+            SQLLEN got = 0;
+            rc = SQLGetData(pFX->m_hstmt, col, SQL_C_BINARY, lock.p + have, piece, &got);
+            if (rc == SQL_NO_DATA) break;
+            if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
+            if (rc == SQL_SUCCESS_WITH_INFO && (got == SQL_NO_TOTAL || got > piece)) {
+                have += static_cast<size_t>(piece);
+                continue;
+            }
+            have += static_cast<size_t>(got);
+            if (rc == SQL_SUCCESS) break;
+        }
+        value.m_dwDataLength = static_cast<DWORD>(have);
+        break;
+    }
+    case CFieldExchange::SetFieldNull:
+        if (pFX->IsTarget(i)) {
+            value.m_dwDataLength = 0;
+            f.nStatus |= AFX_SQL_FIELD_FLAG_NULL | AFX_SQL_FIELD_FLAG_DIRTY;
+        }
+        break;
+    case CFieldExchange::StoreField:
+        // The contents are not copied (they may be large); a digest tells
+        // later whether they changed.
+        f.cache.bNull = IsNull(f);
+        f.cache.dwLength = value.m_dwDataLength;
+        f.cache.nHash = Digest(value);
+        f.bCached = TRUE;
+        break;
+    case CFieldExchange::LoadField:
+        if (f.bCached) SetNullStatus(f, f.cache.bNull);
+        break;
+    case CFieldExchange::MarkForAddNew:
+        if (value.m_dwDataLength != 0) {
+            f.nStatus |= AFX_SQL_FIELD_FLAG_DIRTY;
+            SetNullStatus(f, FALSE);
+        }
+        break;
+    case CFieldExchange::MarkForUpdate:
+        if (!IsDirty(f) &&
+            (!f.bCached || value.m_dwDataLength != f.cache.dwLength || Digest(value) != f.cache.nHash))
+            f.nStatus |= AFX_SQL_FIELD_FLAG_DIRTY;
+        if (value.m_dwDataLength != 0) SetNullStatus(f, FALSE);
+        break;
+    case CFieldExchange::BindParam:
+        if (IsDirty(f)) {
+            SQLUSMALLINT n = ++pFX->m_nParam;
+            pFX->m_boundFields.push_back(i);
+            SQLRETURN rc;
+            static unsigned char empty = 0;
+            if (IsNull(f)) {
+                f.nInd = SQL_NULL_DATA;
+                rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, f.nSqlType, 1, 0, nullptr, 0,
+                                      &f.nInd);
+            } else if (value.m_dwDataLength == 0 || value.m_hData == nullptr) {
+                f.nInd = 0;
+                rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, f.nSqlType, 1, 0, &empty, 0,
+                                      &f.nInd);
+            } else {
+                // Sent at execution, in pieces; the token names the field.
+                f.nInd = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(value.m_dwDataLength));
+                rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, f.nSqlType,
+                                      value.m_dwDataLength, 0, reinterpret_cast<SQLPOINTER>(static_cast<intptr_t>(i + 1)),
+                                      0, &f.nInd);
+            }
+            if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
+        }
+        break;
+    case CFieldExchange::PutData:
+        if (pFX->IsTarget(i)) {
+            size_t total = value.m_dwDataLength;
+            if (value.m_hData == nullptr || ::GlobalSize(value.m_hData) < total) AfxThrowMemoryException();
+            BlockLock lock(value.m_hData);
+            if (lock.p == nullptr) AfxThrowMemoryException();
+            size_t piece = static_cast<size_t>(prs->GetLBFetchSize(0));
+            for (size_t off = 0; off < total; off += piece) {
+                size_t n = std::min(piece, total - off);
+                SQLRETURN rc = SQLPutData(pFX->m_hstmt, lock.p + off, static_cast<SQLLEN>(n));
+                if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
+            }
+        }
+        break;
+    case CFieldExchange::SaveRow: {
+        CFieldValue& v = (*pFX->m_pRow)[static_cast<size_t>(i)];
+        v.bNull = IsNull(f);
+        v.dwLength = value.m_dwDataLength;
+        v.text.clear();
+        if (value.m_dwDataLength && value.m_hData) {
+            BlockLock lock(value.m_hData);
+            v.text.assign(reinterpret_cast<char*>(lock.p), value.m_dwDataLength);
+        }
+        break;
+    }
+    case CFieldExchange::LoadRow: {
+        const CFieldValue& v = (*pFX->m_pRow)[static_cast<size_t>(i)];
+        f.nStatus = 0;
+        SetNullStatus(f, v.bNull);
+        value.m_dwDataLength = 0;
+        if (!v.text.empty()) {
+            EnsureBlock(value, v.text.size());
+            BlockLock lock(value.m_hData);
+            std::memcpy(lock.p, v.text.data(), v.text.size());
+        }
+        value.m_dwDataLength = static_cast<DWORD>(v.text.size());
+        break;
+    }
+    default: break;
+    }
+}

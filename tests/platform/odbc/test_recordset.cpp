@@ -1,0 +1,557 @@
+// The connection and recordset layer against SQLite and PostgreSQL.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "odbc/afxdb.h"
+#include "odbc_test_db.h"
+
+using namespace odbctest;
+
+namespace {
+
+class CItemSet : public CRecordset {
+public:
+    explicit CItemSet(CDatabase* pdb, LPCSTR table = "T_ITEM") : CRecordset(pdb), m_table(table) { m_nFields = 5; }
+    CString m_NAME, m_QTY, m_NOTE;
+    TIMESTAMP_STRUCT m_WHEN_AT{};
+    CLongBinary m_DATA;
+    BOOL m_bReadData = TRUE;
+    CString GetDefaultSQL() override { return m_table; }
+    void DoFieldExchange(CFieldExchange* pFX) override {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        RFX_Text(pFX, "NAME", m_NAME, 255);
+        RFX_Text(pFX, "QTY", m_QTY, 255);
+        RFX_Text(pFX, "NOTE", m_NOTE, 40000);
+        RFX_Date(pFX, "WHEN_AT", m_WHEN_AT);
+        if (m_bReadData || pFX->m_nOperation != CFieldExchange::Fixup) RFX_LongBinary(pFX, "DATA", m_DATA);
+    }
+
+private:
+    CString m_table;
+};
+
+class RecordsetTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        m_priv.Create(m_db);
+        if (HasFatalFailure()) return;
+        std::string blob = GetParam() == Backend::SQLite ? "BLOB" : "BYTEA";
+        for (const char* table : {"T_ITEM", "T_NOKEY"}) {
+            std::string key = std::string(table) == "T_ITEM" ? " NOT NULL PRIMARY KEY" : "";
+            Exec("CREATE TABLE " + std::string(table) + " (NAME VARCHAR(255)" + key +
+                 ", QTY DOUBLE PRECISION, NOTE VARCHAR(40000), WHEN_AT TIMESTAMP, DATA " + blob + ")");
+        }
+        Exec("INSERT INTO T_ITEM (NAME, QTY, NOTE) VALUES ('delta', 4, 'd'), ('alpha', 1.5, 'a'), "
+             "('charlie', 3, NULL), ('bravo', 2.25, 'b'), ('echo', NULL, 'e')");
+    }
+    void Exec(const std::string& sql) { m_db.ExecuteSQL(sql.c_str()); }
+
+    std::vector<std::string> Names(CItemSet& rs) {
+        std::vector<std::string> out;
+        for (rs.MoveFirst(); !rs.IsEOF(); rs.MoveNext()) out.push_back(rs.m_NAME.str());
+        return out;
+    }
+
+    // Reads one value with a fresh recordset on its own connection.
+    CString ReadNote(LPCSTR name) {
+        CDatabase other;
+        other.Open(m_priv.Dsn(), FALSE, FALSE, m_priv.ConnectText(), FALSE);
+        CItemSet rs(&other);
+        rs.m_strFilter = CString("NAME = ") + SqlQuote(name);
+        rs.Open(CRecordset::snapshot);
+        return rs.IsEOF() ? CString("<none>") : rs.m_NOTE;
+    }
+
+    CDatabase m_db;
+    PrivateDatabase m_priv{GetParam()};
+};
+
+TEST_P(RecordsetTest, OpensWithFilterAndSortAndMovesBothWays) {
+    CItemSet rs(&m_db);
+    rs.m_strFilter = "NAME <> 'echo'";
+    rs.m_strSort = "NAME DESC";
+    ASSERT_TRUE(rs.Open(CRecordset::snapshot));
+    EXPECT_EQ(rs.GetSQL(), "SELECT NAME,QTY,NOTE,WHEN_AT,DATA FROM T_ITEM WHERE NAME <> 'echo' ORDER BY NAME DESC");
+    EXPECT_FALSE(rs.IsBOF());
+    EXPECT_EQ(rs.m_NAME, "delta");
+    EXPECT_EQ(rs.GetRecordCount(), 1);
+    EXPECT_EQ(Names(rs), (std::vector<std::string>{"delta", "charlie", "bravo", "alpha"}));
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_EQ(rs.GetRecordCount(), 4);
+
+    rs.MoveLast();
+    EXPECT_EQ(rs.m_NAME, "alpha");
+    rs.MovePrev();
+    EXPECT_EQ(rs.m_NAME, "bravo");
+    rs.Move(-2);
+    EXPECT_EQ(rs.m_NAME, "delta");
+    rs.MovePrev();
+    EXPECT_TRUE(rs.IsBOF());
+    EXPECT_FALSE(rs.IsEOF());
+    EXPECT_EQ(rs.GetAbsolutePosition(), -1);
+    rs.MoveNext();
+    EXPECT_EQ(rs.m_NAME, "delta");
+    rs.SetAbsolutePosition(3);
+    EXPECT_EQ(rs.m_NAME, "bravo");
+    EXPECT_EQ(rs.GetAbsolutePosition(), 2);
+    rs.SetAbsolutePosition(-1);
+    EXPECT_EQ(rs.m_NAME, "alpha");
+
+    // Moving on past either end is refused.
+    rs.MoveNext();
+    ASSERT_TRUE(rs.IsEOF());
+    try {
+        rs.MoveNext();
+        FAIL() << "moved past the end";
+    } catch (CDBException* e) {
+        EXPECT_EQ(e->m_nRetCode, AFX_SQL_ERROR_NO_DATA_FOUND);
+        e->Delete();
+    }
+}
+
+TEST_P(RecordsetTest, EmptyResultIsAtBothEnds) {
+    CItemSet rs(&m_db);
+    rs.m_strFilter = "NAME = 'nobody'";
+    rs.Open(CRecordset::dynaset);
+    EXPECT_TRUE(rs.IsBOF());
+    EXPECT_TRUE(rs.IsEOF());
+    EXPECT_EQ(rs.GetRecordCount(), 0);
+}
+
+TEST_P(RecordsetTest, FetchedValuesAndNulls) {
+    CItemSet rs(&m_db);
+    rs.m_strSort = "NAME";
+    rs.Open();
+    EXPECT_EQ(rs.m_NAME, "alpha");
+    EXPECT_EQ(rs.m_QTY, "1.5");
+    EXPECT_FALSE(rs.IsFieldNull(&rs.m_QTY));
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_DATA));
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_WHEN_AT));
+    rs.SetAbsolutePosition(3);
+    EXPECT_EQ(rs.m_NAME, "charlie");
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_NOTE));
+    EXPECT_EQ(rs.m_NOTE, "");
+    rs.MoveLast();
+    EXPECT_EQ(rs.m_NAME, "echo");
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_QTY));
+    EXPECT_EQ(rs.m_QTY, "");
+}
+
+TEST_P(RecordsetTest, AddEditDeleteWriteTheRows) {
+    {
+        CItemSet rs(&m_db);
+        rs.m_strSort = "NAME";
+        rs.Open(CRecordset::dynaset);
+        rs.AddNew();
+        rs.m_NAME = "foxtrot";
+        rs.m_QTY = "6.5";
+        rs.m_WHEN_AT = TIMESTAMP_STRUCT{2024, 2, 29, 13, 14, 15, 0};
+        ASSERT_TRUE(rs.Update());
+
+        rs.MoveFirst();
+        ASSERT_EQ(rs.m_NAME, "alpha");
+        rs.Edit();
+        rs.m_NOTE = "changed";
+        ASSERT_TRUE(rs.Update());
+        EXPECT_EQ(rs.m_NOTE, "changed");
+
+        rs.MoveNext();
+        ASSERT_EQ(rs.m_NAME, "bravo");
+        rs.Delete();
+        EXPECT_TRUE(rs.IsDeleted());
+        rs.MoveNext();
+        EXPECT_EQ(rs.m_NAME, "charlie");
+        rs.MovePrev();  // the deleted row is skipped
+        EXPECT_EQ(rs.m_NAME, "alpha");
+    }
+    CItemSet check(&m_db);
+    check.m_strSort = "NAME";
+    check.Open();
+    EXPECT_EQ(Names(check), (std::vector<std::string>{"alpha", "charlie", "delta", "echo", "foxtrot"}));
+    check.m_strFilter = "NAME = 'foxtrot'";
+    check.Requery();
+    EXPECT_EQ(check.m_QTY, "6.5");
+    EXPECT_EQ(check.m_WHEN_AT.year, 2024);
+    EXPECT_EQ(check.m_WHEN_AT.day, 29);
+    EXPECT_EQ(check.m_WHEN_AT.second, 15);
+    EXPECT_EQ(ReadNote("alpha"), "changed");
+}
+
+TEST_P(RecordsetTest, OnlyChangedFieldsAreWritten) {
+    CItemSet rs(&m_db);
+    rs.m_strFilter = "NAME = 'delta'";
+    rs.Open();
+    rs.Edit();
+    EXPECT_FALSE(rs.Update());  // nothing changed: nothing written, still in edit mode
+    EXPECT_EQ(rs.GetEditMode(), CRecordset::edit);
+    // Another connection changes the note meanwhile; our update of QTY
+    // alone must not write our stale note back.
+    {
+        CDatabase other;
+        other.Open(m_priv.Dsn(), FALSE, FALSE, m_priv.ConnectText(), FALSE);
+        other.ExecuteSQL("UPDATE T_ITEM SET NOTE = 'theirs' WHERE NAME = 'delta'");
+    }
+    rs.m_QTY = "8";
+    EXPECT_TRUE(rs.Update());
+    EXPECT_EQ(ReadNote("delta"), "theirs");
+    rs.Requery();
+    EXPECT_EQ(atof(rs.m_QTY), 8.0);
+    EXPECT_EQ(rs.m_NOTE, "theirs");
+}
+
+TEST_P(RecordsetTest, NullsAreWrittenAsNull) {
+    CItemSet rs(&m_db);
+    rs.m_strFilter = "NAME = 'alpha'";
+    rs.Open();
+    rs.Edit();
+    rs.SetFieldNull(&rs.m_QTY);
+    rs.SetFieldNull(&rs.m_NOTE);
+    EXPECT_TRUE(rs.Update());
+    rs.Requery();
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_QTY));
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_NOTE));
+    // A value put in after SetFieldNull is written.
+    rs.Edit();
+    rs.SetFieldNull(&rs.m_NOTE);
+    rs.m_NOTE = "back";
+    rs.Update();
+    rs.Requery();
+    EXPECT_EQ(rs.m_NOTE, "back");
+    EXPECT_FALSE(rs.IsFieldNull(&rs.m_NOTE));
+}
+
+TEST_P(RecordsetTest, ModeAndPermissionErrors) {
+    struct Case {
+        const char* what;
+        RETCODE code;
+        void (*act)(CItemSet&);
+    };
+    const Case cases[] = {
+        {"Update outside edit", AFX_SQL_ERROR_ILLEGAL_MODE, [](CItemSet& rs) { rs.Update(); }},
+        {"Edit at the end", AFX_SQL_ERROR_NO_CURRENT_RECORD,
+         [](CItemSet& rs) {
+             rs.MoveLast();
+             rs.MoveNext();
+             rs.Edit();
+         }},
+        {"Delete a deleted row", AFX_SQL_ERROR_NO_CURRENT_RECORD,
+         [](CItemSet& rs) {
+             rs.Delete();
+             rs.Delete();
+         }},
+        {"Delete while editing", AFX_SQL_ERROR_ILLEGAL_MODE,
+         [](CItemSet& rs) {
+             rs.Edit();
+             rs.Delete();
+         }},
+    };
+    for (const Case& c : cases) {
+        CItemSet rs(&m_db);
+        rs.Open();
+        try {
+            c.act(rs);
+            ADD_FAILURE() << c.what << ": no exception";
+        } catch (CDBException* e) {
+            EXPECT_EQ(e->m_nRetCode, c.code) << c.what;
+            EXPECT_FALSE(e->m_strError.IsEmpty()) << c.what;
+            e->Delete();
+        }
+    }
+
+    CItemSet ro(&m_db);
+    ro.Open(CRecordset::snapshot, nullptr, CRecordset::readOnly);
+    EXPECT_FALSE(ro.CanUpdate());
+    EXPECT_FALSE(ro.CanAppend());
+    for (int i = 0; i < 3; ++i) {
+        try {
+            if (i == 0) ro.AddNew();
+            if (i == 1) ro.Edit();
+            if (i == 2) ro.Delete();
+            ADD_FAILURE() << "read-only set written, step " << i;
+        } catch (CDBException* e) {
+            EXPECT_EQ(e->m_nRetCode, AFX_SQL_ERROR_RECORDSET_READONLY);
+            e->Delete();
+        }
+    }
+}
+
+TEST_P(RecordsetTest, DifficultTextsRoundTripThroughFiltersInsertsAndUpdates) {
+    const std::string values[] = {
+        "O'Brien", "two '' quotes", "\"double\"", "back\\slash", "semi;colon; DROP TABLE T_ITEM;--",
+        std::string("latin \xE9\xE8\xFC \x80\x9F\xA0\xFF"), "' OR '1'='1",
+    };
+    for (const std::string& v : values) {
+        CItemSet rs(&m_db);
+        rs.m_strFilter = "NAME = 'nobody'";
+        rs.Open(CRecordset::dynaset);
+        rs.AddNew();
+        rs.m_NAME = v.c_str();
+        rs.m_NOTE = ("note " + v).c_str();
+        ASSERT_TRUE(rs.Update()) << v;
+
+        CItemSet find(&m_db);
+        find.m_strFilter = CString("NAME = ") + SqlQuote(v.c_str());
+        find.Open();
+        EXPECT_EQ(find.GetSQL(), CString("SELECT NAME,QTY,NOTE,WHEN_AT,DATA FROM T_ITEM WHERE ") + find.m_strFilter);
+        ASSERT_FALSE(find.IsEOF()) << v;
+        EXPECT_EQ(find.m_NAME.str(), v);
+        EXPECT_EQ(find.m_NOTE.str(), "note " + v);
+        find.MoveNext();
+        EXPECT_TRUE(find.IsEOF()) << "the filter matched more than its row: " << v;
+        find.MovePrev();
+        find.Edit();
+        find.m_NOTE = (v + " again").c_str();
+        ASSERT_TRUE(find.Update());
+        EXPECT_EQ(ReadNote(v.c_str()).str(), v + " again");
+    }
+    CItemSet all(&m_db);
+    all.Open();
+    EXPECT_EQ(Names(all).size(), 5u + std::size(values));
+}
+
+TEST_P(RecordsetTest, LongBinaryRoundTripEmptyAndNull) {
+    std::string bytes(3 * 1024 * 1024 + 17, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919) >> 3);
+    bytes[5] = '\'';
+    bytes[6] = '\\';
+    bytes[7] = '\0';
+    {
+        CItemSet rs(&m_db);
+        rs.m_strFilter = "NAME = 'alpha'";
+        rs.Open();
+        rs.Edit();
+        SetBytes(rs.m_DATA, bytes);
+        ASSERT_TRUE(rs.Update());
+        rs.AddNew();
+        rs.m_NAME = "empty";
+        rs.SetFieldNull(&rs.m_DATA, FALSE);  // a value of no bytes, not NULL
+        ASSERT_TRUE(rs.Update());
+    }
+    CItemSet rs(&m_db);
+    rs.m_strSort = "NAME";
+    rs.Open();
+    ASSERT_EQ(rs.m_NAME, "alpha");
+    EXPECT_FALSE(rs.IsFieldNull(&rs.m_DATA));
+    EXPECT_TRUE(GetBytes(rs.m_DATA) == bytes) << "long binary value changed on the way";
+    rs.MoveNext();
+    EXPECT_EQ(rs.m_NAME, "bravo");
+    EXPECT_TRUE(rs.IsFieldNull(&rs.m_DATA));
+    EXPECT_EQ(rs.m_DATA.m_dwDataLength, 0u);
+    rs.SetAbsolutePosition(6);
+    ASSERT_EQ(rs.m_NAME, "empty");
+    EXPECT_FALSE(rs.IsFieldNull(&rs.m_DATA));
+    EXPECT_EQ(rs.m_DATA.m_dwDataLength, 0u);
+
+    // Without the long binary in the fix-up, moving leaves it as it was.
+    rs.m_bReadData = FALSE;
+    rs.MoveFirst();
+    EXPECT_EQ(rs.m_NAME, "alpha");
+    EXPECT_EQ(rs.m_DATA.m_dwDataLength, 0u);
+}
+
+TEST_P(RecordsetTest, TablesWithoutKeyAreWrittenByRowIdentity) {
+    Exec("INSERT INTO T_NOKEY (NAME, QTY) VALUES ('same', 1), ('same', 2), ('other', 3)");
+    {
+        CItemSet rs(&m_db, "T_NOKEY");
+        rs.m_strSort = "QTY";
+        rs.Open();
+        rs.MoveNext();
+        ASSERT_EQ(atof(rs.m_QTY), 2.0);
+        rs.Edit();
+        rs.m_NOTE = "second";
+        ASSERT_TRUE(rs.Update());
+        rs.Edit();  // the same row again after its identity may have moved
+        rs.m_NOTE = "second twice";
+        ASSERT_TRUE(rs.Update());
+        rs.MoveFirst();
+        rs.Delete();
+        rs.AddNew();
+        rs.m_NAME = "new";
+        rs.m_QTY = "4";
+        ASSERT_TRUE(rs.Update());
+    }
+    CItemSet rs(&m_db, "T_NOKEY");
+    rs.m_strSort = "QTY";
+    rs.Open();
+    std::vector<std::string> seen;
+    for (; !rs.IsEOF(); rs.MoveNext()) seen.push_back(rs.m_NAME.str() + "/" + std::to_string(atoi(rs.m_QTY)) + "/" + rs.m_NOTE.str());
+    EXPECT_EQ(seen, (std::vector<std::string>{"same/2/second twice", "other/3/", "new/4/"}));
+}
+
+TEST_P(RecordsetTest, RowsChangedByOthersAreSeenAtTheMove) {
+    CItemSet rs(&m_db);
+    rs.m_strSort = "NAME";
+    rs.Open(CRecordset::dynaset);
+    Exec("UPDATE T_ITEM SET NOTE = 'later' WHERE NAME = 'bravo'");
+    Exec("DELETE FROM T_ITEM WHERE NAME = 'charlie'");
+    rs.MoveNext();
+    EXPECT_EQ(rs.m_NOTE, "later");
+    rs.MoveNext();
+    EXPECT_TRUE(rs.IsDeleted());
+    rs.MoveNext();
+    EXPECT_EQ(rs.m_NAME, "delta");
+}
+
+TEST_P(RecordsetTest, DriverErrorDuringUpdateKeepsConnectionAndCommittedRows) {
+    CItemSet rs(&m_db);
+    rs.Open();
+    rs.AddNew();
+    rs.m_NAME = "golf";
+    ASSERT_TRUE(rs.Update());
+
+    rs.AddNew();
+    rs.m_NAME = "alpha";  // already there: the primary key refuses it
+    rs.m_NOTE = "duplicate";
+    try {
+        rs.Update();
+        FAIL() << "duplicate key accepted";
+    } catch (CDBException* e) {
+        EXPECT_FALSE(e->m_strError.IsEmpty());
+        EXPECT_NE(e->m_strStateNativeOrigin.Find("State:"), -1);
+        std::string text = e->m_strError.str();
+        EXPECT_TRUE(text.find("UNIQUE") != std::string::npos || text.find("unique") != std::string::npos ||
+                    text.find("duplicate") != std::string::npos)
+            << text;
+        e->Delete();
+    }
+    // Still in add-new mode; the caller can put it right and write again.
+    EXPECT_EQ(rs.GetEditMode(), CRecordset::addnew);
+    rs.m_NAME = "hotel";
+    EXPECT_TRUE(rs.Update());
+
+    // A failing statement inside a transaction: the transaction is rolled
+    // back, what was committed before stays.
+    ASSERT_TRUE(m_db.BeginTrans());
+    m_db.ExecuteSQL("INSERT INTO T_ITEM (NAME) VALUES ('india')");
+    try {
+        m_db.ExecuteSQL("INSERT INTO T_ITEM (NAME) VALUES ('golf')");
+        FAIL() << "duplicate key accepted";
+    } catch (CDBException* e) {
+        e->Delete();
+    }
+    m_db.Rollback();
+
+    CItemSet check(&m_db);
+    check.m_strSort = "NAME";
+    check.Open();
+    EXPECT_EQ(Names(check),
+              (std::vector<std::string>{"alpha", "bravo", "charlie", "delta", "echo", "golf", "hotel"}));
+    EXPECT_EQ(ReadNote("alpha"), "a");
+}
+
+TEST_P(RecordsetTest, TransactionsCommitAndRollBack) {
+    ASSERT_TRUE(m_db.BeginTrans());
+    CItemSet rs(&m_db);
+    rs.Open();
+    rs.AddNew();
+    rs.m_NAME = "kept";
+    rs.Update();
+    ASSERT_TRUE(m_db.CommitTrans());
+    ASSERT_TRUE(m_db.BeginTrans());
+    rs.AddNew();
+    rs.m_NAME = "dropped";
+    rs.Update();
+    ASSERT_TRUE(m_db.Rollback());
+    EXPECT_EQ(ReadNote("kept"), "");
+    EXPECT_EQ(ReadNote("dropped"), "<none>");
+}
+
+TEST_P(RecordsetTest, OpenErrorsCarryTheDriverText) {
+    CItemSet missing(&m_db, "T_MISSING");
+    try {
+        missing.Open();
+        FAIL() << "opened a table that does not exist";
+    } catch (CDBException* e) {
+        EXPECT_NE(e->m_strError.MakeLower().Find("t_missing"), -1) << e->m_strError.str();
+        e->Delete();
+    }
+    EXPECT_FALSE(missing.IsOpen());
+
+    CItemSet badFilter(&m_db);
+    badFilter.m_strFilter = "NO_SUCH_COLUMN = 1";
+    try {
+        badFilter.Open();
+        FAIL() << "bad filter accepted";
+    } catch (CDBException* e) {
+        EXPECT_FALSE(e->m_strError.IsEmpty());
+        e->Delete();
+    }
+    // The connection is still usable.
+    CItemSet rs(&m_db);
+    EXPECT_TRUE(rs.Open());
+}
+
+TEST_P(RecordsetTest, QueryTextOpensAReadOnlySet) {
+    CItemSet rs(&m_db);
+    rs.m_strFilter = "QTY > 2";
+    rs.m_strSort = "NAME";
+    rs.Open(CRecordset::snapshot, "SELECT NAME, QTY, NOTE, WHEN_AT, DATA FROM T_ITEM");
+    EXPECT_FALSE(rs.CanUpdate());
+    EXPECT_EQ(Names(rs), (std::vector<std::string>{"bravo", "charlie", "delta"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, RecordsetTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+
+// --- connections -----------------------------------------------------------
+
+TEST(Connection, UnknownDataSourceIsReported) {
+    ASSERT_FALSE(Env("VEXO_TEST_DB_DIR").empty()) << "the database test fixture is not set up";
+    CDatabase db;
+    try {
+        db.Open("NO_SUCH_SOURCE", FALSE, FALSE, "ODBC;UID=a;PWD=b", FALSE);
+        FAIL() << "connected to a data source that does not exist";
+    } catch (CDBException* e) {
+        EXPECT_NE(e->m_strStateNativeOrigin.Find("IM002"), -1) << e->m_strStateNativeOrigin.str();
+        EXPECT_FALSE(e->m_strError.IsEmpty());
+        e->Delete();
+    }
+    EXPECT_FALSE(db.IsOpen());
+}
+
+TEST(Connection, WrongPasswordIsRefusedAndRightOneAccepted) {
+    ASSERT_FALSE(Env("VEXO_TEST_DB_DIR").empty()) << "the database test fixture is not set up";
+    CDatabase db;
+    db.SetLoginTimeout(5);
+    try {
+        db.Open("VEXO_TEST_PG", FALSE, FALSE, CString("ODBC;UID=") + Env("VEXO_TEST_PG_UID").c_str() + ";PWD=wrong" +
+                                                 PgPassword().c_str(), FALSE);
+        FAIL() << "a wrong password was accepted";
+    } catch (CDBException* e) {
+        EXPECT_NE(e->m_strError.Find("password"), -1) << e->m_strError.str();
+        EXPECT_EQ(e->m_strError.Find(PgPassword().c_str()), -1) << "the error text shows the password";
+        e->Delete();
+    }
+    EXPECT_FALSE(db.IsOpen());
+    EXPECT_TRUE(db.Open("VEXO_TEST_PG", FALSE, FALSE, PgConnectText(), FALSE));
+    EXPECT_TRUE(db.IsOpen());
+    EXPECT_TRUE(db.CanTransact());
+    db.Close();
+    EXPECT_FALSE(db.IsOpen());
+}
+
+TEST(SqlQuote, EnclosesAndDoublesQuotes) {
+    CString quoted = SqlQuote("a'b");
+    EXPECT_EQ(quoted, "'a''b'");
+    EXPECT_EQ(SqlQuote(""), "''");
+}
+
+TEST(Connection, ExecuteSqlErrorLeavesConnectionUsable) {
+    PrivateDatabase priv(Backend::SQLite);
+    CDatabase db;
+    priv.Create(db);
+    ASSERT_FALSE(HasFatalFailure());
+    try {
+        db.ExecuteSQL("THIS IS NOT SQL");
+        FAIL() << "nonsense accepted";
+    } catch (CDBException* e) {
+        EXPECT_NE(e->m_strError.Find("syntax"), -1) << e->m_strError.str();
+        e->Delete();
+    }
+    db.ExecuteSQL("CREATE TABLE T (A INTEGER)");
+    db.ExecuteSQL("INSERT INTO T VALUES (1)");
+}
+
+}  // namespace
