@@ -23,7 +23,6 @@ constexpr unsigned kMagic = 0x474D454Du;
 std::mutex g_mutex;
 std::unordered_set<Block*> g_blocks;
 int g_failCount = 0;
-thread_local DWORD g_lastError = 0;
 
 bool consumeFailure() {
     if (g_failCount > 0) {
@@ -42,18 +41,15 @@ Block* lookup(HGLOBAL h) {
 
 }  // namespace
 
-DWORD GetLastError() { return g_lastError; }
-void SetLastError(DWORD dwErrCode) { g_lastError = dwErrCode; }
-
 HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes) {
     std::lock_guard<std::mutex> lock(g_mutex);
     if (consumeFailure()) {
-        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     Block* b = new (std::nothrow) Block{kMagic, 0, uFlags, dwBytes, dwBytes ? dwBytes : 1, nullptr};
     if (b == nullptr) {
-        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     // Keep at least one byte so that a zero-size block still has an address.
@@ -61,7 +57,7 @@ HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes) {
                                                                   : std::malloc(dwBytes ? dwBytes : 1));
     if (b->data == nullptr) {
         delete b;
-        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     g_blocks.insert(b);
@@ -72,7 +68,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Block* b = lookup(hMem);
     if (b == nullptr) {
-        g_lastError = ERROR_INVALID_HANDLE;
+        SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     if (uFlags & GMEM_MODIFY) {
@@ -80,7 +76,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
         return b;
     }
     if (dwBytes > b->size && consumeFailure()) {
-        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     if (dwBytes <= b->capacity) {
@@ -101,7 +97,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
     // Growing past the storage moves the data; a locked block may move
     // only when the caller allows it.
     if (b->lockCount > 0 && !(uFlags & GMEM_MOVEABLE)) {
-        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     // The storage grows by half again at least, so that a block grown in
@@ -115,7 +111,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
         p = static_cast<unsigned char*>(std::realloc(b->data, cap));
     }
     if (p == nullptr) {
-        g_lastError = ERROR_NOT_ENOUGH_MEMORY;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     if (uFlags & GMEM_ZEROINIT) std::memset(p + b->size, 0, dwBytes - b->size);
@@ -129,7 +125,7 @@ LPVOID GlobalLock(HGLOBAL hMem) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Block* b = lookup(hMem);
     if (b == nullptr) {
-        g_lastError = ERROR_INVALID_HANDLE;
+        SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
     if (b->lockCount < GMEM_LOCKCOUNT)
@@ -141,16 +137,16 @@ BOOL GlobalUnlock(HGLOBAL hMem) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Block* b = lookup(hMem);
     if (b == nullptr) {
-        g_lastError = ERROR_INVALID_HANDLE;
+        SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if (b->lockCount == 0) {
-        g_lastError = ERROR_NOT_LOCKED;
+        SetLastError(ERROR_NOT_LOCKED);
         return FALSE;
     }
     --b->lockCount;
     if (b->lockCount == 0) {
-        g_lastError = ERROR_SUCCESS;
+        SetLastError(ERROR_SUCCESS);
         return FALSE;  // no longer locked
     }
     return TRUE;
@@ -160,7 +156,7 @@ size_t GlobalSize(HGLOBAL hMem) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Block* b = lookup(hMem);
     if (b == nullptr) {
-        g_lastError = ERROR_INVALID_HANDLE;
+        SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
     return b->size;
@@ -170,7 +166,7 @@ UINT GlobalFlags(HGLOBAL hMem) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Block* b = lookup(hMem);
     if (b == nullptr) {
-        g_lastError = ERROR_INVALID_HANDLE;
+        SetLastError(ERROR_INVALID_HANDLE);
         return GMEM_INVALID_HANDLE;
     }
     return b->lockCount & GMEM_LOCKCOUNT;
@@ -180,11 +176,11 @@ HGLOBAL GlobalFree(HGLOBAL hMem) {
     std::lock_guard<std::mutex> lock(g_mutex);
     Block* b = lookup(hMem);
     if (b == nullptr) {
-        g_lastError = ERROR_INVALID_HANDLE;
+        SetLastError(ERROR_INVALID_HANDLE);
         return hMem;
     }
     if (b->lockCount > 0) {
-        g_lastError = ERROR_LOCKED;
+        SetLastError(ERROR_LOCKED);
         return hMem;
     }
     g_blocks.erase(b);

@@ -1,6 +1,7 @@
 // Movable global memory blocks addressed by handle, with lock counts.
 #pragma once
 #include "win32/windef.h"
+#include "win32/errors.h"
 
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
@@ -11,13 +12,6 @@
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 
-#define ERROR_SUCCESS 0L
-#define ERROR_INVALID_HANDLE 6L
-#define ERROR_NOT_ENOUGH_MEMORY 8L
-#define ERROR_OUTOFMEMORY 14L
-#define ERROR_NOT_LOCKED 158L
-#define ERROR_LOCKED 212L
-
 HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes);
 HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags);
 LPVOID GlobalLock(HGLOBAL hMem);
@@ -27,9 +21,6 @@ UINT GlobalFlags(HGLOBAL hMem);
 // NULL on success; the handle itself when the block cannot be freed
 // (locked, or not a handle this allocator gave out).
 HGLOBAL GlobalFree(HGLOBAL hMem);
-
-DWORD GetLastError();
-void SetLastError(DWORD dwErrCode);
 
 // Test hook: the next nCount allocations (GlobalAlloc, or GlobalReAlloc that
 // makes a block larger) fail as if the system were out of memory.

@@ -1,0 +1,37 @@
+// Crash report: when a fault or an uncaught exception reaches the top of the
+// process, a plain-text report block is appended to a file beside the program
+// file (its path with the extension "TXT") and an empty marker file (extension
+// "BAD") is left beside it; then the fault takes its normal course.
+//
+// The one object, theExceptionReport, installs the filter when it is
+// constructed and restores the previous one when it is destroyed.
+#pragma once
+#include "win32/crashfilter.h"
+#include "win32/windef.h"
+
+class CExceptionReport {
+public:
+    CExceptionReport();
+    ~CExceptionReport();
+
+    // Fills m_szMarkerPath from the program file's path.
+    static void SetMarkerFileName();
+
+    // The unhandled-exception filter.
+    static LONG ExceptionFilter(PEXCEPTION_POINTERS pExceptionInfo);
+
+private:
+    static void WriteReport(PEXCEPTION_POINTERS pExceptionInfo);
+    static LPCSTR GetExceptionName(DWORD dwCode);
+    static BOOL GetLogicalAddress(PVOID addr, LPSTR szModule, DWORD len, DWORD& section, DWORD& offset);
+    static void WriteCallStack(PCONTEXT pContext);
+    static int Print(LPCSTR format, ...) __attribute__((format(printf, 1, 2)));
+
+    static char m_szReportPath[MAX_PATH];
+    static char m_szMarkerPath[MAX_PATH];
+    static LPTOP_LEVEL_EXCEPTION_FILTER m_pfnPreviousFilter;
+    static HANDLE m_hReportFile;
+    static char m_szErrorText[512];
+};
+
+extern CExceptionReport theExceptionReport;

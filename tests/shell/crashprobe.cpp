@@ -1,0 +1,105 @@
+// A program that crashes on command, with the crash report installed. It
+// prints where its code lies before it crashes so the test can check the
+// report against it:
+//   base=<module base> fn=<crashing function>
+#include "shell/exceptionreport.h"
+
+#include <cstdio>
+#include <cstring>
+#include <signal.h>
+#include <stdexcept>
+
+extern "C" const char __ehdr_start[];
+
+namespace {
+
+volatile int g_zero = 0;
+int* volatile g_null = nullptr;
+void (*volatile g_nullFn)() = nullptr;
+
+// Each crashing function keeps a frame of its own (the local array), so the
+// report's call stack shows it, its caller and main.
+#define FRAME                                         \
+    volatile char frame[16] __attribute__((unused)); \
+    frame[0] = 0
+
+__attribute__((noinline)) void crashNull() {
+    FRAME;
+    *g_null = 42 + frame[0];
+}
+
+__attribute__((noinline)) int crashDivide() {
+    FRAME;
+    return 100 / (g_zero + frame[0]);
+}
+
+__attribute__((noinline)) int crashRecurse(int depth) {
+    volatile char pad[512];
+    pad[0] = static_cast<char>(depth);
+    return crashRecurse(depth + 1) + pad[0];
+}
+
+__attribute__((noinline)) void crashThrow() {
+    FRAME;
+    if (frame[0] == 0) throw std::runtime_error("nobody catches this");
+}
+
+__attribute__((noinline)) void crashNullCall() {
+    FRAME;
+    g_nullFn();
+    frame[0] = 1;
+}
+
+__attribute__((noinline)) void crashBreakpoint() {
+    FRAME;
+    __asm__ volatile("int3");
+}
+
+__attribute__((noinline)) void crashIllegal() {
+    FRAME;
+    if (frame[0] == 0) __builtin_trap();
+}
+
+__attribute__((noinline)) void crashSignal() {
+    FRAME;
+    raise(SIGSYS + frame[0]);
+}
+
+struct Command {
+    const char* name;
+    void* fn;
+    void (*run)();
+};
+
+const Command kCommands[] = {
+    {"null", reinterpret_cast<void*>(&crashNull), [] { crashNull(); }},
+    {"divide", reinterpret_cast<void*>(&crashDivide), [] { crashDivide(); }},
+    {"stack", reinterpret_cast<void*>(&crashRecurse), [] { crashRecurse(0); }},
+    {"throw", reinterpret_cast<void*>(&crashThrow), [] { crashThrow(); }},
+    {"nullcall", reinterpret_cast<void*>(&crashNullCall), [] { crashNullCall(); }},
+    {"breakpoint", reinterpret_cast<void*>(&crashBreakpoint), [] { crashBreakpoint(); }},
+    {"illegal", reinterpret_cast<void*>(&crashIllegal), [] { crashIllegal(); }},
+    {"signal", reinterpret_cast<void*>(&crashSignal), [] { crashSignal(); }},
+};
+
+__attribute__((noinline)) void run(const Command& c) {
+    FRAME;
+    c.run();
+    frame[0] = 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return 2;
+    if (std::strcmp(argv[1], "none") == 0) return 0;
+    for (const Command& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) == 0) {
+            std::printf("base=%p fn=%p\n", static_cast<const void*>(__ehdr_start), c.fn);
+            std::fflush(stdout);
+            run(c);
+            return 0;
+        }
+    }
+    return 2;
+}

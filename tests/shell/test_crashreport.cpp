@@ -1,0 +1,387 @@
+// Crash reports written by real crashing processes: the crash program is
+// copied into a fresh folder, run with a command that makes it crash, and
+// its report file is read back.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <elf.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int status = 0;
+    std::string out;
+};
+
+class CrashReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/crashreport-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Copies the crash program to dir_/name and returns its path.
+    std::string Install(const std::string& name) {
+        fs::path p = dir_ / name;
+        fs::create_directories(p.parent_path());
+        fs::copy_file(CRASHPROBE_PATH, p, fs::copy_options::overwrite_existing);
+        fs::permissions(p, fs::perms::owner_all);
+        return p.string();
+    }
+
+    // Runs the program with one command; stackLimit > 0 sets the child's
+    // stack size so that a stack overflow comes quickly.
+    static RunResult Run(const std::string& program, const std::string& command, rlim_t stackLimit = 0) {
+        int fds[2];
+        EXPECT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        if (pid == 0) {
+            dup2(fds[1], 1);
+            int devnull = open("/dev/null", O_WRONLY);
+            dup2(devnull, 2);
+            close(fds[0]);
+            close(fds[1]);
+            if (stackLimit > 0) {
+                rlimit rl{stackLimit, stackLimit};
+                setrlimit(RLIMIT_STACK, &rl);
+            }
+            // No core files from the deliberate crashes.
+            rlimit none{0, 0};
+            setrlimit(RLIMIT_CORE, &none);
+            execl(program.c_str(), program.c_str(), command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        RunResult r;
+        char buf[512];
+        ssize_t n;
+        while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        waitpid(pid, &r.status, 0);
+        return r;
+    }
+
+    static std::string ReadFile(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+
+    fs::path dir_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// Splits a report into its blocks, each starting with the separator line.
+std::vector<std::vector<std::string>> Blocks(const std::string& report) {
+    std::vector<std::vector<std::string>> blocks;
+    for (const std::string& line : Lines(report)) {
+        if (line == "//=====================================================") blocks.emplace_back();
+        if (blocks.empty()) {
+            ADD_FAILURE() << "text before the first block: " << line;
+        } else {
+            blocks.back().push_back(line);
+        }
+    }
+    return blocks;
+}
+
+unsigned long long Hex(const std::string& s) { return std::stoull(s, nullptr, 16); }
+
+// The loaded segments of an ELF file: (virtual address relative to the
+// first one, size in memory).
+std::vector<std::pair<unsigned long long, unsigned long long>> Segments(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    Elf64_Ehdr eh{};
+    in.read(reinterpret_cast<char*>(&eh), sizeof eh);
+    std::vector<std::pair<unsigned long long, unsigned long long>> segs;
+    unsigned long long first = 0;
+    for (unsigned i = 0; i < eh.e_phnum; ++i) {
+        Elf64_Phdr ph{};
+        in.seekg(static_cast<std::streamoff>(eh.e_phoff + i * sizeof ph));
+        in.read(reinterpret_cast<char*>(&ph), sizeof ph);
+        if (ph.p_type != PT_LOAD) continue;
+        if (segs.empty()) first = ph.p_vaddr & ~0xFFFull;
+        segs.emplace_back(ph.p_vaddr - first, ph.p_memsz);
+    }
+    return segs;
+}
+
+struct Frame {
+    unsigned long long address, frame;
+    unsigned section, offset;
+    std::string module;
+};
+
+// The parsed block: the fault line, the registers and the call stack.
+struct Report {
+    std::string codeLine;
+    unsigned long long faultAddress = 0;
+    unsigned faultSection = 0, faultOffset = 0;
+    std::string faultModule;
+    unsigned long long rip = 0, rbp = 0;
+    std::vector<Frame> frames;
+};
+
+Report Parse(const std::vector<std::string>& block) {
+    Report r;
+    static const std::regex fault(R"(Fault address:  ([0-9A-F]{16}) ([0-9A-F]{2}):([0-9A-F]{8}) ?(.*))");
+    static const std::regex frame(R"(([0-9A-F]{16})  ([0-9A-F]{16})  ([0-9A-F]{4}):([0-9A-F]{8}) ?(.*))");
+    static const std::regex reg(R"([A-Z]{3}:[0-9A-F]{16})");
+    std::smatch m;
+    // Fixed layout: separator, code, fault, blank, "Registers:", six
+    // registers, CS:RIP, SS:RSP, FS/GS, flags, blank, "Call stack:", heading,
+    // frames, and a closing blank line.
+    EXPECT_GE(block.size(), 20u);
+    if (block.size() < 20) return r;
+    r.codeLine = block[1];
+    EXPECT_TRUE(std::regex_match(block[2], m, fault)) << block[2];
+    if (!m.empty()) {
+        r.faultAddress = Hex(m[1]);
+        r.faultSection = static_cast<unsigned>(Hex(m[2]));
+        r.faultOffset = static_cast<unsigned>(Hex(m[3]));
+        r.faultModule = m[4];
+    }
+    EXPECT_EQ(block[3], "");
+    EXPECT_EQ(block[4], "Registers:");
+    const char* names[] = {"RAX", "RBX", "RCX", "RDX", "RSI", "RDI"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_TRUE(std::regex_match(block[5 + i], reg)) << block[5 + i];
+        EXPECT_EQ(block[5 + i].substr(0, 3), names[i]);
+    }
+    EXPECT_TRUE(std::regex_match(block[11], m, std::regex(R"(CS:RIP:([0-9A-F]{4}):([0-9A-F]{16}))"))) << block[11];
+    if (!m.empty()) r.rip = Hex(m[2]);
+    EXPECT_TRUE(std::regex_match(block[12], m,
+                                 std::regex(R"(SS:RSP:[0-9A-F]{4}:[0-9A-F]{16}  RBP:([0-9A-F]{16}))")))
+        << block[12];
+    if (!m.empty()) r.rbp = Hex(m[1]);
+    EXPECT_TRUE(std::regex_match(block[13], std::regex(R"(FS:[0-9A-F]{4}  GS:[0-9A-F]{4})"))) << block[13];
+    EXPECT_TRUE(std::regex_match(block[14], std::regex(R"(Flags:[0-9A-F]{16})"))) << block[14];
+    EXPECT_EQ(block[15], "");
+    EXPECT_EQ(block[16], "Call stack:");
+    EXPECT_EQ(block[17], "Address           Frame             Logical addr  Module");
+    size_t i = 18;
+    for (; i < block.size() && std::regex_match(block[i], m, frame); ++i)
+        r.frames.push_back({Hex(m[1]), Hex(m[2]), static_cast<unsigned>(Hex(m[3])),
+                            static_cast<unsigned>(Hex(m[4])), m[5]});
+    EXPECT_EQ(i + 1, block.size()) << "the block ends with one blank line after the frames";
+    if (i < block.size()) {
+        EXPECT_EQ(block[i], "");
+    }
+    return r;
+}
+
+// "base=0x... fn=0x..." printed by the crash program before it crashes.
+void Addresses(const std::string& out, unsigned long long& base, unsigned long long& fn) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(out, m, std::regex(R"(base=0x([0-9a-f]+) fn=0x([0-9a-f]+))"))) << out;
+    base = Hex(m[1]);
+    fn = Hex(m[2]);
+}
+
+// The section number and offset that the report gives for an address of the
+// program must name the same place as the program file's own segments.
+void ExpectLogicalAddress(const std::string& program, unsigned long long base, unsigned long long address,
+                          unsigned section, unsigned offset) {
+    auto segs = Segments(program);
+    ASSERT_GE(section, 1u);
+    ASSERT_LE(section, segs.size());
+    EXPECT_EQ(segs[section - 1].first + offset, address - base);
+    EXPECT_LE(offset, segs[section - 1].second);
+}
+
+struct CrashCase {
+    const char* command;
+    const char* codeLine;
+    int signal;
+    rlim_t stackLimit;
+    // false: the signal is raised inside the C library, called from the
+    // crashing function.
+    bool faultInProgram;
+};
+
+std::ostream& operator<<(std::ostream& os, const CrashCase& c) { return os << c.command; }
+
+class CrashKinds : public CrashReportTest, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P(CrashKinds, OneBlockWithCodeRegistersAndCallStack) {
+    const CrashCase& c = GetParam();
+    std::string program = Install("crashprobe");
+    RunResult run = Run(program, c.command, c.stackLimit);
+
+    // The process still ends with its own signal.
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), c.signal);
+
+    // A program file without an extension gets ".TXT" and ".BAD" added.
+    fs::path marker = dir_ / "crashprobe.BAD";
+    ASSERT_TRUE(fs::exists(marker));
+    EXPECT_EQ(fs::file_size(marker), 0u);
+    auto blocks = Blocks(ReadFile(dir_ / "crashprobe.TXT"));
+    ASSERT_EQ(blocks.size(), 1u);
+    Report r = Parse(blocks[0]);
+    EXPECT_EQ(r.codeLine, c.codeLine);
+
+    unsigned long long base = 0, fn = 0;
+    Addresses(run.out, base, fn);
+    // The fault lies in the crashing function, in the program file.
+    if (c.faultInProgram) {
+        EXPECT_GE(r.faultAddress, fn);
+        EXPECT_LT(r.faultAddress, fn + 0x100);
+        EXPECT_EQ(r.faultModule, program);
+        ExpectLogicalAddress(program, base, r.faultAddress, r.faultSection, r.faultOffset);
+    } else {
+        EXPECT_NE(r.faultModule, program);
+        EXPECT_NE(r.faultModule, "");
+        EXPECT_GE(r.faultSection, 1u);
+    }
+    EXPECT_EQ(r.rip, r.faultAddress);
+
+    // The call stack starts at the fault and climbs the frames: the crashing
+    // function, the command dispatcher and main, all in the program.
+    ASSERT_GE(r.frames.size(), 3u);
+    EXPECT_EQ(r.frames[0].address, r.faultAddress);
+    EXPECT_EQ(r.frames[0].frame, r.rbp);
+    EXPECT_EQ(r.frames[0].module, r.faultModule);
+    for (size_t i = 0; i < r.frames.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GT(r.frames[i].frame, r.frames[i - 1].frame);
+        }
+        if (i == 0 && !c.faultInProgram) continue;
+        if (i + 1 < r.frames.size() || r.frames[i].module == program) {
+            EXPECT_EQ(r.frames[i].module, program) << "frame " << i;
+            ExpectLogicalAddress(program, base, r.frames[i].address, r.frames[i].section, r.frames[i].offset);
+        }
+    }
+    if (std::string(c.command) == "stack") {
+        EXPECT_GT(r.frames.size(), 100u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, CrashKinds,
+    ::testing::Values(CrashCase{"null", "Exception code: C0000005 ACCESS_VIOLATION", SIGSEGV, 0, true},
+                      CrashCase{"divide", "Exception code: C0000094 INT_DIVIDE_BY_ZERO", SIGFPE, 0, true},
+                      CrashCase{"stack", "Exception code: C00000FD STACK_OVERFLOW", SIGSEGV, 1 << 20, true},
+                      CrashCase{"throw", "Exception code: E06D7363 Uncaught C++ exception", SIGABRT, 0, true},
+                      CrashCase{"breakpoint", "Exception code: 80000003 BREAKPOINT", SIGTRAP, 0, true},
+                      CrashCase{"illegal", "Exception code: C000001D ILLEGAL_INSTRUCTION", SIGILL, 0, true},
+                      // A cause outside the named set: the system's text.
+                      CrashCase{"signal", "Exception code: E053471F Bad system call", SIGSYS, 0, false}),
+    [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.command); });
+
+TEST_F(CrashReportTest, SecondCrashAppendsSecondBlock) {
+    std::string program = Install("crashprobe");
+    Run(program, "null");
+    std::string first = ReadFile(dir_ / "crashprobe.TXT");
+    RunResult second = Run(program, "divide");
+    ASSERT_TRUE(WIFSIGNALED(second.status));
+    std::string both = ReadFile(dir_ / "crashprobe.TXT");
+    ASSERT_EQ(both.compare(0, first.size(), first), 0) << "the first block stays as it was";
+    auto blocks = Blocks(both);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_EQ(blocks[0][1], "Exception code: C0000005 ACCESS_VIOLATION");
+    EXPECT_EQ(blocks[1][1], "Exception code: C0000094 INT_DIVIDE_BY_ZERO");
+    EXPECT_EQ(fs::file_size(dir_ / "crashprobe.BAD"), 0u);
+}
+
+TEST_F(CrashReportTest, CleanRunWritesNothing) {
+    std::string program = Install("crashprobe");
+    RunResult r = Run(program, "none");
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_FALSE(fs::exists(dir_ / "crashprobe.TXT"));
+    EXPECT_FALSE(fs::exists(dir_ / "crashprobe.BAD"));
+}
+
+// A jump to address 0: the fault lies in no module (no section, no path),
+// and the call stack still goes on from the caller's frame.
+TEST_F(CrashReportTest, FaultOutsideEveryModule) {
+    std::string program = Install("crashprobe");
+    RunResult run = Run(program, "nullcall");
+    ASSERT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    auto blocks = Blocks(ReadFile(dir_ / "crashprobe.TXT"));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_EQ(blocks[0][2], "Fault address:  0000000000000000 00:00000000 ");
+    Report r = Parse(blocks[0]);
+    ASSERT_GE(r.frames.size(), 3u);
+    EXPECT_EQ(r.frames[0].address, 0u);
+    EXPECT_EQ(r.frames[0].section, 0u);
+    EXPECT_EQ(r.frames[0].module, "");
+    EXPECT_EQ(r.frames[1].module, program);
+}
+
+// Where the report and the marker go, by the program file's name.
+TEST_F(CrashReportTest, ReportAndMarkerPaths) {
+    struct PathCase {
+        const char* program;
+        const char* report;
+        const char* marker;
+    };
+    const PathCase cases[] = {
+        {"a/vx.exe", "a/vx.TXT", "a/vx.BAD"},
+        {"b/vx.exec", "b/vx.TXT", "b/vx.BAD"},         // a longer extension is replaced whole
+        {"c/vx.ab", "c/vx.ab.TXT", "c/vx.ab.BAD"},     // too short to be replaced
+        {"d/vx", "d/vx.TXT", "d/vx.BAD"},              // none at all
+        {"e.tools/vx", "e.tools/vx.TXT", "e.tools/vx.BAD"},  // a "." of the folder does not count
+    };
+    for (const PathCase& c : cases) {
+        SCOPED_TRACE(c.program);
+        std::string program = Install(c.program);
+        RunResult run = Run(program, "null");
+        EXPECT_TRUE(WIFSIGNALED(run.status));
+        EXPECT_TRUE(fs::exists(dir_ / c.report));
+        EXPECT_TRUE(fs::exists(dir_ / c.marker));
+        size_t files = 0;
+        for (auto& entry : fs::directory_iterator(fs::path(program).parent_path())) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, 3u) << "program, report and marker only";
+    }
+}
+
+// A report file that cannot be opened: no report, the marker is still made
+// and the crash goes on as before.
+TEST_F(CrashReportTest, ReportThatCannotBeOpened) {
+    std::string program = Install("crashprobe");
+    fs::create_directory(dir_ / "crashprobe.TXT");
+    RunResult run = Run(program, "divide");
+    ASSERT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_EQ(WTERMSIG(run.status), SIGFPE);
+    EXPECT_TRUE(fs::is_directory(dir_ / "crashprobe.TXT"));
+    EXPECT_TRUE(fs::is_empty(dir_ / "crashprobe.TXT"));
+    EXPECT_TRUE(fs::exists(dir_ / "crashprobe.BAD"));
+}
+
+}  // namespace
