@@ -14,3 +14,9 @@ target_compile_definitions(test_demodata PRIVATE
   VEXO_DEMO_SEED="$<TARGET_FILE:vexo-demo-seed>" VEXO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 add_dependencies(test_demodata vexo-demo-seed)
 vexo_db_test(test_demodata)
+
+# A fixture left running by a killed test run does not break the next run.
+add_test(NAME dbdata_fixture_restart
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/fixture-restart-check.sh ${PROJECT_SOURCE_DIR}
+          ${CMAKE_CURRENT_BINARY_DIR}/fixture-restart)
+set_tests_properties(dbdata_fixture_restart PROPERTIES TIMEOUT 300)
