@@ -30,8 +30,11 @@
 # it is never part of the build files or of odbc.ini.
 #
 # Tests that write should not share rows with other tests running in
-# parallel: use keys of their own, or a private copy of vexo_test.sqlite, or
-# CREATE DATABASE <own name> TEMPLATE vexo_template on the server.
+# parallel: use keys of their own, or a private copy of <dir>/vexo_empty.sqlite
+# (the schema, no rows, never opened by anyone: copy it, then connect with
+# DRIVER={SQLite3};Database=<copy>), or CREATE DATABASE <own name> TEMPLATE
+# vexo_template on the server (connect with DRIVER={PostgreSQL};
+# Servername=127.0.0.1;Port=<port>;Database=<own name>;UID=...;PWD=...).
 #
 #   vexo_db_add_test(NAME <name> COMMAND <command> [args...])
 #

@@ -11,6 +11,8 @@
 #   odbc.ini         data sources VEXO_TEST_PG, VEXO_TEST_SQLITE and
 #                    "HALVERON Demo" (the last two on vexo_test.sqlite)
 #   vexo_test.sqlite SQLite file with the schema
+#   vexo_empty.sqlite the same, never opened by the fixture: copy it for a
+#                    private database
 #   pg_port          the server's TCP port on 127.0.0.1
 #   pg_password      the password of the role vexo (mode 0600, new each start)
 #   pg_root          where the server's data and socket live (under /tmp)
@@ -110,8 +112,11 @@ stop_server
 sweep_orphans
 
 # --- SQLite file and the ODBC files --------------------------------------
-rm -f "$dir/vexo_test.sqlite"
-sqlite3 "$dir/vexo_test.sqlite" < "$src/db/schema/sqlite.sql"
+rm -f "$dir/vexo_test.sqlite" "$dir/vexo_empty.sqlite"
+sqlite3 -bail "$dir/vexo_empty.sqlite" < "$src/db/schema/sqlite.sql"
+chmod 0444 "$dir/vexo_empty.sqlite"
+cp "$dir/vexo_empty.sqlite" "$dir/vexo_test.sqlite"
+chmod 0644 "$dir/vexo_test.sqlite"
 bash "$src/scripts/odbc-config.sh" "$dir" "$dir/vexo_test.sqlite"
 
 # --- PostgreSQL server ---------------------------------------------------

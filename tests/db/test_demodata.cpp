@@ -85,7 +85,7 @@ struct Engine {
 };
 void PrintTo(const Engine& e, std::ostream* os) { *os << e.name; }
 
-// Each engine gets a database of its own: a copy of the fixture's empty
+// Each engine gets a database of its own: a copy of the fixture's pristine
 // SQLite file, or a new PostgreSQL database made from the schema template.
 class DemoDataTest : public ::testing::TestWithParam<Engine> {
  protected:
@@ -95,8 +95,9 @@ class DemoDataTest : public ::testing::TestWithParam<Engine> {
     Session& db = db_.emplace();
     if (std::string(GetParam().name) == "SQLite") {
       file_ = fs::temp_directory_path() / ("vexo-demo-" + tag + ".sqlite");
-      fs::copy_file(dbtest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite", file_,
+      fs::copy_file(dbtest::Env("VEXO_TEST_DB_DIR") + "/vexo_empty.sqlite", file_,
                     fs::copy_options::overwrite_existing);
+      fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
       ASSERT_TRUE(db.Connect(dbtest::SqliteFileConnect(file_.string()))) << db.LastError();
       LoadSeed(db, "sqlite");
     } else {
