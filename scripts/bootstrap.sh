@@ -11,7 +11,7 @@ packages=(
   # database: the driver manager, the two ODBC drivers, a local server
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql sqlite3
   # desktop backend and the headless X server used by its tests
-  libwxgtk3.2-dev xvfb xauth x11-utils imagemagick
+  libwxgtk3.2-dev libgtk-3-dev libx11-dev libxtst-dev xvfb xauth x11-utils imagemagick
   # help viewer used when a help file is opened
   xdg-utils
 )

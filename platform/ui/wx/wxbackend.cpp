@@ -1,0 +1,1257 @@
+// The desktop face of the window layer, built on wxWidgets 3.2 (GTK 3).
+//
+// Every window record gets a wx window: dialogs become wxDialog, controls
+// the matching native control, windows of registered classes a plain
+// wxWindow that paints through the layer (WM_PAINT with a CDC). The records
+// stay the truth: the face shows them (OnCreate/OnChange) and reports what
+// the user does through the Afx*User* entry points, which update the record
+// and notify the program. Changes the face makes itself while showing a
+// record are not reported back (m_nQuiet).
+#include "ui/wx/wxbackend.h"
+
+#include <X11/Xlib.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dialog.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/generic/msgdlgg.h>
+#include <wx/image.h>
+#include <wx/imaglist.h>
+#include <wx/init.h>
+#include <wx/listbox.h>
+#include <wx/panel.h>
+#include <wx/radiobut.h>
+#include <wx/scrolbar.h>
+#include <wx/settings.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include "ui/afxwin.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Fonts and pictures
+
+// The dialog fonts of the resource script are Windows faces; they are shown
+// in the desktop's sans-serif face at the same point size.
+wxFont MapFont(LPCSTR lpszFace, int nPointSize) {
+    if (nPointSize <= 0) nPointSize = 8;
+    CString face(lpszFace ? lpszFace : "");
+    wxFontInfo info(nPointSize);
+    if (face.CompareNoCase("Courier") == 0 || face.CompareNoCase("Courier New") == 0 ||
+        face.CompareNoCase("Fixedsys") == 0)
+        info.Family(wxFONTFAMILY_TELETYPE);
+    else if (face.CompareNoCase("Times New Roman") == 0 || face.CompareNoCase("MS Serif") == 0)
+        info.Family(wxFONTFAMILY_ROMAN);
+    else
+        info.Family(wxFONTFAMILY_SWISS);
+    return wxFont(info);
+}
+
+wxFont MapLogFont(const LOGFONT& lf) {
+    int px = lf.lfHeight < 0 ? -lf.lfHeight : lf.lfHeight;
+    if (px == 0) px = 13;
+    wxFontInfo info(wxSize(0, px));
+    CString face(lf.lfFaceName);
+    if ((lf.lfPitchAndFamily & 0xF0) == 0x30 || face.CompareNoCase("Courier New") == 0)
+        info.Family(wxFONTFAMILY_TELETYPE);
+    else if ((lf.lfPitchAndFamily & 0xF0) == 0x10)
+        info.Family(wxFONTFAMILY_ROMAN);
+    else
+        info.Family(wxFONTFAMILY_SWISS);
+    if (lf.lfWeight >= 600) info.Bold();
+    if (lf.lfItalic) info.Italic();
+    if (lf.lfUnderline) info.Underlined();
+    return wxFont(info);
+}
+
+wxColour Colour(COLORREF cr) { return wxColour(GetRValue(cr), GetGValue(cr), GetBValue(cr)); }
+
+// A bitmap resource as a wx image; pixels of the mask colour become
+// transparent when bMask is set.
+wxImage ImageOf(const AFX_BITMAP& bmp, BOOL bMask, COLORREF crMask) {
+    wxImage img(bmp.cx, bmp.cy, false);
+    if (bMask) img.InitAlpha();
+    for (int y = 0; y < bmp.cy; ++y)
+        for (int x = 0; x < bmp.cx; ++x) {
+            COLORREF c = bmp.pixels[static_cast<size_t>(y) * bmp.cx + x];
+            img.SetRGB(x, y, GetRValue(c), GetGValue(c), GetBValue(c));
+            if (bMask) img.SetAlpha(x, y, (c & 0xFFFFFF) == (crMask & 0xFFFFFF) ? 0 : 255);
+        }
+    return img;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing surface over a wx bitmap (painting is double-buffered, so that
+// InvertRect can read back what was drawn).
+
+class CWxDCFace : public CDCFace {
+public:
+    explicit CWxDCFace(const wxSize& size) : m_bmp(wxMax(size.x, 1), wxMax(size.y, 1), 24) {
+        m_dc.SelectObject(m_bmp);
+        m_dc.SetBackground(*wxWHITE_BRUSH);
+        m_dc.Clear();
+    }
+    ~CWxDCFace() override { m_dc.SelectObject(wxNullBitmap); }
+
+    const wxBitmap& Finish() {
+        m_dc.SelectObject(wxNullBitmap);
+        return m_bmp;
+    }
+
+    CSize GetSize() override { return CSize(m_bmp.GetWidth(), m_bmp.GetHeight()); }
+    void FillRect(const RECT& rc, COLORREF color) override {
+        m_dc.SetPen(*wxTRANSPARENT_PEN);
+        m_dc.SetBrush(wxBrush(Colour(color)));
+        m_dc.DrawRectangle(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top);
+    }
+    void InvertRect(const RECT& rc) override {
+        CRect r(rc);
+        r.IntersectRect(r, CRect(0, 0, m_bmp.GetWidth(), m_bmp.GetHeight()));
+        if (r.IsRectEmpty()) return;
+        m_dc.SelectObject(wxNullBitmap);
+        wxImage img = m_bmp.ConvertToImage();
+        unsigned char* p = img.GetData();
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) {
+                unsigned char* px = p + 3 * (static_cast<size_t>(y) * img.GetWidth() + x);
+                px[0] = 255 - px[0];
+                px[1] = 255 - px[1];
+                px[2] = 255 - px[2];
+            }
+        m_bmp = wxBitmap(img, 24);
+        m_dc.SelectObject(m_bmp);
+    }
+    void DrawText(int x, int yTop, LPCSTR lpsz, int nCount, const LOGFONT& font, COLORREF color,
+                  const RECT& rcClip) override {
+        wxDCClipper clip(m_dc, wxRect(rcClip.left, rcClip.top, rcClip.right - rcClip.left,
+                                      rcClip.bottom - rcClip.top));
+        m_dc.SetFont(MapLogFont(font));
+        m_dc.SetTextForeground(Colour(color));
+        m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
+        m_dc.DrawText(wxString(lpsz, static_cast<size_t>(nCount)), x, yTop);
+    }
+    CSize MeasureText(LPCSTR lpsz, int nCount, const LOGFONT& font) override {
+        m_dc.SetFont(MapLogFont(font));
+        wxSize s = m_dc.GetTextExtent(wxString(lpsz, static_cast<size_t>(nCount)));
+        if (nCount == 0) s.x = 0;
+        if (s.y == 0) s.y = m_dc.GetCharHeight();
+        return CSize(s.x, s.y);
+    }
+    void GetTextMetrics(const LOGFONT& font, TEXTMETRIC* ptm) override {
+        m_dc.SetFont(MapLogFont(font));
+        wxFontMetrics fm = m_dc.GetFontMetrics();
+        *ptm = TEXTMETRIC{};
+        ptm->tmHeight = fm.height;
+        ptm->tmAscent = fm.ascent;
+        ptm->tmDescent = fm.descent;
+        ptm->tmInternalLeading = fm.internalLeading;
+        ptm->tmExternalLeading = fm.externalLeading;
+        ptm->tmAveCharWidth = fm.averageWidth;
+        ptm->tmMaxCharWidth = m_dc.GetTextExtent("W").x;
+        ptm->tmWeight = font.lfWeight ? font.lfWeight : 400;
+    }
+    void DrawBitmap(int x, int y, const AFX_BITMAP& bmp, int xSrc, int ySrc, int cx, int cy, BOOL bMask,
+                    COLORREF crMask, const RECT& rcClip) override {
+        wxDCClipper clip(m_dc, wxRect(rcClip.left, rcClip.top, rcClip.right - rcClip.left,
+                                      rcClip.bottom - rcClip.top));
+        wxImage img = ImageOf(bmp, bMask, crMask);
+        wxRect src(xSrc, ySrc, cx, cy);
+        src.Intersect(wxRect(0, 0, bmp.cx, bmp.cy));
+        if (src.IsEmpty()) return;
+        m_dc.DrawBitmap(wxBitmap(img.GetSubImage(src)), x, y, bMask != FALSE);
+    }
+
+private:
+    wxBitmap m_bmp;
+    wxMemoryDC m_dc;
+};
+
+// ---------------------------------------------------------------------------
+// Faces
+
+class CWxBackend;
+CWxBackend* g_pBackend = nullptr;
+
+// What the backend keeps about one window (in AFX_WNDSTATE::pFace).
+struct WxFace {
+    HWND hWnd = nullptr;
+    wxWindow* win = nullptr;          // the face itself (a panel for a simple combo box)
+    wxTextCtrl* comboEdit = nullptr;  // simple combo box: its edit field
+    wxListBox* comboList = nullptr;   // and its list
+    std::map<AFX_TREEITEM*, wxTreeItemId> treeItems;
+    std::unique_ptr<wxImageList> images;
+    wxEventLoopBase* modalLoop = nullptr;
+    std::unique_ptr<wxWindowDisabler> disabler;
+};
+
+WxFace* FaceOf(HWND hWnd) {
+    return hWnd && IsWindow(hWnd) ? static_cast<WxFace*>(AfxWndState(hWnd)->pFace) : nullptr;
+}
+
+// Painting child window of a registered class: the layer paints it.
+class CPaintedWindow : public wxWindow {
+public:
+    CPaintedWindow(wxWindow* parent, HWND hWnd, const wxRect& rc, long style)
+        : wxWindow(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(), style), m_hWnd(hWnd) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, &CPaintedWindow::OnPaint, this);
+    }
+
+private:
+    void OnPaint(wxPaintEvent&) {
+        wxPaintDC dc(this);
+        if (!IsWindow(m_hWnd)) return;
+        CWxDCFace face(GetClientSize());
+        AfxPaintWindow(m_hWnd, &face, TRUE);
+        dc.DrawBitmap(face.Finish(), 0, 0);
+    }
+    HWND m_hWnd;
+};
+
+// A progress bar drawn here, so that its bar colour shows (native GTK bars
+// take the theme's colour only).
+class CProgressFace : public wxWindow {
+public:
+    CProgressFace(wxWindow* parent, HWND hWnd, const wxRect& rc, long style)
+        : wxWindow(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(), style), m_hWnd(hWnd) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, &CProgressFace::OnPaint, this);
+    }
+
+private:
+    void OnPaint(wxPaintEvent&) {
+        wxPaintDC dc(this);
+        if (!IsWindow(m_hWnd)) return;
+        const AFX_WNDSTATE* s = AfxWndState(m_hWnd);
+        wxSize sz = GetClientSize();
+        COLORREF bk = s->crBarBk == CLR_DEFAULT ? RGB(0xF0, 0xF0, 0xF0) : s->crBarBk;
+        COLORREF bar = s->crBar == CLR_DEFAULT ? RGB(0x06, 0xB0, 0x25) : s->crBar;
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(Colour(bk)));
+        dc.DrawRectangle(0, 0, sz.x, sz.y);
+        int range = s->nRangeMax - s->nRangeMin;
+        int pos = s->nPos - s->nRangeMin;
+        if (range > 0 && pos > 0) {
+            int w = static_cast<int>(static_cast<long long>(sz.x) * wxMin(pos, range) / range);
+            dc.SetBrush(wxBrush(Colour(bar)));
+            dc.DrawRectangle(0, 0, w, sz.y);
+        }
+    }
+    HWND m_hWnd;
+};
+
+// The face of a dialog: keys and the close box go to the layer.
+class CDialogFace : public wxDialog {
+public:
+    CDialogFace(wxWindow* owner, HWND hWnd, const wxString& title, long style)
+        : wxDialog(owner, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style), m_hWnd(hWnd) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, &CDialogFace::OnPaint, this);
+        Bind(wxEVT_CHAR_HOOK, &CDialogFace::OnCharHook, this);
+        Bind(wxEVT_CLOSE_WINDOW, &CDialogFace::OnClose, this);
+    }
+
+private:
+    void OnPaint(wxPaintEvent&) {
+        wxPaintDC dc(this);
+        wxSize sz = GetClientSize();
+        if (!IsWindow(m_hWnd)) return;
+        CWxDCFace face(sz);
+        face.FillRect(CRect(0, 0, sz.x, sz.y), AfxGetUiBackend()->GetSysColor(COLOR_BTNFACE));
+        AfxPaintWindow(m_hWnd, &face, FALSE);
+        dc.DrawBitmap(face.Finish(), 0, 0);
+    }
+    void OnCharHook(wxKeyEvent& e) {
+        UINT vk = 0;
+        switch (e.GetKeyCode()) {
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER: vk = VK_RETURN; break;
+        case WXK_ESCAPE: vk = VK_ESCAPE; break;
+        case WXK_F1: vk = VK_F1; break;
+        default: break;
+        }
+        if (vk == VK_RETURN) {
+            // A multi-line edit field that wants Enter keeps it.
+            if (auto* text = wxDynamicCast(wxWindow::FindFocus(), wxTextCtrl)) {
+                if (text->IsMultiLine() && text->IsEditable()) vk = 0;
+            }
+        }
+        if (vk == 0 || e.HasModifiers() || !IsWindow(m_hWnd)) {
+            e.Skip();
+            return;
+        }
+        AfxUserKey(m_hWnd, vk);
+    }
+    void OnClose(wxCloseEvent& e) {
+        if (e.CanVeto()) e.Veto();
+        if (IsWindow(m_hWnd)) AfxUserClose(m_hWnd);
+    }
+    HWND m_hWnd;
+};
+
+// Text of a list line with its tabs laid out at the list's tab stops.
+wxString ExpandTabs(const AFX_WNDSTATE* s, wxWindow* win, const CString& text) {
+    if (text.Find('\t') < 0) return wxString(text.GetString());
+    wxClientDC dc(win);
+    dc.SetFont(win->GetFont());
+    CSize base = s->parent ? s->parent->baseUnits : CSize(6, 13);
+    if (base.cx <= 0) base.cx = 6;
+    std::vector<int> stops;
+    for (int t : s->tabStops) stops.push_back(t * base.cx / 4);
+    wxString out;
+    int spaceW = wxMax(dc.GetTextExtent(" ").x, 1);
+    for (int i = 0; i < text.GetLength(); ++i) {
+        char c = text[i];
+        if (c != '\t') {
+            out += wxUniChar(static_cast<unsigned char>(c));
+            continue;
+        }
+        int w = dc.GetTextExtent(out).x;
+        int next = -1;
+        for (int stop : stops)
+            if (stop > w) {
+                next = stop;
+                break;
+            }
+        if (next < 0) {
+            int every = (stops.size() == 1 ? stops[0] : 8 * base.cx);
+            if (every <= 0) every = 8 * base.cx;
+            next = (w / every + 1) * every;
+        }
+        do out += ' ';
+        while (dc.GetTextExtent(out).x + spaceW / 2 < next);
+    }
+    return out;
+}
+
+wxString Label(const CString& s) { return wxString(s.GetString()); }
+
+// ---------------------------------------------------------------------------
+// The backend
+
+class CWxBackend : public CUiBackend {
+public:
+    LPCSTR GetName() const override { return "desktop"; }
+
+    CSize GetScreenSize() override {
+        wxSize s = wxGetDisplaySize();
+        return CSize(s.x, s.y);
+    }
+
+    CSize GetDialogBaseUnits(LPCSTR lpszFace, int nPointSize) override {
+        CString key;
+        key.Format("%s/%d", lpszFace ? lpszFace : "", nPointSize);
+        auto it = m_baseUnits.find(key.str());
+        if (it != m_baseUnits.end()) return it->second;
+        wxBitmap bmp(8, 8);
+        wxMemoryDC dc(bmp);
+        dc.SetFont(MapFont(lpszFace, nPointSize));
+        // The platform's rule: the average width of the 52 letters, rounded,
+        // and the font's height.
+        wxSize ext = dc.GetTextExtent("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        CSize units((ext.x / 26 + 1) / 2, dc.GetCharHeight());
+        m_baseUnits[key.str()] = units;
+        return units;
+    }
+
+    // Colours of the desktop theme for the classic system colours.
+    COLORREF GetSysColor(int nIndex) override {
+        wxSystemColour sc;
+        switch (nIndex) {
+        case COLOR_BTNFACE: sc = wxSYS_COLOUR_BTNFACE; break;
+        case COLOR_BTNTEXT: sc = wxSYS_COLOUR_BTNTEXT; break;
+        case COLOR_WINDOW: sc = wxSYS_COLOUR_WINDOW; break;
+        case COLOR_WINDOWTEXT: sc = wxSYS_COLOUR_WINDOWTEXT; break;
+        case COLOR_HIGHLIGHT: sc = wxSYS_COLOUR_HIGHLIGHT; break;
+        case COLOR_HIGHLIGHTTEXT: sc = wxSYS_COLOUR_HIGHLIGHTTEXT; break;
+        case COLOR_GRAYTEXT: sc = wxSYS_COLOUR_GRAYTEXT; break;
+        default: return CUiBackend::GetSysColor(nIndex);
+        }
+        wxColour c = wxSystemSettings::GetColour(sc);
+        return RGB(c.Red(), c.Green(), c.Blue());
+    }
+
+    // Without a window manager to ask, top-level windows are placed by
+    // their client area: the layer's window rectangle is the client area.
+    CRect GetFrameInsets(DWORD, DWORD) override { return CRect(0, 0, 0, 0); }
+
+    int GetItemHeight(LPCSTR lpszFace, int nPointSize) override {
+        wxBitmap bmp(8, 8);
+        wxMemoryDC dc(bmp);
+        dc.SetFont(MapFont(lpszFace, nPointSize));
+        return dc.GetCharHeight() + 4;
+    }
+
+    // --- windows -----------------------------------------------------------
+
+    void OnCreate(HWND hWnd) override {
+        AFX_WNDSTATE* s = AfxWndState(hWnd);
+        auto face = std::make_unique<WxFace>();
+        face->hWnd = hWnd;
+        Quiet q(this);
+        if (s->kind == AFX_KIND_DIALOG || !s->IsChild()) {
+            CreateTopLevel(s, *face);
+        } else {
+            WxFace* parent = s->parent ? FaceOf(AfxHandleOf(s->parent)) : nullptr;
+            if (!parent || !parent->win) return;
+            CreateControl(s, *face, parent->win);
+        }
+        if (!face->win) return;
+        s->pFace = face.release();
+        Refresh(hWnd, ~0u);
+    }
+
+    void OnDestroy(HWND hWnd) override {
+        WxFace* face = FaceOf(hWnd);
+        if (!face) return;
+        AFX_WNDSTATE* s = AfxWndState(hWnd);
+        s->pFace = nullptr;
+        if (face->modalLoop) face->modalLoop->Exit(0);
+        face->disabler.reset();
+        if (face->win) {
+            Quiet q(this);
+            // Children are destroyed by the layer first; a top-level window
+            // goes through wx's delayed destruction.
+            if (face->win->IsTopLevel()) {
+                face->win->Hide();
+                face->win->Destroy();
+            } else {
+                face->win->Destroy();
+            }
+        }
+        delete face;
+    }
+
+    void OnChange(HWND hWnd, UINT nWhat) override { Refresh(hWnd, nWhat); }
+
+    void OnInvalidate(HWND hWnd, BOOL) override {
+        if (WxFace* face = FaceOf(hWnd)) face->win->Refresh(false);
+    }
+
+    void UpdateWindow(HWND hWnd) override {
+        WxFace* face = FaceOf(hWnd);
+        if (!face) return;
+        AFX_WNDSTATE* s = AfxWndState(hWnd);
+        if (!s->bInvalid) return;
+        face->win->Refresh(false);
+        // GTK 3 repaints only from its loop: let the paint events through.
+        YieldUi();
+    }
+
+    // Outside painting, GTK 3 cannot draw on a window. A client surface is
+    // a scratch bitmap (measuring works); the window is repainted through
+    // WM_PAINT when the surface is released.
+    CDCFace* GetClientFace(HWND hWnd) override {
+        WxFace* face = FaceOf(hWnd);
+        wxSize sz = face ? face->win->GetClientSize() : wxSize(1, 1);
+        return new CWxDCFace(sz);
+    }
+    void ReleaseClientFace(HWND hWnd, CDCFace* pFace) override {
+        delete pFace;
+        if (WxFace* face = FaceOf(hWnd)) face->win->Refresh(false);
+    }
+
+    // --- loops -------------------------------------------------------------
+
+    void RunModalLoop(HWND hDlg) override {
+        WxFace* face = FaceOf(hDlg);
+        if (!face) return;
+        AFX_WNDSTATE* s = AfxWndState(hDlg);
+        if (s->bModalEnded || AfxIsQuitPosted()) return;
+        wxWindow* win = face->win;
+        {
+            Quiet q(this);
+            if (!win->IsShown()) win->Show();
+            win->Raise();
+        }
+        face->disabler = std::make_unique<wxWindowDisabler>(win);
+        wxGUIEventLoop loop;
+        face->modalLoop = &loop;
+        m_modalLoops.push_back(&loop);
+        AfxDispatchPostedMessages();
+        if (!s->bModalEnded && !AfxIsQuitPosted()) loop.Run();
+        m_modalLoops.pop_back();
+        if (WxFace* f = FaceOf(hDlg)) {
+            f->modalLoop = nullptr;
+            f->disabler.reset();
+        }
+    }
+
+    void EndModalLoop(HWND hDlg) override {
+        WxFace* face = FaceOf(hDlg);
+        if (face && face->modalLoop && face->modalLoop->IsRunning()) face->modalLoop->ScheduleExit(0);
+    }
+
+    void PumpMessages() override {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop) {
+            if (!loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+        } else {
+            wxEventLoopGuarantor guarantor;
+            wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
+        }
+        AfxDispatchPostedMessages();
+    }
+
+    int RunMessageLoop() override {
+        AfxDispatchPostedMessages();
+        if (!AfxIsQuitPosted()) {
+            wxGUIEventLoop loop;
+            m_mainLoop = &loop;
+            loop.Run();
+            m_mainLoop = nullptr;
+        }
+        return AfxGetQuitCode();
+    }
+
+    void Wake() override {
+        if (m_bWakePending) return;
+        m_bWakePending = true;
+        wxTheApp->CallAfter([this] {
+            m_bWakePending = false;
+            AfxDispatchPostedMessages();
+            if (AfxIsQuitPosted()) {
+                // A quit ends every loop: the modal ones from the innermost
+                // out, then the application's.
+                for (auto it = m_modalLoops.rbegin(); it != m_modalLoops.rend(); ++it)
+                    if ((*it)->IsRunning()) (*it)->ScheduleExit(0);
+                if (m_mainLoop && m_mainLoop->IsRunning()) m_mainLoop->ScheduleExit(0);
+            }
+        });
+        wxWakeUpIdle();
+    }
+
+    // --- standard boxes ----------------------------------------------------
+
+    int MessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) override {
+        wxWindow* owner = OwnerWindow(hWndOwner);
+        long style = wxCENTRE;
+        UINT buttons = nType & MB_TYPEMASK;
+        switch (buttons) {
+        case MB_OKCANCEL: style |= wxOK | wxCANCEL; break;
+        case MB_YESNO: style |= wxYES_NO; break;
+        case MB_YESNOCANCEL:
+        case MB_ABORTRETRYIGNORE: style |= wxYES_NO | wxCANCEL; break;
+        case MB_RETRYCANCEL: style |= wxYES_NO; break;
+        default: style |= wxOK; break;
+        }
+        switch (nType & MB_ICONMASK) {
+        case MB_ICONHAND: style |= wxICON_ERROR; break;
+        case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
+        case MB_ICONEXCLAMATION: style |= wxICON_WARNING; break;
+        case MB_ICONASTERISK: style |= wxICON_INFORMATION; break;
+        default: style |= wxICON_NONE; break;
+        }
+        if ((nType & MB_DEFMASK) == MB_DEFBUTTON2) {
+            if (buttons == MB_OKCANCEL) style |= wxCANCEL_DEFAULT;
+            else if (buttons != MB_OK) style |= wxNO_DEFAULT;
+        } else if ((nType & MB_DEFMASK) == MB_DEFBUTTON3 && buttons != MB_OK) {
+            style |= wxCANCEL_DEFAULT;
+        }
+        wxGenericMessageDialog dlg(owner, Label(lpszText), Label(lpszCaption), style);
+        if (buttons == MB_ABORTRETRYIGNORE) {
+            dlg.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
+        } else if (buttons == MB_RETRYCANCEL) {
+            dlg.SetYesNoLabels("&Retry", "Cancel");
+        }
+        EndWaitForBox wait(this);
+        int r = dlg.ShowModal();
+        switch (buttons) {
+        case MB_OKCANCEL: return r == wxID_OK ? IDOK : IDCANCEL;
+        case MB_YESNO: return r == wxID_YES ? IDYES : IDNO;
+        case MB_YESNOCANCEL: return r == wxID_YES ? IDYES : r == wxID_NO ? IDNO : IDCANCEL;
+        case MB_ABORTRETRYIGNORE: return r == wxID_YES ? IDABORT : r == wxID_NO ? IDRETRY : IDIGNORE;
+        case MB_RETRYCANCEL: return r == wxID_YES ? IDRETRY : IDCANCEL;
+        default: return IDOK;
+        }
+    }
+
+    BOOL FileDialog(AFX_FILEDIALOG_PARAMS& p) override {
+        // "Desc|pattern|Desc|pattern||" -> wx's wildcard, blanks around the
+        // patterns dropped.
+        std::vector<CString> parts;
+        CString rest = p.strFilter;
+        while (!rest.IsEmpty()) {
+            int bar = rest.Find('|');
+            CString part = bar < 0 ? rest : rest.Left(bar);
+            rest = bar < 0 ? CString() : rest.Mid(bar + 1);
+            parts.push_back(part);
+        }
+        wxString wildcard;
+        int pairs = 0;
+        for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+            CString desc = parts[i], pattern = parts[i + 1];
+            desc.TrimLeft();
+            desc.TrimRight();
+            pattern.TrimLeft();
+            pattern.TrimRight();
+            if (desc.IsEmpty() && pattern.IsEmpty()) break;
+            if (pairs++) wildcard += "|";
+            wildcard += Label(desc) + "|" + Label(pattern);
+        }
+        if (wildcard.empty()) wildcard = wxFileSelectorDefaultWildcardStr;
+        long style = p.bOpenFileDialog ? wxFD_OPEN : wxFD_SAVE;
+        if (p.bOpenFileDialog && (p.dwFlags & OFN_FILEMUSTEXIST)) style |= wxFD_FILE_MUST_EXIST;
+        if (!p.bOpenFileDialog && (p.dwFlags & OFN_OVERWRITEPROMPT)) style |= wxFD_OVERWRITE_PROMPT;
+        if (p.dwFlags & OFN_ALLOWMULTISELECT) style |= wxFD_MULTIPLE;
+        // A name with wildcards is a filter on the platform, not a name.
+        CString name = p.strFileName;
+        if (name.FindOneOf("*?") >= 0) name.Empty();
+        wxString title = p.strTitle.IsEmpty() ? wxString(p.bOpenFileDialog ? "Open" : "Save As")
+                                              : Label(p.strTitle);
+        wxFileDialog dlg(OwnerWindow(p.hWndOwner), title, Label(p.strInitialDir), Label(name), wildcard, style);
+        if (pairs > 0 && p.nFilterIndex >= 1 && p.nFilterIndex <= pairs) dlg.SetFilterIndex(p.nFilterIndex - 1);
+        EndWaitForBox wait(this);
+        if (dlg.ShowModal() != wxID_OK) return FALSE;
+        wxString path = dlg.GetPath();
+        if (!p.bOpenFileDialog && !p.strDefExt.IsEmpty()) {
+            wxString base = path.AfterLast('/');
+            if (!base.Contains(".")) path += "." + Label(p.strDefExt);
+        }
+        p.strPathName = CString(path.utf8_str().data());
+        p.nFilterIndexChosen = dlg.GetFilterIndex() + 1;
+        return TRUE;
+    }
+
+    // --- cursor and descriptors -----------------------------------------------
+
+    void SetWaitCursor(BOOL bWait) override {
+        if (bWait) {
+            ++m_nWait;
+            wxBeginBusyCursor();
+        } else if (m_nWait > 0) {
+            --m_nWait;
+            wxEndBusyCursor();
+        }
+    }
+
+    UINT_PTR WatchFd(int fd, std::function<void()> fnReadable) override {
+        auto watch = std::make_unique<FdWatch>();
+        watch->handler.fn = std::move(fnReadable);
+        watch->source.reset(wxEventLoopBase::AddSourceForFD(fd, &watch->handler,
+                                                            wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION));
+        if (!watch->source) return 0;
+        UINT_PTR id = ++m_nLastWatch;
+        m_watches[id] = std::move(watch);
+        return id;
+    }
+
+    void UnwatchFd(UINT_PTR nWatch) override { m_watches.erase(nWatch); }
+
+    // --- used by the face's event handlers -------------------------------------
+
+    bool IsQuiet() const { return m_nQuiet > 0; }
+
+    void YieldUi() {
+        wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+        if (loop) {
+            if (!loop->IsYielding()) loop->YieldFor(wxEVT_CATEGORY_UI);
+        } else {
+            wxEventLoopGuarantor guarantor;
+            wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_UI);
+        }
+    }
+
+private:
+    struct Quiet {
+        explicit Quiet(CWxBackend* b) : p(b) { ++p->m_nQuiet; }
+        ~Quiet() { --p->m_nQuiet; }
+        CWxBackend* p;
+    };
+    // A standard box shows the normal cursor while it is up.
+    struct EndWaitForBox {
+        explicit EndWaitForBox(CWxBackend* b) : p(b), n(b->m_nWait) {
+            for (int i = 0; i < n; ++i) wxEndBusyCursor();
+        }
+        ~EndWaitForBox() {
+            for (int i = 0; i < n; ++i) wxBeginBusyCursor();
+        }
+        CWxBackend* p;
+        int n;
+    };
+    struct FdHandler : wxEventLoopSourceHandler {
+        std::function<void()> fn;
+        void OnReadWaiting() override { if (fn) fn(); }
+        void OnWriteWaiting() override {}
+        void OnExceptionWaiting() override { if (fn) fn(); }
+    };
+    struct FdWatch {
+        FdHandler handler;
+        std::unique_ptr<wxEventLoopSource> source;
+        ~FdWatch() { source.reset(); }
+    };
+
+    wxWindow* OwnerWindow(HWND hWnd) {
+        if (WxFace* f = FaceOf(hWnd)) return wxGetTopLevelParent(f->win);
+        wxWindow* active = wxGetActiveWindow();
+        if (!active) {
+            for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetLast(); n; n = n->GetPrevious())
+                if (n->GetData()->IsShown()) return n->GetData();
+        }
+        return active;
+    }
+
+    void CreateTopLevel(AFX_WNDSTATE* s, WxFace& face) {
+        wxWindow* owner = nullptr;
+        if (s->owner) {
+            if (WxFace* of = FaceOf(AfxHandleOf(s->owner))) owner = of->win;
+        }
+        long style = wxCLIP_CHILDREN;
+        if (s->style & WS_CAPTION) style |= wxCAPTION;
+        if (s->style & WS_SYSMENU) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
+        if (s->style & WS_MINIMIZEBOX) style |= wxMINIMIZE_BOX;
+        if (s->style & WS_MAXIMIZEBOX) style |= wxMAXIMIZE_BOX;
+        if (s->style & WS_THICKFRAME) style |= wxRESIZE_BORDER;
+        auto* dlg = new CDialogFace(owner, face.hWnd, Label(s->text), style);
+        dlg->SetFont(MapFont(s->fontName, s->nFontSize));
+        face.win = dlg;
+        SetIcon(dlg);
+        ApplyRect(s, face);
+    }
+
+    void SetIcon(wxTopLevelWindow* win) {
+        const AFX_BITMAP* icon = AfxFindIconResource(128);
+        if (!icon) return;
+        wxIcon ic;
+        ic.CopyFromBitmap(wxBitmap(ImageOf(*icon, FALSE, 0)));
+        win->SetIcon(ic);
+    }
+
+    void CreateControl(AFX_WNDSTATE* s, WxFace& face, wxWindow* parent) {
+        const DWORD st = s->style;
+        wxRect rc(s->rect.left, s->rect.top, s->rect.Width(), s->rect.Height());
+        long border = (st & WS_BORDER) ? wxBORDER_SIMPLE : 0;
+        if (s->exStyle & WS_EX_CLIENTEDGE) border = wxBORDER_SUNKEN;
+        if (s->exStyle & WS_EX_STATICEDGE) border = wxBORDER_THEME;
+        wxWindow* win = nullptr;
+        const HWND h = face.hWnd;
+        switch (s->kind) {
+        case AFX_KIND_BUTTON: {
+            UINT type = st & 0xF;
+            if (type == BS_GROUPBOX) {
+                win = new wxStaticBox(parent, wxID_ANY, Label(s->text), rc.GetPosition(), rc.GetSize());
+            } else if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE) {
+                long cs = (type == BS_3STATE || type == BS_AUTO3STATE) ? wxCHK_3STATE | wxCHK_ALLOW_3RD_STATE_FOR_USER : 0;
+                if (st & BS_LEFTTEXT) cs |= wxALIGN_RIGHT;
+                auto* cb = new wxCheckBox(parent, wxID_ANY, Label(s->text), rc.GetPosition(), rc.GetSize(), cs);
+                cb->Bind(wxEVT_CHECKBOX, [this, h, cb](wxCommandEvent&) {
+                    if (IsQuiet() || !IsWindow(h)) return;
+                    AfxUserClick(h);
+                    // The layer decides the state (a plain check box does
+                    // not toggle itself).
+                    if (IsWindow(h)) ShowCheck(AfxWndState(h), cb);
+                });
+                win = cb;
+            } else if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) {
+                long rs = (st & WS_GROUP) ? wxRB_GROUP : 0;
+                auto* rb = new wxRadioButton(parent, wxID_ANY, Label(s->text), rc.GetPosition(), rc.GetSize(), rs);
+                rb->Bind(wxEVT_RADIOBUTTON, [this, h](wxCommandEvent&) {
+                    if (IsQuiet() || !IsWindow(h)) return;
+                    AfxUserClick(h);
+                    RefreshSiblingsChecks(h);
+                });
+                win = rb;
+            } else {
+                auto* b = new wxButton(parent, wxID_ANY, Label(s->text), rc.GetPosition(), rc.GetSize(), wxBU_EXACTFIT);
+                b->Bind(wxEVT_BUTTON, [this, h](wxCommandEvent&) {
+                    if (!IsQuiet() && IsWindow(h)) AfxUserClick(h);
+                });
+                win = b;
+            }
+            break;
+        }
+        case AFX_KIND_EDIT: {
+            long es = border ? border : long(wxBORDER_NONE);
+            if (st & ES_MULTILINE) es |= wxTE_MULTILINE;
+            if (st & ES_PASSWORD) es |= wxTE_PASSWORD;
+            if (st & ES_READONLY) es |= wxTE_READONLY;
+            if ((st & 3) == ES_CENTER) es |= wxTE_CENTRE;
+            if ((st & 3) == ES_RIGHT) es |= wxTE_RIGHT;
+            auto* t = new wxTextCtrl(parent, wxID_ANY, "", rc.GetPosition(), rc.GetSize(), es);
+            t->Bind(wxEVT_TEXT, [this, h, t](wxCommandEvent&) {
+                if (!IsQuiet() && IsWindow(h)) AfxUserSetText(h, t->GetValue().utf8_str().data());
+            });
+            win = t;
+            break;
+        }
+        case AFX_KIND_STATIC: {
+            UINT type = st & 0x1F;
+            if (type == SS_ICON || type == SS_BITMAP) {
+                win = new wxStaticBitmap(parent, wxID_ANY, wxNullBitmap, rc.GetPosition(),
+                                         type == SS_ICON && rc.width == 0 ? wxSize(32, 32) : rc.GetSize());
+            } else if (type == SS_BLACKRECT || type == SS_GRAYRECT || type == SS_WHITERECT ||
+                       type == SS_BLACKFRAME || type == SS_GRAYFRAME || type == SS_WHITEFRAME ||
+                       type == SS_ETCHEDHORZ || type == SS_ETCHEDVERT || type == SS_ETCHEDFRAME) {
+                auto* p = new wxPanel(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(),
+                                      type <= SS_WHITERECT ? wxBORDER_NONE : wxBORDER_SIMPLE);
+                if (type == SS_BLACKRECT) p->SetBackgroundColour(*wxBLACK);
+                if (type == SS_GRAYRECT) p->SetBackgroundColour(wxColour(128, 128, 128));
+                if (type == SS_WHITERECT) p->SetBackgroundColour(*wxWHITE);
+                win = p;
+            } else {
+                long ss = wxST_NO_AUTORESIZE | ((st & SS_SUNKEN) ? long(wxBORDER_SUNKEN) : border);
+                if (type == SS_CENTER) ss |= wxALIGN_CENTRE_HORIZONTAL;
+                else if (type == SS_RIGHT) ss |= wxALIGN_RIGHT;
+                else ss |= wxALIGN_LEFT;
+                if (type == SS_LEFTNOWORDWRAP || type == SS_SIMPLE) ss |= wxST_ELLIPSIZE_END;
+                win = new wxStaticText(parent, wxID_ANY, "", rc.GetPosition(), rc.GetSize(), ss);
+            }
+            break;
+        }
+        case AFX_KIND_LISTBOX: {
+            long ls = border | wxLB_NEEDED_SB;
+            if (st & LBS_EXTENDEDSEL) ls |= wxLB_EXTENDED;
+            else if (st & LBS_MULTIPLESEL) ls |= wxLB_MULTIPLE;
+            else ls |= wxLB_SINGLE;
+            if (st & WS_HSCROLL) ls |= wxLB_HSCROLL;
+            auto* lb = new wxListBox(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(), 0, nullptr, ls);
+            BindList(lb, h, false);
+            win = lb;
+            break;
+        }
+        case AFX_KIND_COMBOBOX: {
+            UINT type = st & 3;
+            if (type == CBS_SIMPLE) {
+                // An edit field above a list that is always shown.
+                auto* panel = new wxPanel(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(), wxBORDER_NONE);
+                int editH = s->nEditHeight > 0 ? s->nEditHeight : GetItemHeight(s->fontName, s->nFontSize) + 4;
+                face.comboEdit = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(0, 0), wxSize(rc.width, editH));
+                face.comboList = new wxListBox(panel, wxID_ANY, wxPoint(0, editH),
+                                               wxSize(rc.width, wxMax(rc.height - editH, 1)), 0, nullptr,
+                                               wxLB_SINGLE | wxBORDER_SIMPLE);
+                wxTextCtrl* edit = face.comboEdit;
+                edit->Bind(wxEVT_TEXT, [this, h, edit](wxCommandEvent&) {
+                    if (!IsQuiet() && IsWindow(h)) AfxUserSetText(h, edit->GetValue().utf8_str().data());
+                });
+                BindList(face.comboList, h, true);
+                win = panel;
+            } else {
+                long cs = (type == CBS_DROPDOWNLIST) ? wxCB_READONLY : wxCB_DROPDOWN;
+                // The template's height is that of the dropped-down list.
+                auto* cb = new wxComboBox(parent, wxID_ANY, "", rc.GetPosition(), wxSize(rc.width, -1), 0, nullptr, cs);
+                cb->Bind(wxEVT_COMBOBOX, [this, h, cb](wxCommandEvent&) {
+                    if (!IsQuiet() && IsWindow(h)) AfxUserSelect(h, cb->GetSelection());
+                });
+                cb->Bind(wxEVT_TEXT, [this, h, cb](wxCommandEvent&) {
+                    if (!IsQuiet() && IsWindow(h)) AfxUserSetText(h, cb->GetValue().utf8_str().data());
+                });
+                win = cb;
+            }
+            break;
+        }
+        case AFX_KIND_SCROLLBAR: {
+            auto* sb = new wxScrollBar(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(),
+                                       (st & SBS_VERT) ? wxSB_VERTICAL : wxSB_HORIZONTAL);
+            auto report = [this, h, sb](int code) {
+                return [this, h, sb, code](wxScrollEvent&) {
+                    if (IsQuiet() || !IsWindow(h)) return;
+                    AFX_WNDSTATE* rec = AfxWndState(h);
+                    int pos = rec->nScrollMin + sb->GetThumbPosition();
+                    AfxUserScroll(h, code, pos);
+                    if (IsWindow(h)) Refresh(h, AFX_CHANGE_VALUE);
+                };
+            };
+            sb->Bind(wxEVT_SCROLL_LINEUP, report(SB_LINEUP));
+            sb->Bind(wxEVT_SCROLL_LINEDOWN, report(SB_LINEDOWN));
+            sb->Bind(wxEVT_SCROLL_PAGEUP, report(SB_PAGEUP));
+            sb->Bind(wxEVT_SCROLL_PAGEDOWN, report(SB_PAGEDOWN));
+            sb->Bind(wxEVT_SCROLL_THUMBTRACK, report(SB_THUMBTRACK));
+            sb->Bind(wxEVT_SCROLL_THUMBRELEASE, report(SB_THUMBPOSITION));
+            sb->Bind(wxEVT_SCROLL_TOP, report(SB_TOP));
+            sb->Bind(wxEVT_SCROLL_BOTTOM, report(SB_BOTTOM));
+            win = sb;
+            break;
+        }
+        case AFX_KIND_TREE: {
+            auto* tc = new wxTreeCtrl(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(), TreeStyle(st) | border);
+            tc->Bind(wxEVT_TREE_SEL_CHANGED, [this, h, tc](wxTreeEvent& e) {
+                if (IsQuiet() || !IsWindow(h)) return;
+                WxFace* f = FaceOf(h);
+                if (!f) return;
+                for (auto& [item, id] : f->treeItems)
+                    if (id == e.GetItem()) {
+                        AfxUserSelectTreeItem(h, item);
+                        return;
+                    }
+                (void)tc;
+            });
+            win = tc;
+            break;
+        }
+        case AFX_KIND_PROGRESS:
+            win = new CProgressFace(parent, h, rc, border);
+            break;
+        default:
+            win = new CPaintedWindow(parent, h, rc, border);
+            break;
+        }
+        face.win = win;
+        win->SetFont(parent->GetFont());
+        if (s->kind != AFX_KIND_PROGRESS && s->kind != AFX_KIND_WINDOW) {
+            win->Bind(wxEVT_SET_FOCUS, [this, h](wxFocusEvent& e) {
+                e.Skip();
+                if (!IsQuiet() && IsWindow(h)) AfxUserSetFocus(h);
+            });
+        }
+    }
+
+    static long TreeStyle(DWORD st) {
+        long ts = wxTR_SINGLE;
+        ts |= (st & TVS_HASBUTTONS) ? wxTR_HAS_BUTTONS : wxTR_NO_BUTTONS;
+        ts |= (st & TVS_HASLINES) ? 0 : wxTR_NO_LINES;
+        if (st & TVS_LINESATROOT) ts |= wxTR_LINES_AT_ROOT;
+        if (st & TVS_EDITLABELS) ts |= wxTR_EDIT_LABELS;
+        return ts;
+    }
+
+    void BindList(wxListBox* lb, HWND h, bool inCombo) {
+        lb->Bind(wxEVT_LISTBOX, [this, h, lb, inCombo](wxCommandEvent&) {
+            if (IsQuiet() || !IsWindow(h)) return;
+            if (!inCombo && (lb->HasMultipleSelection())) {
+                wxArrayInt sels;
+                lb->GetSelections(sels);
+                std::vector<int> v(sels.begin(), sels.end());
+                AfxUserSetSelection(h, v);
+            } else {
+                AfxUserSelect(h, lb->GetSelection());
+            }
+        });
+        lb->Bind(wxEVT_LISTBOX_DCLICK, [this, h, lb](wxCommandEvent&) {
+            if (!IsQuiet() && IsWindow(h)) AfxUserDoubleClick(h, lb->GetSelection());
+        });
+    }
+
+    void ShowCheck(AFX_WNDSTATE* s, wxWindow* win) {
+        Quiet q(this);
+        if (auto* cb = wxDynamicCast(win, wxCheckBox)) {
+            if (cb->Is3State())
+                cb->Set3StateValue(s->nCheck == BST_CHECKED ? wxCHK_CHECKED
+                                   : s->nCheck == BST_INDETERMINATE ? wxCHK_UNDETERMINED : wxCHK_UNCHECKED);
+            else
+                cb->SetValue(s->nCheck == BST_CHECKED);
+        } else if (auto* rb = wxDynamicCast(win, wxRadioButton)) {
+            if (s->nCheck == BST_CHECKED) rb->SetValue(true);
+        }
+    }
+
+    void RefreshSiblingsChecks(HWND h) {
+        AFX_WNDSTATE* s = AfxWndState(h);
+        if (!s->parent) return;
+        for (AFX_WNDSTATE* c : s->parent->children)
+            if (c->kind == AFX_KIND_BUTTON)
+                if (WxFace* f = FaceOf(AfxHandleOf(c))) ShowCheck(c, f->win);
+    }
+
+    void ApplyRect(AFX_WNDSTATE* s, WxFace& face) {
+        if (face.win->IsTopLevel()) {
+            CRect client(s->rect);
+            client.DeflateRect(s->insets.left, s->insets.top, s->insets.right, s->insets.bottom);
+            face.win->SetClientSize(client.Width(), client.Height());
+            face.win->Move(s->rect.left, s->rect.top);
+            return;
+        }
+        int h = s->rect.Height();
+        if (s->kind == AFX_KIND_COMBOBOX && (s->style & 3) != CBS_SIMPLE) h = -1;
+        face.win->SetSize(s->rect.left, s->rect.top, s->rect.Width(), h);
+        if (face.comboEdit) {
+            int editH = face.comboEdit->GetSize().y;
+            face.comboEdit->SetSize(0, 0, s->rect.Width(), editH);
+            face.comboList->SetSize(0, editH, s->rect.Width(), wxMax(s->rect.Height() - editH, 1));
+        }
+    }
+
+    void FillList(AFX_WNDSTATE* s, wxListBox* lb) {
+        wxArrayString items;
+        for (const AFX_LISTITEM& it : s->items) items.Add(ExpandTabs(s, lb, it.text));
+        lb->Set(items);
+    }
+
+    void ShowListSelection(AFX_WNDSTATE* s, wxListBox* lb, bool multi) {
+        if (multi) {
+            for (size_t i = 0; i < s->items.size() && i < lb->GetCount(); ++i) {
+                bool sel = s->items[i].selected != FALSE;
+                if (lb->IsSelected(static_cast<int>(i)) != sel) {
+                    if (sel) lb->SetSelection(static_cast<int>(i));
+                    else lb->Deselect(static_cast<int>(i));
+                }
+            }
+        } else if (s->nCurSel >= 0 && s->nCurSel < static_cast<int>(lb->GetCount())) {
+            lb->SetSelection(s->nCurSel);
+        } else {
+            lb->SetSelection(wxNOT_FOUND);
+        }
+        if (s->nTopIndex > 0 && s->nTopIndex < static_cast<int>(lb->GetCount())) lb->SetFirstItem(s->nTopIndex);
+    }
+
+    void FillTree(AFX_WNDSTATE* s, WxFace& face, wxTreeCtrl* tc) {
+        face.treeItems.clear();
+        tc->DeleteAllItems();
+        wxTreeItemId root = tc->AddRoot("");
+        std::function<void(AFX_TREEITEM&, wxTreeItemId)> add = [&](AFX_TREEITEM& parent, wxTreeItemId pid) {
+            for (auto& child : parent.children) {
+                wxTreeItemId id = tc->AppendItem(pid, Label(child->text), face.images ? child->image : -1,
+                                                 face.images ? child->selectedImage : -1);
+                face.treeItems[child.get()] = id;
+                if (child->state & TVIS_BOLD) tc->SetItemBold(id);
+                add(*child, id);
+                if ((child->state & TVIS_EXPANDED) && tc->ItemHasChildren(id)) tc->Expand(id);
+            }
+        };
+        add(s->treeRoot, root);
+    }
+
+    void ShowTreeImages(AFX_WNDSTATE* s, WxFace& face, wxTreeCtrl* tc) {
+        face.images.reset();
+        CImageList* il = s->pImageList;
+        if (il && il->GetImageCount() > 0) {
+            CSize sz;
+            il->GetImageSize(sz);
+            auto list = std::make_unique<wxImageList>(sz.cx, sz.cy, true, il->GetImageCount());
+            for (int i = 0; i < il->GetImageCount(); ++i) {
+                const AFX_BITMAP* bmp = il->GetImage(i);
+                if (!bmp) continue;
+                list->Add(wxBitmap(ImageOf(*bmp, il->UsesMask(), il->GetMaskColor(i))));
+            }
+            face.images = std::move(list);
+        }
+        tc->SetImageList(face.images.get());
+        tc->SetIndent(s->nIndent);
+    }
+
+    // Shows what changed in a record.
+    void Refresh(HWND hWnd, UINT what) {
+        WxFace* face = FaceOf(hWnd);
+        if (!face || !face->win) return;
+        AFX_WNDSTATE* s = AfxWndState(hWnd);
+        wxWindow* win = face->win;
+        Quiet q(this);
+        if (what & AFX_CHANGE_FONT) {
+            wxFont f = MapFont(s->fontName, s->nFontSize);
+            win->SetFont(f);
+        }
+        if (what & AFX_CHANGE_TEXT) {
+            if (auto* tlw = wxDynamicCast(win, wxTopLevelWindow)) tlw->SetTitle(Label(s->text));
+            else if (auto* t = wxDynamicCast(win, wxTextCtrl)) {
+                if (t->GetValue() != Label(s->text)) t->ChangeValue(Label(s->text));
+            } else if (auto* cb = wxDynamicCast(win, wxComboBox)) {
+                if (cb->GetValue() != Label(s->text)) cb->ChangeValue(Label(s->text));
+            } else if (face->comboEdit) {
+                if (face->comboEdit->GetValue() != Label(s->text)) face->comboEdit->ChangeValue(Label(s->text));
+            } else if (auto* st = wxDynamicCast(win, wxStaticText)) {
+                if (s->style & SS_NOPREFIX) st->SetLabelText(Label(s->text));
+                else st->SetLabel(Label(s->text));
+            } else if (wxDynamicCast(win, wxStaticBitmap)) {
+                // The picture follows the image id.
+            } else if (!wxDynamicCast(win, wxPanel) && !wxDynamicCast(win, wxListBox) &&
+                       !wxDynamicCast(win, wxTreeCtrl) && !wxDynamicCast(win, wxScrollBar)) {
+                win->SetLabel(Label(s->text));
+            }
+        }
+        if (what & AFX_CHANGE_STYLE) {
+            win->Enable(s->IsEnabled());
+            if (auto* t = wxDynamicCast(win, wxTextCtrl)) t->SetEditable(!(s->style & ES_READONLY));
+            if (auto* b = wxDynamicCast(win, wxButton)) {
+                if ((s->style & 0xF) == BS_DEFPUSHBUTTON) b->SetDefault();
+            }
+            if (auto* tc = wxDynamicCast(win, wxTreeCtrl)) tc->SetWindowStyleFlag(TreeStyle(s->style) | (tc->GetWindowStyleFlag() & wxBORDER_MASK));
+        }
+        if (what & AFX_CHANGE_RECT) ApplyRect(s, *face);
+        if (what & (AFX_CHANGE_ITEMS | AFX_CHANGE_SELECTION | AFX_CHANGE_IMAGE)) {
+            if (auto* lb = wxDynamicCast(win, wxListBox)) {
+                if (what & AFX_CHANGE_ITEMS) FillList(s, lb);
+                ShowListSelection(s, lb, lb->HasMultipleSelection());
+            } else if (face->comboList) {
+                if (what & AFX_CHANGE_ITEMS) FillList(s, face->comboList);
+                ShowListSelection(s, face->comboList, false);
+            } else if (auto* cb = wxDynamicCast(win, wxComboBox)) {
+                if (what & AFX_CHANGE_ITEMS) {
+                    wxArrayString items;
+                    for (const AFX_LISTITEM& it : s->items) items.Add(Label(it.text));
+                    cb->Set(items);
+                }
+                if (s->nCurSel >= 0 && s->nCurSel < static_cast<int>(cb->GetCount())) cb->SetSelection(s->nCurSel);
+                if (cb->GetValue() != Label(s->text)) cb->ChangeValue(Label(s->text));
+            } else if (auto* tc = wxDynamicCast(win, wxTreeCtrl)) {
+                if (what & AFX_CHANGE_IMAGE) ShowTreeImages(s, *face, tc);
+                if (what & (AFX_CHANGE_ITEMS | AFX_CHANGE_IMAGE)) FillTree(s, *face, tc);
+                auto it = face->treeItems.find(s->pTreeSel);
+                if (it != face->treeItems.end()) tc->SelectItem(it->second);
+                else if (tc->GetSelection().IsOk()) tc->Unselect();
+            } else if (auto* t = wxDynamicCast(win, wxTextCtrl)) {
+                if (what & AFX_CHANGE_SELECTION) t->SetSelection(s->nSelStart, s->nSelEnd);
+            } else if (auto* sb = wxDynamicCast(win, wxStaticBitmap)) {
+                UINT id = s->nImageID;
+                if (id == 0 && s->text.GetLength() > 1 && s->text[0] == '#') id = static_cast<UINT>(atoi(s->text.Mid(1)));
+                const AFX_BITMAP* bmp = ((s->style & 0x1F) == SS_ICON) ? AfxFindIconResource(id) : AfxFindBitmapResource(id);
+                if (bmp) sb->SetBitmap(wxBitmap(ImageOf(*bmp, FALSE, 0)));
+            }
+        }
+        if (what & AFX_CHANGE_CHECK) ShowCheck(s, win);
+        if (what & AFX_CHANGE_VALUE) {
+            if (auto* sb = wxDynamicCast(win, wxScrollBar)) {
+                int range = wxMax(s->nScrollMax - s->nScrollMin + 1, 1);
+                sb->SetScrollbar(s->nScrollPos - s->nScrollMin, 1, range, 1);
+            } else {
+                win->Refresh(false);
+            }
+        }
+        if (what & AFX_CHANGE_VISIBLE) {
+            if (win->IsTopLevel()) {
+                if (s->IsVisible() && !win->IsShown()) {
+                    win->Show();
+                    win->Raise();
+                } else if (!s->IsVisible() && win->IsShown()) {
+                    win->Hide();
+                }
+            } else {
+                win->Show(s->IsVisible());
+            }
+        }
+        if (what & AFX_CHANGE_FOCUS) {
+            if (face->comboEdit) face->comboEdit->SetFocus();
+            else win->SetFocus();
+        }
+        if (what & AFX_CHANGE_ZORDER) win->Raise();
+    }
+
+    std::map<std::string, CSize> m_baseUnits;
+    std::vector<wxEventLoopBase*> m_modalLoops;
+    wxEventLoopBase* m_mainLoop = nullptr;
+    std::map<UINT_PTR, std::unique_ptr<FdWatch>> m_watches;
+    UINT_PTR m_nLastWatch = 0;
+    int m_nQuiet = 0;
+    int m_nWait = 0;
+    bool m_bWakePending = false;
+};
+
+// Compact look for controls laid out in dialog units: the theme's padding
+// is sized for larger layouts than a classic dialog's 14-unit buttons.
+const char kCompactCss[] =
+    "button { padding: 0px 4px; min-height: 0px; min-width: 0px; }\n"
+    "entry { padding: 0px 3px; min-height: 0px; }\n"
+    "checkbutton, radiobutton { padding: 0px; min-height: 0px; }\n"
+    "checkbutton check, radiobutton radio { min-width: 11px; min-height: 11px; margin: 0px 4px 0px 0px; padding: 0px; }\n"
+    "combobox button, combobox entry { padding-top: 0px; padding-bottom: 0px; min-height: 0px; }\n"
+    "treeview.view { padding: 0px; }\n"
+    "scrollbar slider { min-width: 8px; min-height: 8px; }\n"
+    "frame > border { border-width: 1px; }\n";
+
+class CVexoWxApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+    // The layer's loops are the application's; wx must not end the program
+    // when its last window closes.
+    int OnRun() override { return 0; }
+};
+
+bool g_bWxStarted = false;
+
+}  // namespace
+
+BOOL AfxDesktopDisplayAvailable() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return FALSE;
+    Display* d = XOpenDisplay(display);
+    if (!d) return FALSE;
+    XCloseDisplay(d);
+    return TRUE;
+}
+
+BOOL AfxInitDesktopBackend(int& argc, char** argv) {
+    if (g_pBackend) return TRUE;
+    if (!AfxDesktopDisplayAvailable()) return FALSE;
+    wxApp::SetInstance(new CVexoWxApp);
+    if (!wxEntryStart(argc, argv)) {
+        wxEntryCleanup();
+        return FALSE;
+    }
+    g_bWxStarted = true;
+    wxTheApp->CallOnInit();
+    wxTheApp->SetExitOnFrameDelete(false);
+    wxInitAllImageHandlers();
+
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, kCompactCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+
+    g_pBackend = new CWxBackend;
+    AfxSetUiBackend(g_pBackend);
+    return TRUE;
+}
+
+void AfxTermDesktopBackend() {
+    if (g_pBackend) {
+        if (AfxGetUiBackend() == g_pBackend) AfxSetUiBackend(nullptr);
+        delete g_pBackend;
+        g_pBackend = nullptr;
+    }
+    if (g_bWxStarted) {
+        // Let delayed window destruction finish before the toolkit goes.
+        if (wxTheApp) wxTheApp->ProcessIdle();
+        wxEntryCleanup();
+        g_bWxStarted = false;
+    }
+}
+
+CUiBackend* AfxGetDesktopBackend() { return g_pBackend; }
+
+BOOL AfxSaveWindowImage(HWND hWnd, LPCSTR lpszPngPath) {
+    WxFace* face = FaceOf(hWnd);
+    if (!face || !face->win || !g_pBackend) return FALSE;
+    wxWindow* win = face->win;
+    // Let the window map and paint.
+    for (int i = 0; i < 5; ++i) {
+        g_pBackend->YieldUi();
+        wxMilliSleep(20);
+    }
+    GtkWidget* widget = static_cast<GtkWidget*>(win->GetHandle());
+    GdkWindow* gdkwin = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (!gdkwin) return FALSE;
+    wxSize sz = win->GetClientSize();
+    wxPoint origin = win->GetClientAreaOrigin();
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdkwin, origin.x, origin.y, sz.x, sz.y);
+    if (!pb) return FALSE;
+    GError* err = nullptr;
+    gboolean ok = gdk_pixbuf_save(pb, lpszPngPath, "png", &err, nullptr);
+    if (err) g_error_free(err);
+    g_object_unref(pb);
+    return ok ? TRUE : FALSE;
+}
+
+BOOL AfxGetFaceRect(HWND hWnd, LPRECT lpRect) {
+    WxFace* face = FaceOf(hWnd);
+    if (!face || !face->win || !lpRect) return FALSE;
+    wxRect r;
+    if (face->win->IsTopLevel()) {
+        wxPoint origin = face->win->ClientToScreen(wxPoint(0, 0));
+        r = wxRect(origin, face->win->GetClientSize());
+    } else {
+        r = face->win->GetRect();
+    }
+    *lpRect = CRect(r.x, r.y, r.x + r.width, r.y + r.height);
+    return TRUE;
+}

@@ -1,0 +1,28 @@
+// The desktop backend: windows, dialogs and standard boxes shown with
+// wxWidgets (GTK 3). This header does not include wxWidgets; only the
+// backend's own source files do.
+#pragma once
+#include "afx/cstring.h"
+#include "ui/backend.h"
+
+// TRUE when an X display is named by DISPLAY and can be opened.
+BOOL AfxDesktopDisplayAvailable();
+
+// Starts wxWidgets and installs the desktop backend as the window layer's
+// face. FALSE (and nothing started) when no display is available or the
+// toolkit cannot start. argc/argv may be consumed by the toolkit.
+BOOL AfxInitDesktopBackend(int& argc, char** argv);
+// Uninstalls the backend and shuts wxWidgets down.
+void AfxTermDesktopBackend();
+// The installed desktop backend, or NULL.
+CUiBackend* AfxGetDesktopBackend();
+
+// Writes what the screen shows of a top-level window (its client area) to
+// a PNG file, after letting pending paints through. FALSE when the window
+// has no face or the file cannot be written.
+BOOL AfxSaveWindowImage(HWND hWnd, LPCSTR lpszPngPath);
+
+// Where the face of a window actually stands: a child's rectangle in its
+// parent's client coordinates, a top-level window's client area on the
+// screen. FALSE when the window has no face.
+BOOL AfxGetFaceRect(HWND hWnd, LPRECT lpRect);

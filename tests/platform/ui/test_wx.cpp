@@ -1,0 +1,279 @@
+// The desktop backend on a real X server (a private Xvfb started by this
+// program): every dialog of the resource script opens with each control
+// where the layer puts it, and is photographed into the build folder; a
+// dialog driven by real mouse and keyboard input ends with the expected
+// code; message boxes, descriptor watches and painting through CDC work.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "res/res.h"
+#include "ui/afxwin.h"
+#include "ui/wx/wxbackend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+pid_t g_xvfb = 0;
+
+// Starts Xvfb on a display number it picks itself (-displayfd) and points
+// DISPLAY at it.
+bool StartXvfb() {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        close(fds[0]);
+        FILE* devnull = std::fopen("/dev/null", "w");
+        if (devnull) dup2(fileno(devnull), 2);
+        std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (poll(&p, 1, 20000) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        return false;
+    }
+    g_xvfb = pid;
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+void StopXvfb() {
+    if (g_xvfb > 0) {
+        kill(g_xvfb, SIGTERM);
+        waitpid(g_xvfb, nullptr, 0);
+        g_xvfb = 0;
+    }
+}
+
+// Width and height from a PNG file's header.
+bool PngSize(const fs::path& path, int& width, int& height) {
+    std::ifstream in(path, std::ios::binary);
+    unsigned char h[24];
+    if (!in.read(reinterpret_cast<char*>(h), sizeof h)) return false;
+    if (h[1] != 'P' || h[2] != 'N' || h[3] != 'G') return false;
+    width = (h[16] << 24) | (h[17] << 16) | (h[18] << 8) | h[19];
+    height = (h[20] << 24) | (h[21] << 16) | (h[22] << 8) | h[23];
+    return true;
+}
+
+// Input through the X server, as a user would give it, from a thread of
+// its own with its own display connection.
+class XInput {
+public:
+    XInput() : m_d(XOpenDisplay(nullptr)) {}
+    ~XInput() {
+        if (m_d) XCloseDisplay(m_d);
+    }
+    bool ok() const { return m_d != nullptr; }
+    void Click(int x, int y) {
+        XTestFakeMotionEvent(m_d, -1, x, y, 0);
+        XFlush(m_d);
+        Pause(100);
+        XTestFakeButtonEvent(m_d, 1, True, 0);
+        XTestFakeButtonEvent(m_d, 1, False, 0);
+        XFlush(m_d);
+        Pause(150);
+    }
+    void Key(KeySym sym) {
+        KeyCode code = XKeysymToKeycode(m_d, sym);
+        XTestFakeKeyEvent(m_d, code, True, 0);
+        XTestFakeKeyEvent(m_d, code, False, 0);
+        XFlush(m_d);
+        Pause(150);
+    }
+    static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+private:
+    Display* m_d;
+};
+
+CPoint ScreenCenter(CWnd& wnd) {
+    CRect r;
+    wnd.GetWindowRect(&r);
+    return r.CenterPoint();
+}
+
+// ---------------------------------------------------------------------------
+
+class DesktopDialog : public testing::TestWithParam<UINT> {};
+
+TEST_P(DesktopDialog, OpensWithEveryControlInPlaceAndIsPhotographed) {
+    const UINT id = GetParam();
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(id, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    AFX_WNDSTATE* s = dlg.GetState();
+    ASSERT_NE(s, nullptr);
+    const AFX_DLGTEMPLATE* tmpl = AfxFindDialogTemplate(id);
+    ASSERT_NE(tmpl, nullptr);
+    EXPECT_EQ(s->children.size(), tmpl->items.size());
+
+    fs::path dir = VEXO_SCREENSHOT_DIR;
+    fs::create_directories(dir);
+    fs::path png = dir / ("dialog-" + std::to_string(id) + ".png");
+    fs::remove(png);
+    ASSERT_TRUE(AfxSaveWindowImage(dlg.m_hWnd, png.string().c_str()));
+
+    // The face's client area is the model's, and so is every visible
+    // control's place (a drop-down combo box is as high as its field).
+    CRect client;
+    ASSERT_TRUE(AfxGetFaceRect(dlg.m_hWnd, &client));
+    EXPECT_EQ(client.Width(), s->ClientRect().Width());
+    EXPECT_EQ(client.Height(), s->ClientRect().Height());
+    for (AFX_WNDSTATE* c : s->children) {
+        if (!c->IsVisible()) continue;
+        CRect face;
+        ASSERT_TRUE(AfxGetFaceRect(AfxHandleOf(c), &face)) << c->nID;
+        EXPECT_EQ(face.left, c->rect.left) << "control " << c->nID;
+        EXPECT_EQ(face.top, c->rect.top) << "control " << c->nID;
+        EXPECT_EQ(face.Width(), c->rect.Width()) << "control " << c->nID;
+        if (c->kind != AFX_KIND_COMBOBOX || (c->style & 3) == CBS_SIMPLE)
+            EXPECT_EQ(face.Height(), c->rect.Height()) << "control " << c->nID;
+    }
+
+    int w = 0, h = 0;
+    ASSERT_TRUE(PngSize(png, w, h));
+    EXPECT_EQ(w, client.Width());
+    EXPECT_EQ(h, client.Height());
+    dlg.DestroyWindow();
+}
+
+std::vector<UINT> AllDialogIds() {
+    std::vector<UINT> ids;
+    for (const AFX_DLGTEMPLATE& d : ProgramResources().dialogs) ids.push_back(d.nID);
+    return ids;
+}
+
+INSTANTIATE_TEST_SUITE_P(ResourceScript, DesktopDialog, testing::ValuesIn(AllDialogIds()),
+                         [](const testing::TestParamInfo<UINT>& info) { return std::to_string(info.param); });
+
+// The null-value dialog, driven by the mouse and the keyboard: a click into
+// the edit field, a typed digit, Enter for the default button.
+class CNullValueDlg : public CDialog {
+public:
+    CNullValueDlg() : CDialog(111) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        edit = ScreenCenter(*GetDlgItem(1046));
+        ready = true;
+        return TRUE;
+    }
+    CString typed;
+    void OnOK() override {
+        GetDlgItemText(1046, typed);
+        CDialog::OnOK();
+    }
+    CPoint edit;
+    std::atomic<bool> ready{false};
+};
+
+TEST(DesktopInput, ClickAndKeysEndTheDialogThroughItsDefaultButton) {
+    CNullValueDlg dlg;
+    std::thread user([&dlg] {
+        XInput in;
+        if (!in.ok()) return;
+        for (int i = 0; i < 200 && !dlg.ready; ++i) XInput::Pause(25);
+        XInput::Pause(800);
+        in.Click(dlg.edit.x, dlg.edit.y);
+        in.Key(XK_7);
+        in.Key(XK_Return);
+    });
+    INT_PTR code = dlg.DoModal();
+    user.join();
+    EXPECT_EQ(code, IDOK);
+    EXPECT_STREQ(dlg.typed, "7");
+}
+
+TEST(DesktopInput, MessageBoxAnswersWithTheButtonPressed) {
+    std::thread user([] {
+        XInput in;
+        if (!in.ok()) return;
+        XInput::Pause(1200);
+        in.Key(XK_Return);
+    });
+    int answer = AfxMessageBox("LAS File Created", MB_OK | MB_ICONINFORMATION);
+    user.join();
+    EXPECT_EQ(answer, IDOK);
+}
+
+TEST(DesktopLoop, WatchedDescriptorCallsBackFromTheLoop) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    CUiBackend* backend = AfxGetDesktopBackend();
+    ASSERT_NE(backend, nullptr);
+    int calls = 0;
+    UINT_PTR watch = backend->WatchFd(fds[0], [&] {
+        char c;
+        if (read(fds[0], &c, 1) == 1) ++calls;
+    });
+    ASSERT_NE(watch, 0u);
+    backend->PumpMessages();
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(write(fds[1], "x", 1), 1);
+    for (int i = 0; i < 100 && calls == 0; ++i) {
+        backend->PumpMessages();
+        XInput::Pause(10);
+    }
+    EXPECT_EQ(calls, 1);
+    backend->UnwatchFd(watch);
+    ASSERT_EQ(write(fds[1], "y", 1), 1);
+    for (int i = 0; i < 10; ++i) backend->PumpMessages();
+    EXPECT_EQ(calls, 1);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    if (!StartXvfb()) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    RegisterProgramResources();
+    if (!AfxInitDesktopBackend(argc, argv)) {
+        std::fprintf(stderr, "cannot start the desktop backend\n");
+        StopXvfb();
+        return 1;
+    }
+    int rc = RUN_ALL_TESTS();
+    AfxTermDesktopBackend();
+    StopXvfb();
+    return rc;
+}
