@@ -72,6 +72,10 @@ HENV AfxGetHENV();
 // A text value as an SQL literal: enclosed in single quotes, with every single
 // quote inside doubled. Every WHERE text built from values goes through it.
 CString SqlQuote(LPCSTR lpszValue);
+// A numeric value for a WHERE text: the text itself when it is a plain
+// number literal, else quoted by SqlQuote so that it can never be read as
+// SQL.
+CString SqlNumber(LPCSTR lpszValue);
 
 class CDatabase : public CObject {
     DECLARE_DYNAMIC(CDatabase)
@@ -290,6 +294,8 @@ public:
     CString GetSQL() const { return m_strSQL; }
     CString GetTableName() const { return m_strTableName; }
     UINT GetEditMode() const { return m_nEditMode; }
+    UINT GetOpenType() const { return m_nOpenType; }
+    DWORD GetOpenOptions() const { return m_dwOptions; }
 
     // pv is the address of a member bound by the field exchange; NULL means
     // every field.

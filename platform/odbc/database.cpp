@@ -84,6 +84,28 @@ CString SqlQuote(LPCSTR lpszValue) {
     return "'" + v + "'";
 }
 
+CString SqlNumber(LPCSTR lpszValue) {
+    const char* p = lpszValue ? lpszValue : "";
+    const char* s = p;
+    if (*s == '+' || *s == '-') ++s;
+    int digits = 0;
+    while (*s >= '0' && *s <= '9') ++s, ++digits;
+    if (*s == '.') {
+        ++s;
+        while (*s >= '0' && *s <= '9') ++s, ++digits;
+    }
+    if (digits > 0 && (*s == 'e' || *s == 'E')) {
+        const char* e = s + 1;
+        if (*e == '+' || *e == '-') ++e;
+        if (*e >= '0' && *e <= '9') {
+            while (*e >= '0' && *e <= '9') ++e;
+            s = e;
+        }
+    }
+    if (digits > 0 && *s == '\0') return CString(p);
+    return SqlQuote(p);
+}
+
 // ---------------------------------------------------------------------------
 // CDBException
 

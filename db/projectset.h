@@ -1,0 +1,39 @@
+// A log of a well: one row of HV_PROJECT.
+#pragma once
+#include "db/extrecordset.h"
+#include "db/numerictext.h"
+
+class CProjectSet : public CExtRecordset {
+    DECLARE_DYNAMIC(CProjectSet)
+public:
+    explicit CProjectSet(CDatabase* pDatabase = nullptr);
+    ~CProjectSet() override;
+
+    CString GetDefaultConnect() override;
+    CString GetDefaultSQL() override;
+    void DoFieldExchange(CFieldExchange* pFX) override;
+    // Serialize (the row in the transfer archive) goes here.
+    void BuildKeyFilter() override;
+    // CopyFieldsTo (the transfer archive) goes here.
+
+    // The columns of HV_PROJECT, in the order the set selects them.
+    CString m_ID;
+    CString m_OBJ_TYPE;
+    CString m_REMARK;
+    CString m_CREATOR;
+    TIMESTAMP_STRUCT m_CREATION_DATE;
+    TIMESTAMP_STRUCT m_START_DATE;
+    TIMESTAMP_STRUCT m_END_DATE;
+    CString m_CLIENT;
+    CString m_CLIENT_CONTACT_1;
+    CString m_CLIENT_CONTACT_2;
+    CString m_CONTRACTOR;
+    CString m_CONTRACTOR_CONTACT_1;
+    CString m_CONTRACTOR_CONTACT_2;
+    CString m_PRIMARY_UWI;
+    CString m_MEASURE_UNITS;
+    CString m_INPUT_LITH_TP_ID;
+    CString m_OUTPUT_LITH_TP_ID;
+    CString m_SURVEY_SYS;
+    CString m_TP_NAME;
+};
