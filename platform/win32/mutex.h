@@ -1,0 +1,15 @@
+// Named mutexes shared by the processes of one user. The process that
+// creates a mutex holds it until it closes the handle or ends (also when it
+// crashes: the system lets go of it with the process).
+#pragma once
+#include "win32/windef.h"
+
+struct SECURITY_ATTRIBUTES;
+
+// Returns a handle to the mutex lpName (close it with CloseHandle). When the
+// mutex already exists, held by another handle, the handle is still returned
+// and GetLastError() is ERROR_ALREADY_EXISTS; such a handle does not own the
+// mutex. NULL when the mutex cannot be made (no name, or no per-user folder
+// for it).
+// bInitialOwner is accepted; the creating handle always holds the mutex.
+HANDLE CreateMutexA(SECURITY_ATTRIBUTES* lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);
