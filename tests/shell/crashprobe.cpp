@@ -65,6 +65,12 @@ __attribute__((noinline)) void crashSignal() {
     raise(SIGSYS + frame[0]);
 }
 
+// Clears the frame pointer, then writes to address 0.
+__attribute__((noinline)) void crashNoFrame() {
+    FRAME;
+    __asm__ volatile("xorl %%ebp, %%ebp\n\tmovl $1, 0" ::: "memory");
+}
+
 struct Command {
     const char* name;
     void* fn;
@@ -80,6 +86,7 @@ const Command kCommands[] = {
     {"breakpoint", reinterpret_cast<void*>(&crashBreakpoint), [] { crashBreakpoint(); }},
     {"illegal", reinterpret_cast<void*>(&crashIllegal), [] { crashIllegal(); }},
     {"signal", reinterpret_cast<void*>(&crashSignal), [] { crashSignal(); }},
+    {"noframe", reinterpret_cast<void*>(&crashNoFrame), [] { crashNoFrame(); }},
 };
 
 __attribute__((noinline)) void run(const Command& c) {

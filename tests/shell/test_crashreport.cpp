@@ -341,6 +341,24 @@ TEST_F(CrashReportTest, FaultOutsideEveryModule) {
     EXPECT_EQ(r.frames[1].module, program);
 }
 
+// A frame pointer of 0 in the faulting context: one call-stack line, the
+// fault with frame 0, and nothing read from address 0.
+TEST_F(CrashReportTest, ZeroFramePointerGivesOneLine) {
+    std::string program = Install("crashprobe");
+    RunResult run = Run(program, "noframe");
+    ASSERT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    auto blocks = Blocks(ReadFile(dir_ / "crashprobe.TXT"));
+    ASSERT_EQ(blocks.size(), 1u);
+    Report r = Parse(blocks[0]);
+    EXPECT_EQ(r.codeLine, "Exception code: C0000005 ACCESS_VIOLATION");
+    EXPECT_EQ(r.rbp, 0u);
+    ASSERT_EQ(r.frames.size(), 1u);
+    EXPECT_EQ(r.frames[0].address, r.faultAddress);
+    EXPECT_EQ(r.frames[0].frame, 0u);
+    EXPECT_EQ(r.frames[0].module, program);
+}
+
 // Where the report and the marker go, by the program file's name.
 TEST_F(CrashReportTest, ReportAndMarkerPaths) {
     struct PathCase {
