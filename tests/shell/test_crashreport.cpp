@@ -389,6 +389,20 @@ TEST_F(CrashReportTest, ReportAndMarkerPaths) {
     }
 }
 
+// A program path too long for the report's path buffer: no report at a cut
+// path anywhere; the crash goes on as before.
+TEST_F(CrashReportTest, ProgramPathTooLongForTheReport) {
+    std::string folder = std::string(200, 'x') + "/" + std::string(60, 'y');
+    std::string program = Install(folder + "/vx.exe");
+    ASSERT_GT(program.size(), 260u);
+    RunResult run = Run(program, "null");
+    ASSERT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    size_t files = 0;
+    for (auto& entry : fs::recursive_directory_iterator(dir_)) files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "only the program itself";
+}
+
 // A report file that cannot be opened: no report, the marker is still made
 // and the crash goes on as before.
 TEST_F(CrashReportTest, ReportThatCannotBeOpened) {
