@@ -303,6 +303,7 @@ struct Conv {
     std::deque<Frame> queue;
     size_t queuedBytes = 0;
     bool busy = false;
+    bool eof = false;  // the peer has closed; the queue is handled, then the conversation ends
     uint32_t nextXid = 1;
     uint32_t waitXid = 0;
     bool haveReply = false;
@@ -736,8 +737,9 @@ void handleFrame(const ConvPtr& c, const Frame& f) {
 
 // Handles the queued frames of a conversation, unless a frame of it is being
 // handled further up the stack (that one goes on with the queue when done).
+// A conversation still being opened keeps its frames until it stands.
 void dispatch(const ConvPtr& c) {
-    if (c->busy) return;
+    if (c->busy || c->state == CS_CONNECTING || c->state == CS_DEAD) return;
     c->busy = true;
     while (!c->queue.empty() && c->state != CS_DEAD) {
         Frame f = std::move(c->queue.front());
@@ -746,6 +748,11 @@ void dispatch(const ConvPtr& c) {
         handleFrame(c, f);
     }
     c->busy = false;
+    if (c->eof && c->state != CS_DEAD) closeConv(c, true);
+}
+
+bool needsDispatch(const Conv& c) {
+    return (!c.queue.empty() || c.eof) && !c.busy && c.state != CS_CONNECTING && c.state != CS_DEAD;
 }
 
 // Takes one decoded frame off the wire: answers go to the waiting caller at
@@ -777,7 +784,12 @@ void onReadable(const ConvPtr& c) {
         ssize_t n = recv(c->fd, buf, sizeof buf, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        if (n <= 0) return closeConv(c, true);
+        if (n < 0) return closeConv(c, true);
+        if (n == 0) {
+            if (!c->inbuf.empty()) return closeConv(c, true);  // ended inside a frame
+            c->eof = true;
+            return;
+        }
         c->inbuf.append(buf, static_cast<size_t>(n));
         size_t off = 0;
         while (c->inbuf.size() - off >= 4) {
@@ -813,7 +825,7 @@ int pumpOnce(int timeoutMs) {
     // Frames left queued by a nested round are handled first.
     std::vector<ConvPtr> ready;
     for (auto& [h, c] : convs())
-        if (!c->queue.empty() && !c->busy) ready.push_back(c);
+        if (needsDispatch(*c)) ready.push_back(c);
     for (auto& c : ready) {
         dispatch(c);
         ++events;
@@ -829,7 +841,7 @@ int pumpOnce(int timeoutMs) {
             insts.push_back(in);
         }
     for (auto& [h, c] : convs())
-        if (c->fd >= 0) {
+        if (c->fd >= 0 && !c->eof) {
             fds.push_back({c->fd, POLLIN, 0});
             cs.push_back(c);
         }
@@ -847,7 +859,7 @@ int pumpOnce(int timeoutMs) {
         }
     }
     for (auto& c : cs)
-        if (c->state != CS_DEAD && !c->queue.empty()) dispatch(c);
+        if (needsDispatch(*c)) dispatch(c);
     return events;
 }
 
@@ -857,7 +869,7 @@ WaitResult waitReply(const ConvPtr& c, int64_t timeoutMs) {
     int64_t deadline = nowMs() + timeoutMs;
     for (;;) {
         if (c->haveReply) return WAIT_OK;
-        if (c->state == CS_DEAD) return WAIT_DEAD;
+        if (c->state == CS_DEAD || c->eof) return WAIT_DEAD;
         int64_t left = deadline - nowMs();
         if (left <= 0) return WAIT_TIMEOUT;
         pumpOnce(static_cast<int>(std::min<int64_t>(left, 1000)));
@@ -1023,7 +1035,8 @@ HCONV DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, PCONVCONTEXT pCC) {
         int fd = connectTo(dir, name);
         if (fd < 0) continue;
         ConvPtr c = newConv(idInst, fd, true, CS_CONNECTING);
-        if (!sendFrame(fd, hello) || waitReply(c, kHandshakeMs) != WAIT_OK || !c->reply.flag) {
+        if (!sendFrame(fd, hello) || waitReply(c, kHandshakeMs) != WAIT_OK || !c->reply.flag ||
+            c->state == CS_DEAD) {
             closeConv(c, false);
             continue;
         }
