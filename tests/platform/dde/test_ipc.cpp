@@ -1,0 +1,566 @@
+// The DDE layer: handles in one process, conversations with a forked second
+// process, hostile frames, and the checks on the socket directory and peers.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <dirent.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dde/ddeml.h"
+
+namespace {
+
+std::vector<std::string> g_events;  // what the parent's callback saw
+std::map<std::string, std::string> g_values;
+DWORD g_inst = 0;
+bool g_stop = false;
+
+std::string hszText(DWORD inst, HSZ h) {
+    char buf[256] = "";
+    DdeQueryStringA(inst, h, buf, sizeof buf, CP_WINANSI);
+    return buf;
+}
+
+std::string dataText(HDDEDATA h) {
+    if (!h) return "<nodata>";
+    DWORD n = 0;
+    const char* p = reinterpret_cast<const char*>(DdeAccessData(h, &n));
+    std::string s(p, strnlen(p, n));
+    DdeUnaccessData(h);
+    return s;
+}
+
+HDDEDATA textData(DWORD inst, const std::string& s, HSZ item, UINT fmt) {
+    return DdeCreateDataHandle(inst, reinterpret_cast<LPBYTE>(const_cast<char*>(s.c_str())),
+                               static_cast<DWORD>(s.size() + 1), 0, item, fmt, 0);
+}
+
+HDDEDATA ack(UINT v) { return reinterpret_cast<HDDEDATA>(static_cast<ULONG_PTR>(v)); }
+
+// The callback of both processes: a small server of topic "T" that answers,
+// stores pokes, runs the advise round and obeys a few commands.
+HDDEDATA callback(UINT type, UINT fmt, HCONV hConv, HSZ hsz1, HSZ hsz2, HDDEDATA hData, ULONG_PTR, ULONG_PTR d2) {
+    std::string s1 = hszText(g_inst, hsz1), s2 = hszText(g_inst, hsz2);
+    switch (type) {
+    case XTYP_CONNECT:
+        return ack(s1 == "T" || s1 == "t");
+    case XTYP_REQUEST: {
+        if (s2 == "ping") return textData(g_inst, "pong", hsz2, fmt);
+        if (s2 == "fmtname") {
+            char name[256] = "";
+            GetClipboardFormatNameA(fmt, name, sizeof name);
+            return textData(g_inst, name, hsz2, fmt);
+        }
+        if (s2 == "none") return nullptr;
+        return textData(g_inst, "echo:" + s2, hsz2, fmt);
+    }
+    case XTYP_ADVSTART:
+        return ack(TRUE);
+    case XTYP_ADVREQ:
+        return textData(g_inst, g_values[s2], hsz2, fmt);
+    case XTYP_POKE:
+        g_values[s2] = dataText(hData);
+        DdePostAdvise(g_inst, hsz1, hsz2);
+        return ack(DDE_FACK);
+    case XTYP_EXECUTE: {
+        std::string cmd = dataText(hData);
+        if (cmd == "die") _exit(3);
+        if (cmd == "stop") g_stop = true;
+        if (cmd == "busy") return ack(DDE_FBUSY);
+        if (cmd == "refuse") return ack(DDE_FNOTPROCESSED);
+        if (cmd == "nested") {
+            // Calls back into the process that is waiting for this execute.
+            HSZ svc = DdeCreateStringHandleA(g_inst, "PARENT", CP_WINANSI);
+            HSZ topic = DdeCreateStringHandleA(g_inst, "T", CP_WINANSI);
+            HSZ item = DdeCreateStringHandleA(g_inst, "ping", CP_WINANSI);
+            HCONV h = DdeConnect(g_inst, svc, topic, nullptr);
+            HDDEDATA r = h ? DdeClientTransaction(nullptr, 0, h, item, CF_TEXT, XTYP_REQUEST, 3000, nullptr) : nullptr;
+            std::string got = dataText(r);
+            if (r) DdeFreeDataHandle(r);
+            if (h) DdeDisconnect(h);
+            for (HSZ x : {svc, topic, item}) DdeFreeStringHandle(g_inst, x);
+            return ack(got == "pong" ? DDE_FACK : DDE_FNOTPROCESSED);
+        }
+        return ack(DDE_FACK);
+    }
+    case XTYP_ADVDATA:
+        g_events.push_back("ADVDATA " + s2 + " " + dataText(hData));
+        return ack(DDE_FACK);
+    case XTYP_REGISTER:
+        g_events.push_back("REGISTER " + s1);
+        return nullptr;
+    case XTYP_UNREGISTER:
+        g_events.push_back("UNREGISTER " + s1);
+        return nullptr;
+    case XTYP_DISCONNECT:
+        g_events.push_back("DISCONNECT self=" + std::to_string(d2));
+        return nullptr;
+    case XTYP_CONNECT_CONFIRM:
+        g_events.push_back("CONFIRM " + s1 + " " + s2);
+        return nullptr;
+    default:
+        (void)hConv;
+        return nullptr;
+    }
+}
+
+bool pumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        DdePump(20);
+    }
+    return true;
+}
+
+bool sawEvent(const std::string& e) { return std::find(g_events.begin(), g_events.end(), e) != g_events.end(); }
+
+class DdeIpc : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vexo-dde-ipc-XXXXXX";
+        m_root = mkdtemp(tmpl);
+        m_dir = m_root + "/sock";
+        setenv("VEXO_DDE_DIR", m_dir.c_str(), 1);
+        g_events.clear();
+        g_values.clear();
+        g_stop = false;
+        g_inst = 0;
+    }
+    void TearDown() override {
+        if (g_inst) DdeUninitialize(g_inst);
+        for (pid_t pid : m_children) {
+            kill(pid, SIGCONT);
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        std::error_code ec;
+        std::filesystem::remove_all(m_root, ec);
+    }
+
+    // A second process serving "CHILD" with the same callback. It registers
+    // once the parent's instance exists, so the parent sees the registration.
+    pid_t forkChild() {
+        int go[2];
+        if (pipe(go) != 0) return -1;
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            char b;
+            if (read(go[0], &b, 1) != 1) _exit(10);
+            DWORD inst = 0;
+            if (DdeInitializeA(&inst, callback, 0, 0) != DMLERR_NO_ERROR) _exit(11);
+            g_inst = inst;
+            HSZ svc = DdeCreateStringHandleA(inst, "CHILD", CP_WINANSI);
+            DdeNameService(inst, svc, nullptr, DNS_REGISTER);
+            while (!g_stop) DdePump(50);
+            DdeUninitialize(inst);
+            _exit(0);
+        }
+        close(go[0]);
+        m_children.push_back(pid);
+        EXPECT_EQ(DdeInitializeA(&g_inst, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+        HSZ svc = DdeCreateStringHandleA(g_inst, "PARENT", CP_WINANSI);
+        DdeNameService(g_inst, svc, nullptr, DNS_REGISTER);
+        DdeFreeStringHandle(g_inst, svc);
+        EXPECT_EQ(write(go[1], "g", 1), 1);
+        close(go[1]);
+        EXPECT_TRUE(pumpUntil([] { return sawEvent("REGISTER CHILD"); }, 10000));
+        return pid;
+    }
+
+    HCONV connect(const char* service, const char* topic) {
+        HSZ s = service ? DdeCreateStringHandleA(g_inst, service, CP_WINANSI) : nullptr;
+        HSZ t = topic ? DdeCreateStringHandleA(g_inst, topic, CP_WINANSI) : nullptr;
+        HCONV h = DdeConnect(g_inst, s, t, nullptr);
+        if (s) DdeFreeStringHandle(g_inst, s);
+        if (t) DdeFreeStringHandle(g_inst, t);
+        return h;
+    }
+
+    // A transaction with text data; the reply's text, or "FAIL 0x...." with the error.
+    std::string xact(HCONV h, UINT type, const char* item, const std::string& data = "", UINT fmt = CF_TEXT,
+                     DWORD timeout = 5000) {
+        HSZ hItem = item ? DdeCreateStringHandleA(g_inst, item, CP_WINANSI) : nullptr;
+        bool send = type == XTYP_POKE || type == XTYP_EXECUTE;
+        HDDEDATA r = DdeClientTransaction(send ? reinterpret_cast<LPBYTE>(const_cast<char*>(data.c_str())) : nullptr,
+                                          send ? static_cast<DWORD>(data.size() + 1) : 0, h, hItem, fmt, type,
+                                          timeout, nullptr);
+        if (hItem) DdeFreeStringHandle(g_inst, hItem);
+        if (!r) {
+            char buf[32];
+            snprintf(buf, sizeof buf, "FAIL 0x%04X", DdeGetLastError(g_inst));
+            return buf;
+        }
+        if (type != XTYP_REQUEST) return "OK";
+        std::string s = dataText(r);
+        DdeFreeDataHandle(r);
+        return s;
+    }
+
+    std::string m_root, m_dir;
+    std::vector<pid_t> m_children;
+};
+
+TEST_F(DdeIpc, StringHandlesCompareWithoutCase) {
+    ASSERT_EQ(DdeInitializeA(&g_inst, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+    HSZ a = DdeCreateStringHandleA(g_inst, "Refresh", CP_WINANSI);
+    HSZ b = DdeCreateStringHandleA(g_inst, "REFRESH", CP_WINANSI);
+    HSZ c = DdeCreateStringHandleA(g_inst, "System", CP_WINANSI);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(DdeCmpStringHandles(a, b), 0);
+    EXPECT_NE(DdeCmpStringHandles(a, c), 0);
+    EXPECT_EQ(DdeCmpStringHandles(a, c), -DdeCmpStringHandles(c, a));
+    EXPECT_EQ(hszText(g_inst, b), "Refresh");  // the first spelling stays
+    EXPECT_EQ(DdeQueryStringA(g_inst, a, nullptr, 0, CP_WINANSI), 7u);
+    char small[4];
+    EXPECT_EQ(DdeQueryStringA(g_inst, a, small, sizeof small, CP_WINANSI), 3u);
+    EXPECT_STREQ(small, "Ref");
+    EXPECT_EQ(DdeCreateStringHandleA(g_inst, "", CP_WINANSI), nullptr);
+    EXPECT_EQ(DdeCreateStringHandleA(g_inst, std::string(256, 'x').c_str(), CP_WINANSI), nullptr);
+    EXPECT_EQ(DdeGetLastError(g_inst), static_cast<UINT>(DMLERR_INVALIDPARAMETER));
+    EXPECT_EQ(DdeGetLastError(g_inst), static_cast<UINT>(DMLERR_NO_ERROR));  // reading it clears it
+
+    // Two references (a and b), one kept: the name lives until the third free.
+    EXPECT_TRUE(DdeKeepStringHandle(g_inst, a));
+    EXPECT_TRUE(DdeFreeStringHandle(g_inst, a));
+    EXPECT_TRUE(DdeFreeStringHandle(g_inst, b));
+    EXPECT_EQ(hszText(g_inst, a), "Refresh");
+    EXPECT_TRUE(DdeFreeStringHandle(g_inst, a));
+    EXPECT_EQ(DdeQueryStringA(g_inst, a, nullptr, 0, CP_WINANSI), 0u);
+    EXPECT_FALSE(DdeFreeStringHandle(g_inst, a));
+
+    // Ending the instance ends its handles.
+    DdeUninitialize(g_inst);
+    DWORD other = 0;
+    ASSERT_EQ(DdeInitializeA(&other, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+    EXPECT_EQ(DdeQueryStringA(other, c, nullptr, 0, CP_WINANSI), 0u);
+    g_inst = other;
+}
+
+TEST_F(DdeIpc, DataHandlesHoldCopies) {
+    ASSERT_EQ(DdeInitializeA(&g_inst, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+    BYTE src[] = {1, 2, 3, 4};
+    HDDEDATA h = DdeCreateDataHandle(g_inst, src, 4, 2, nullptr, CF_TEXT, 0);
+    ASSERT_NE(h, nullptr);
+    src[0] = 9;
+    DWORD n = 0;
+    BYTE* p = DdeAccessData(h, &n);
+    ASSERT_EQ(n, 6u);
+    EXPECT_EQ(std::vector<BYTE>(p, p + 6), (std::vector<BYTE>{0, 0, 1, 2, 3, 4}));
+    EXPECT_TRUE(DdeUnaccessData(h));
+    BYTE more[] = {7, 8};
+    EXPECT_EQ(DdeAddData(h, more, 2, 5), h);
+    EXPECT_EQ(DdeGetData(h, nullptr, 0, 0), 7u);
+    BYTE out[3];
+    EXPECT_EQ(DdeGetData(h, out, 3, 4), 3u);
+    EXPECT_EQ(std::vector<BYTE>(out, out + 3), (std::vector<BYTE>{3, 7, 8}));
+    EXPECT_TRUE(DdeFreeDataHandle(h));
+    EXPECT_FALSE(DdeFreeDataHandle(h));
+    EXPECT_EQ(DdeAccessData(h, &n), nullptr);
+    EXPECT_EQ(n, 0u);
+}
+
+TEST_F(DdeIpc, RegisteredFormatsByName) {
+    UINT a = RegisterClipboardFormatA("Curve Data");
+    EXPECT_GE(a, 0xC000u);
+    EXPECT_EQ(RegisterClipboardFormatA("CURVE DATA"), a);
+    EXPECT_NE(RegisterClipboardFormatA("Other"), a);
+    char name[8];
+    EXPECT_EQ(GetClipboardFormatNameA(a, name, sizeof name), 7);
+    EXPECT_STREQ(name, "Curve D");
+    EXPECT_EQ(GetClipboardFormatNameA(CF_TEXT, name, sizeof name), 0);
+    EXPECT_EQ(RegisterClipboardFormatA(""), 0u);
+}
+
+TEST_F(DdeIpc, SocketDirectoryMustBeOursAndPrivate) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"created fresh", [](const std::string&) {}, true},
+        {"open to others", [](const std::string& d) { mkdir(d.c_str(), 0755); chmod(d.c_str(), 0755); }, false},
+        {"a symlink to a private directory",
+         [this](const std::string& d) {
+             std::string real = m_root + "/real";
+             mkdir(real.c_str(), 0700);
+             symlink(real.c_str(), d.c_str());
+         },
+         false},
+        {"a plain file", [](const std::string& d) { close(creat(d.c_str(), 0700)); }, false},
+        {"owned by another user",
+         [](const std::string& d) {
+             mkdir(d.c_str(), 0700);
+             if (chown(d.c_str(), 65534, 65534) != 0) rmdir(d.c_str());
+         },
+         geteuid() != 0},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dir = m_root + "/d" + std::to_string(i++);
+        c.make(dir);
+        setenv("VEXO_DDE_DIR", dir.c_str(), 1);
+        DWORD inst = 0;
+        UINT r = DdeInitializeA(&inst, callback, 0, 0);
+        EXPECT_EQ(r, c.ok ? static_cast<UINT>(DMLERR_NO_ERROR) : static_cast<UINT>(DMLERR_SYS_ERROR));
+        if (r == DMLERR_NO_ERROR) {
+            struct stat st;
+            ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u);
+            DdeUninitialize(inst);
+        }
+    }
+}
+
+TEST_F(DdeIpc, ConversationWithAnotherProcess) {
+    ASSERT_GT(forkChild(), 0);
+    EXPECT_EQ(connect("CHILD", "Nope"), nullptr);
+    EXPECT_EQ(DdeGetLastError(g_inst), static_cast<UINT>(DMLERR_NO_CONV_ESTABLISHED));
+    HCONV h = connect("child", "t");
+    ASSERT_NE(h, nullptr);
+
+    CONVINFO ci;
+    memset(&ci, 0, sizeof ci);
+    ci.cb = sizeof ci;
+    ASSERT_EQ(DdeQueryConvInfo(h, QID_SYNC, &ci), sizeof ci);
+    EXPECT_EQ(ci.wStatus & (ST_CONNECTED | ST_CLIENT | ST_ISLOCAL | ST_ISSELF), ST_CONNECTED | ST_CLIENT | ST_ISLOCAL);
+    EXPECT_STRCASEEQ(hszText(g_inst, ci.hszServiceReq).c_str(), "CHILD");
+    EXPECT_STRCASEEQ(hszText(g_inst, ci.hszTopic).c_str(), "T");
+    EXPECT_EQ(DdeQueryConvInfo(h, 1234, &ci), 0u);
+    EXPECT_EQ(DdeGetLastError(g_inst), static_cast<UINT>(DMLERR_UNFOUND_QUEUE_ID));
+
+    EXPECT_EQ(xact(h, XTYP_REQUEST, "Item 1"), "echo:Item 1");
+    EXPECT_EQ(xact(h, XTYP_REQUEST, "none"), "FAIL 0x4009");
+    EXPECT_EQ(xact(h, XTYP_EXECUTE, nullptr, "go"), "OK");
+    EXPECT_EQ(xact(h, XTYP_EXECUTE, nullptr, "busy"), "FAIL 0x4001");
+    EXPECT_EQ(xact(h, XTYP_EXECUTE, nullptr, "refuse"), "FAIL 0x4009");
+    EXPECT_EQ(xact(h, XTYP_REQUEST, nullptr), "FAIL 0x4006");  // a request needs an item
+
+    // A registered format travels by name: the other process knows it under
+    // its own number.
+    UINT fmt = RegisterClipboardFormatA("Curve Data");
+    HSZ item = DdeCreateStringHandleA(g_inst, "fmtname", CP_WINANSI);
+    HDDEDATA r = DdeClientTransaction(nullptr, 0, h, item, fmt, XTYP_REQUEST, 5000, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(dataText(r), "Curve Data");
+    DdeFreeDataHandle(r);
+    DdeFreeStringHandle(g_inst, item);
+
+    // A hot link gets the data, a warm one (no data) only the notice; a
+    // stopped link gets nothing.
+    EXPECT_EQ(xact(h, XTYP_ADVSTART, "hot"), "OK");
+    EXPECT_EQ(xact(h, XTYP_ADVSTART | XTYPF_NODATA, "warm"), "OK");
+    ASSERT_EQ(DdeQueryConvInfo(h, QID_SYNC, &ci), sizeof ci);
+    EXPECT_TRUE(ci.wStatus & ST_ADVISE);
+    EXPECT_EQ(xact(h, XTYP_POKE, "hot", "5"), "OK");
+    EXPECT_EQ(xact(h, XTYP_POKE, "warm", "6"), "OK");
+    EXPECT_TRUE(pumpUntil([] { return sawEvent("ADVDATA hot 5") && sawEvent("ADVDATA warm <nodata>"); }, 5000));
+    EXPECT_EQ(xact(h, XTYP_ADVSTOP, "hot"), "OK");
+    EXPECT_EQ(xact(h, XTYP_ADVSTOP, "hot"), "FAIL 0x4009");
+    EXPECT_EQ(xact(h, XTYP_POKE, "hot", "7"), "OK");
+    EXPECT_EQ(xact(h, XTYP_REQUEST, "x"), "echo:x");  // the poke's round is over by now
+    EXPECT_FALSE(sawEvent("ADVDATA hot 7"));
+
+    // Both processes wait on each other: the child's callback calls us back
+    // while we wait for its answer.
+    EXPECT_EQ(xact(h, XTYP_EXECUTE, nullptr, "nested"), "OK");
+
+    EXPECT_TRUE(DdeDisconnect(h));
+    EXPECT_FALSE(DdeDisconnect(h));
+    EXPECT_EQ(xact(h, XTYP_REQUEST, "x"), "FAIL 0x0000");  // no such conversation any more
+}
+
+TEST_F(DdeIpc, PartnerVanishingMidTransactionFailsIt) {
+    pid_t child = forkChild();
+    ASSERT_GT(child, 0);
+    HCONV h = connect("CHILD", "T");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(xact(h, XTYP_EXECUTE, nullptr, "die"), "FAIL 0x400E");
+    EXPECT_TRUE(sawEvent("DISCONNECT self=0"));
+}
+
+TEST_F(DdeIpc, SilentPartnerTimesOutAndItsLateAnswerIsDropped) {
+    pid_t child = forkChild();
+    ASSERT_GT(child, 0);
+    HCONV h = connect("CHILD", "T");
+    ASSERT_NE(h, nullptr);
+    kill(child, SIGSTOP);
+    EXPECT_EQ(xact(h, XTYP_REQUEST, "first", "", CF_TEXT, 300), "FAIL 0x4002");
+    EXPECT_EQ(xact(h, XTYP_POKE, "p", "1", CF_TEXT, 100), "FAIL 0x400B");
+    EXPECT_EQ(xact(h, XTYP_EXECUTE, nullptr, "x", CF_TEXT, 100), "FAIL 0x4005");
+    EXPECT_EQ(xact(h, XTYP_ADVSTART, "a", "", CF_TEXT, 100), "FAIL 0x4000");
+    kill(child, SIGCONT);
+    EXPECT_EQ(xact(h, XTYP_REQUEST, "second"), "echo:second");
+    EXPECT_EQ(xact(h, XTYP_EXECUTE, nullptr, "stop"), "OK");
+}
+
+TEST_F(DdeIpc, SelfConversationAndWildConnect) {
+    ASSERT_EQ(DdeInitializeA(&g_inst, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+    HSZ svc = DdeCreateStringHandleA(g_inst, "SELF", CP_WINANSI);
+    ASSERT_NE(DdeNameService(g_inst, svc, nullptr, DNS_REGISTER), nullptr);
+    HCONV h = connect("SELF", "T");
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(sawEvent("CONFIRM T SELF"));
+    CONVINFO ci;
+    memset(&ci, 0, sizeof ci);
+    ci.cb = sizeof ci;
+    ASSERT_NE(DdeQueryConvInfo(h, QID_SYNC, &ci), 0u);
+    EXPECT_TRUE(ci.wStatus & ST_ISSELF);
+    EXPECT_EQ(xact(h, XTYP_REQUEST, "me"), "echo:me");
+    EXPECT_TRUE(DdeDisconnect(h));
+    EXPECT_TRUE(pumpUntil([] { return sawEvent("DISCONNECT self=1"); }, 5000));
+
+    // Our callback does not answer wild connects, so none succeeds.
+    EXPECT_EQ(connect(nullptr, "T"), nullptr);
+    DdeNameService(g_inst, nullptr, nullptr, DNS_UNREGISTER);
+    EXPECT_EQ(connect("SELF", "T"), nullptr);
+    DdeFreeStringHandle(g_inst, svc);
+
+    DWORD clientOnly = 0;
+    ASSERT_EQ(DdeInitializeA(&clientOnly, callback, APPCMD_CLIENTONLY, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+    HSZ other = DdeCreateStringHandleA(clientOnly, "OTHER", CP_WINANSI);
+    EXPECT_EQ(DdeNameService(clientOnly, other, nullptr, DNS_REGISTER), nullptr);
+    EXPECT_EQ(DdeGetLastError(clientOnly), static_cast<UINT>(DMLERR_DLL_USAGE));
+    DdeUninitialize(clientOnly);
+}
+
+// ---- hostile frames --------------------------------------------------------
+
+std::string le32(uint32_t v) {
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    return s;
+}
+std::string frame(const std::string& payload) { return le32(static_cast<uint32_t>(payload.size())) + payload; }
+std::string str8(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
+std::string hello(uint32_t magic = 0x45444456, uint16_t version = 1, const std::string& topic = "T") {
+    return frame(std::string("\x01", 1) + le32(magic) + std::string(1, static_cast<char>(version)) + '\0' + '\x03' +
+                 str8("FUZZ") + str8(topic) + le32(1) + le32(1));
+}
+std::string xactFrame(uint16_t xtyp, const std::string& item, const std::string& tail = "\x00") {
+    return frame(std::string("\x04", 1) + le32(7) + std::string(1, static_cast<char>(xtyp & 0xFF)) +
+                 static_cast<char>(xtyp >> 8) + std::string("\x01\x00", 2) + str8(item) + tail);
+}
+
+TEST_F(DdeIpc, HostileFramesEndOnlyTheirConversation) {
+    ASSERT_EQ(DdeInitializeA(&g_inst, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+    HSZ svc = DdeCreateStringHandleA(g_inst, "FUZZ", CP_WINANSI);
+    DdeNameService(g_inst, svc, nullptr, DNS_REGISTER);
+    std::string sockPath;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir)) sockPath = e.path();
+
+    std::mt19937 rng(12345);
+    std::string noise(4096, '\0');
+    for (char& c : noise) c = static_cast<char>(rng());
+    noise[0] = 8;  // a small length, so the frame is complete and must be judged
+    noise[1] = noise[2] = noise[3] = 0;
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool closeFirst;  // we end the connection ourselves after sending
+    };
+    const Case cases[] = {
+        {"zero length", le32(0), false},
+        {"length over 16 MiB", le32((16u << 20) + 1), false},
+        {"truncated frame", le32(100) + "abc", true},
+        {"unknown frame type", frame("\x63"), false},
+        {"wrong magic", hello(0x12345678), false},
+        {"wrong version", hello(0x45444456, 9), false},
+        {"name with a zero byte", hello(0x45444456, 1, std::string("T\0x", 3)), false},
+        {"name longer than the frame", frame(std::string("\x01VDDE\x01\x00\x03\xff", 9)), false},
+        {"transaction before the greeting", xactFrame(XTYP_REQUEST, "x"), false},
+        {"unknown transaction type", hello() + xactFrame(0x1234, "x"), false},
+        {"bytes after the fields", hello() + xactFrame(XTYP_REQUEST, "x", std::string("\x00zz", 3)), false},
+        {"data length past the end", hello() + xactFrame(XTYP_POKE, "x", std::string("\x01\xff\xff\x00\x00", 5)),
+         false},
+        {"an answer sent to a server", hello() + frame(std::string("\x05", 1) + le32(1) + '\x01' + le32(0)), false},
+        {"random bytes", noise, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_events.clear();
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        strncpy(addr.sun_path, sockPath.c_str(), sizeof addr.sun_path - 1);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(send(fd, c.bytes.data(), c.bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.bytes.size()));
+        if (c.closeFirst) {
+            close(fd);
+            fd = -1;
+            for (int i = 0; i < 5; ++i) DdePump(10);
+        } else {
+            // The service ends the connection: whatever else it sends, the
+            // stream ends.
+            bool ended = pumpUntil(
+                [&] {
+                    char buf[256];
+                    ssize_t n = recv(fd, buf, sizeof buf, 0);
+                    return n == 0 || (n < 0 && errno != EAGAIN);
+                },
+                3000);
+            EXPECT_TRUE(ended);
+            close(fd);
+        }
+        // The service still serves.
+        HCONV h = connect("FUZZ", "T");
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(xact(h, XTYP_REQUEST, "alive"), "echo:alive");
+        DdeDisconnect(h);
+    }
+    DdeFreeStringHandle(g_inst, svc);
+}
+
+TEST_F(DdeIpc, PeerOfAnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_EQ(DdeInitializeA(&g_inst, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+    HSZ svc = DdeCreateStringHandleA(g_inst, "FUZZ", CP_WINANSI);
+    DdeNameService(g_inst, svc, nullptr, DNS_REGISTER);
+    std::string sockPath;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir)) sockPath = e.path();
+    std::string greeting = hello();
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        // Another user for the peer credentials, while file access stays
+        // root's so that the socket can be reached at all.
+        if (setresgid(65534, 65534, 0) != 0 || setresuid(65534, 65534, 0) != 0) _exit(20);
+        setfsuid(0);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        strncpy(addr.sun_path, sockPath.c_str(), sizeof addr.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(21);
+        send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL);
+        char buf[64];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        _exit(n == 0 || n < 0 ? 0 : 1);  // 0: closed without an answer
+    }
+    ASSERT_GT(pid, 0);
+    int status = -1;
+    ASSERT_TRUE(pumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(sawEvent("CONFIRM T FUZZ"));
+    DdeFreeStringHandle(g_inst, svc);
+}
+
+}  // namespace
