@@ -97,10 +97,11 @@ TEST_F(DdeLibrary, SystemTopicAnswersAPartnerProgram) {
     // Any format gets the text reply.
     std::vector<std::string> got = env.lines("peer");
     EXPECT_EQ(std::count(got.begin(), got.end(), std::string("OK request Topics size=7 text=System")), 2);
+    // The partner's last disconnect may still be on its way.
+    EXPECT_TRUE(DdePeerEnv::pumpUntil([&] { return server.m_convs.GetCount() == 0; }, 5000));
     for (const char* want : {"Callback 20B0H", "System topic request: Topics", "Request System|Topics",
                              "Connect to System", "Connect to SYSTEM", "Disconnect"})
         EXPECT_TRUE(server.logged(want)) << want;
-    EXPECT_EQ(server.m_convs.GetCount(), 0);
     std::erase_if(server.custom, [](UINT t) { return t == XTYP_REGISTER || t == XTYP_UNREGISTER; });
     EXPECT_TRUE(server.custom.empty());
 }
