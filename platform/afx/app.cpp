@@ -43,7 +43,91 @@ CWinApp::~CWinApp() {
     if (g_pApp == this) g_pApp = nullptr;
 }
 
-int CWinApp::Run() { return ExitInstance(); }
+namespace {
+AFX_RUN_HOOK g_runHook = nullptr;
+AFX_WAITCURSOR_HOOK g_waitCursorHook = nullptr;
+int g_nWaitCursorCount = 0;  // used when there is no application object
+
+void applyWaitCursorCount(int& count, int nCode) {
+    if (nCode > 0) ++count;
+    else if (nCode < 0 && count > 0) --count;
+    if (g_waitCursorHook) g_waitCursorHook(count > 0);
+}
+}  // namespace
+
+int CWinApp::Run() {
+    if (g_runHook) m_nExitCode = g_runHook();
+    return ExitInstance();
+}
+
+void CWinApp::DoWaitCursor(int nCode) { applyWaitCursorCount(m_nWaitCursorCount, nCode); }
+
+const AFX_MSGMAP* CWinApp::GetMessageMap() const { return GetThisMessageMap(); }
+const AFX_MSGMAP* CWinApp::GetThisMessageMap() {
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
+    static const AFX_MSGMAP map = {&CCmdTarget::GetThisMessageMap, &entries[0]};
+    return &map;
+}
+
+AFX_RUN_HOOK AfxSetRunHook(AFX_RUN_HOOK pfn) {
+    AFX_RUN_HOOK old = g_runHook;
+    g_runHook = pfn;
+    return old;
+}
+
+AFX_WAITCURSOR_HOOK AfxSetWaitCursorHook(AFX_WAITCURSOR_HOOK pfn) {
+    AFX_WAITCURSOR_HOOK old = g_waitCursorHook;
+    g_waitCursorHook = pfn;
+    return old;
+}
+
+int AfxGetWaitCursorCount() {
+    CWinApp* app = AfxGetApp();
+    return app ? app->m_nWaitCursorCount : g_nWaitCursorCount;
+}
+
+// Message maps of the command targets.
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const AFX_MSGMAP* CCmdTarget::GetThisMessageMap() {
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, nullptr}};
+    static const AFX_MSGMAP map = {nullptr, &entries[0]};
+    return &map;
+}
+
+const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT nMessage, UINT nCode, UINT nID) const {
+    bool keyed = nMessage == AFX_WM_COMMAND_ || nMessage == AFX_WM_NOTIFY_;
+    for (const AFX_MSGMAP* map = GetMessageMap(); map != nullptr;
+         map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nMessage != 0; ++e) {
+            if (e->nMessage != nMessage) continue;
+            if (keyed && (e->nCode != nCode || nID < e->nID || nID > e->nLastID)) continue;
+            return e;
+        }
+    }
+    return nullptr;
+}
+
+BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void*, void*) {
+    const AFX_MSGMAP_ENTRY* e = FindMessageEntry(AFX_WM_COMMAND_, (UINT)nCode, nID);
+    if (e == nullptr) return FALSE;
+    e->pfn(this, (WPARAM)nID, 0);
+    return TRUE;
+}
+
+void CCmdTarget::BeginWaitCursor() {
+    if (CWinApp* app = AfxGetApp()) app->DoWaitCursor(1);
+    else applyWaitCursorCount(g_nWaitCursorCount, 1);
+}
+
+void CCmdTarget::EndWaitCursor() {
+    if (CWinApp* app = AfxGetApp()) app->DoWaitCursor(-1);
+    else applyWaitCursorCount(g_nWaitCursorCount, -1);
+}
+
+void CCmdTarget::RestoreWaitCursor() {
+    if (CWinApp* app = AfxGetApp()) app->DoWaitCursor(0);
+    else applyWaitCursorCount(g_nWaitCursorCount, 0);
+}
 
 CWinApp* AfxGetApp() { return g_pApp; }
 

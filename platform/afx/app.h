@@ -15,9 +15,13 @@ public:
     virtual BOOL InitApplication() { return TRUE; }
     virtual BOOL InitInstance() { return TRUE; }
     virtual int ExitInstance() { return m_nExitCode; }
-    // Runs the message loop until the application quits; without a window
-    // layer there is nothing to wait for.
+    // Runs the message loop until the application quits (PostQuitMessage);
+    // the window layer supplies the loop. Without one there is nothing to
+    // wait for.
     virtual int Run();
+    // Counts the wait cursor up (1), down (-1) or shows it again (0).
+    virtual void DoWaitCursor(int nCode);
+    int m_nWaitCursorCount = 0;
 
     // Settings in the INI file named by m_pszProfileName.
     CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
@@ -37,7 +41,18 @@ public:
     int m_nCmdShow = 1;
     CWnd* m_pMainWnd = nullptr;
     int m_nExitCode = 0;
+
+    DECLARE_MESSAGE_MAP()
 };
+
+// Hooks through which the window layer gives the application its message
+// loop (returns the quit code) and its wait cursor.
+typedef int (*AFX_RUN_HOOK)();
+AFX_RUN_HOOK AfxSetRunHook(AFX_RUN_HOOK pfn);
+typedef void (*AFX_WAITCURSOR_HOOK)(BOOL bWait);
+AFX_WAITCURSOR_HOOK AfxSetWaitCursorHook(AFX_WAITCURSOR_HOOK pfn);
+// The wait-cursor count when no application object exists.
+int AfxGetWaitCursorCount();
 
 CWinApp* AfxGetApp();
 LPCSTR AfxGetAppName();

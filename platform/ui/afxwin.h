@@ -1,0 +1,11 @@
+// The window layer in one include: windows, dialogs, controls, drawing,
+// data exchange, message boxes and resources.
+#pragma once
+#include "afx/afx.h"
+#include "ui/winuser.h"
+#include "ui/types.h"
+#include "ui/resource.h"
+#include "ui/wnd.h"
+#include "ui/gdi.h"
+#include "ui/controls.h"
+#include "ui/dialog.h"
