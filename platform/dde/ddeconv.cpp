@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -334,6 +335,9 @@ uintptr_t g_nextConv = 0x2000;
 DDEFDPROC g_addFd = nullptr;
 DDEFDPROC g_removeFd = nullptr;
 void* g_hookCtx = nullptr;
+// Readable while frames wait for dispatch that no socket will announce (they
+// arrived during a synchronous call), so that an outside loop calls DdePump.
+int g_wakeFd = -1;
 
 void watchFd(int fd) {
     if (g_addFd && fd >= 0) g_addFd(fd, g_hookCtx);
@@ -497,7 +501,7 @@ void closeConv(const ConvPtr& c, bool notify) {
     if (c->state == CS_DEAD) return;
     bool established = c->state == CS_ESTABLISHED;
     c->state = CS_DEAD;
-    unwatchFd(c->fd);
+    if (!c->eof) unwatchFd(c->fd);
     close(c->fd);
     c->fd = -1;
     c->queue.clear();
@@ -788,6 +792,7 @@ void onReadable(const ConvPtr& c) {
         if (n == 0) {
             if (!c->inbuf.empty()) return closeConv(c, true);  // ended inside a frame
             c->eof = true;
+            unwatchFd(c->fd);  // nothing more to read; the queue is kicked instead
             return;
         }
         c->inbuf.append(buf, static_cast<size_t>(n));
@@ -846,6 +851,10 @@ int pumpOnce(int timeoutMs) {
             cs.push_back(c);
         }
     if (fds.empty()) return events;
+    if (g_wakeFd >= 0) {
+        uint64_t v;
+        if (read(g_wakeFd, &v, sizeof v) < 0) { /* nothing was signalled */ }
+    }
     int n = poll(fds.data(), fds.size(), timeoutMs);
     if (n <= 0) return events;
     for (size_t i = 0; i < fds.size(); ++i) {
@@ -862,6 +871,21 @@ int pumpOnce(int timeoutMs) {
         if (needsDispatch(*c)) dispatch(c);
     return events;
 }
+
+void kickIfPending() {
+    if (g_wakeFd < 0) return;
+    for (auto& [h, c] : convs())
+        if (needsDispatch(*c)) {
+            uint64_t one = 1;
+            if (write(g_wakeFd, &one, sizeof one) < 0) { /* already signalled */ }
+            return;
+        }
+}
+
+// Leaves the wake descriptor set when a call ends with work still pending.
+struct KickOnExit {
+    ~KickOnExit() { kickIfPending(); }
+};
 
 enum WaitResult { WAIT_OK, WAIT_DEAD, WAIT_TIMEOUT };
 
@@ -932,6 +956,10 @@ UINT DdeInitializeA(LPDWORD pidInst, PFNCALLBACK pfnCallback, DWORD afCmd, DWORD
         return DMLERR_SYS_ERROR;
     }
     in->listenFd = fd;
+    if (instances().empty() && g_wakeFd < 0) {
+        g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        watchFd(g_wakeFd);
+    }
     instances()[in->id] = in;
     watchFd(fd);
     *pidInst = in->id;
@@ -958,6 +986,11 @@ BOOL DdeUninitialize(DWORD idInst) {
     strReleaseInstance(idInst);
     dataReleaseInstance(idInst);
     instances().erase(idInst);
+    if (instances().empty() && g_wakeFd >= 0) {
+        unwatchFd(g_wakeFd);
+        close(g_wakeFd);
+        g_wakeFd = -1;
+    }
     return TRUE;
 }
 
@@ -1010,6 +1043,7 @@ HDDEDATA DdeNameService(DWORD idInst, HSZ hsz1, HSZ hsz2, UINT afCmd) {
 
 HCONV DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, PCONVCONTEXT pCC) {
     (void)pCC;
+    KickOnExit kick;
     Instance* in = findInstance(idInst);
     if (!in) return nullptr;
     const std::string* svc = hszService ? strText(hszService) : nullptr;
@@ -1070,6 +1104,7 @@ BOOL DdeDisconnect(HCONV hConv) {
 
 HDDEDATA DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszItem, UINT wFmt, UINT wType,
                               DWORD dwTimeout, LPDWORD pdwResult) {
+    KickOnExit kick;
     if (pdwResult) *pdwResult = 0;
     ConvPtr c = convPtr(hConv);
     if (!c) return nullptr;
@@ -1246,7 +1281,12 @@ void DdeSetLoopHooks(DDEFDPROC addFd, DDEFDPROC removeFd, void* pContext) {
     g_hookCtx = pContext;
     for (auto& [id, in] : instances())
         if (in->alive) watchFd(in->listenFd);
-    for (auto& [h, c] : convs()) watchFd(c->fd);
+    watchFd(g_wakeFd);
+    for (auto& [h, c] : convs())
+        if (!c->eof) watchFd(c->fd);
 }
 
-int DdePump(int timeoutMs) { return pumpOnce(timeoutMs); }
+int DdePump(int timeoutMs) {
+    KickOnExit kick;
+    return pumpOnce(timeoutMs);
+}

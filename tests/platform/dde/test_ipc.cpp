@@ -16,7 +16,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <poll.h>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -439,6 +441,74 @@ TEST_F(DdeIpc, SelfConversationAndWildConnect) {
     EXPECT_EQ(DdeNameService(clientOnly, other, nullptr, DNS_REGISTER), nullptr);
     EXPECT_EQ(DdeGetLastError(clientOnly), static_cast<UINT>(DMLERR_DLL_USAGE));
     DdeUninitialize(clientOnly);
+}
+
+std::set<int> g_watched;
+int g_everWatched = 0;
+void addFd(int fd, void*) {
+    g_watched.insert(fd);
+    ++g_everWatched;
+}
+void removeFd(int fd, void*) { g_watched.erase(fd); }
+
+TEST_F(DdeIpc, AnOutsideLoopDrivesTheLayerThroughItsHooks) {
+    g_watched.clear();
+    g_everWatched = 0;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        // A client in a process of its own, started before our instance exists.
+        close(go[1]);
+        char b;
+        if (read(go[0], &b, 1) != 1) _exit(10);
+        DWORD inst = 0;
+        if (DdeInitializeA(&inst, callback, APPCMD_CLIENTONLY, 0) != DMLERR_NO_ERROR) _exit(11);
+        g_inst = inst;
+        HSZ svc = DdeCreateStringHandleA(inst, "PARENT", CP_WINANSI);
+        HSZ topic = DdeCreateStringHandleA(inst, "T", CP_WINANSI);
+        HSZ item = DdeCreateStringHandleA(inst, "ping", CP_WINANSI);
+        HCONV h = DdeConnect(inst, svc, topic, nullptr);
+        HDDEDATA r = h ? DdeClientTransaction(nullptr, 0, h, item, CF_TEXT, XTYP_REQUEST, 5000, nullptr) : nullptr;
+        bool ok = dataText(r) == "pong";
+        DdeUninitialize(inst);
+        _exit(ok ? 0 : 1);
+    }
+    ASSERT_GT(pid, 0);
+    m_children.push_back(pid);
+    close(go[0]);
+
+    DdeSetLoopHooks(addFd, removeFd, nullptr);
+    ASSERT_EQ(DdeInitializeA(&g_inst, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+    EXPECT_EQ(g_watched.size(), 2u);  // the listening socket and the wake descriptor
+    HSZ svc = DdeCreateStringHandleA(g_inst, "PARENT", CP_WINANSI);
+    DdeNameService(g_inst, svc, nullptr, DNS_REGISTER);
+    ASSERT_EQ(write(go[1], "g", 1), 1);
+    close(go[1]);
+
+    // The outside loop: wait on the announced descriptors, pump when one is
+    // readable, never otherwise.
+    int status = -1;
+    bool exited = false;
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(exited && sawEvent("DISCONNECT self=0")) && std::chrono::steady_clock::now() < end) {
+        std::vector<pollfd> fds;
+        for (int fd : g_watched) fds.push_back({fd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), 50) > 0) DdePump(0);
+        if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
+    }
+    ASSERT_TRUE(exited);
+    m_children.clear();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(sawEvent("CONFIRM T PARENT"));
+    EXPECT_TRUE(sawEvent("DISCONNECT self=0"));
+    EXPECT_GT(g_everWatched, 2);         // the conversation's socket came and went
+    EXPECT_EQ(g_watched.size(), 2u);
+    DdeFreeStringHandle(g_inst, svc);
+    DdeUninitialize(g_inst);
+    g_inst = 0;
+    EXPECT_TRUE(g_watched.empty());
+    DdeSetLoopHooks(nullptr, nullptr, nullptr);
 }
 
 // ---- hostile frames --------------------------------------------------------
