@@ -218,6 +218,9 @@ public:
     // SaveRow and LoadRow
     std::vector<CFieldValue>* m_pRow = nullptr;
     BOOL m_bMatched = FALSE;  // SetFieldNull / PutData: the target was found
+    // Fixup: the result row holds the length of each long binary column,
+    // and the value itself is read on demand (CRecordset::FetchLongBinary).
+    BOOL m_bLongBinaryByLength = FALSE;
 };
 
 // Record field exchange for the column kinds of this system.
@@ -315,6 +318,11 @@ public:
     std::vector<CFieldInfo>& Fields() { return m_fields; }
     int FindField(const void* pv) const;
 
+    // Reads the long binary column of field nField of the current row, of
+    // nLength bytes, into value: in pieces by separate queries, so that the
+    // driver never holds the whole value as text at once.
+    void FetchLongBinary(int nField, CLongBinary& value, SQLLEN nLength);
+
 protected:
     // Opens the set over the result of a statement that the caller runs on
     // the handle given (a catalog function, or a query of its own); the rows
@@ -385,6 +393,7 @@ private:
     std::vector<RowKey> m_keys;
     std::vector<std::vector<CFieldValue>> m_staticRows;
     BOOL m_bStatic = FALSE;
+    BOOL m_bLongBinaryByLength = FALSE;
     BOOL m_bEOFSeen = FALSE;
     BOOL m_bRecordsetDb = FALSE;
     CString m_strFetchSQL;

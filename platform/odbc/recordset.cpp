@@ -226,7 +226,20 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
     CString keyCols;
     for (size_t i = 0; i < m_keyColumns.size(); ++i) keyCols += (i ? "," : "") + m_keyColumns[i];
     m_strKeySQL = "SELECT " + keyCols + " FROM " + m_strTableName + tail;
-    m_strFetchSQL = "SELECT " + m_strColumns + " FROM " + m_strTableName + " WHERE " + KeyWhere();
+    // The row fetch selects the length of each long binary column instead of
+    // its value; the value is read only when the fix-up asks for it, in
+    // pieces (the drivers hold a fetched row whole, a binary value as text of
+    // twice its size).
+    m_bLongBinaryByLength = dbms == CDatabase::dbmsSQLite || dbms == CDatabase::dbmsPostgreSQL;
+    CString fetchColumns;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        fetchColumns += i ? "," : "";
+        if (m_bLongBinaryByLength && m_fields[i].nKind == CFieldInfo::kindLongBinary)
+            fetchColumns += (dbms == CDatabase::dbmsSQLite ? "length(" : "octet_length(") + m_fields[i].strName + ")";
+        else
+            fetchColumns += m_fields[i].strName;
+    }
+    m_strFetchSQL = "SELECT " + fetchColumns + " FROM " + m_strTableName + " WHERE " + KeyWhere();
 
     ReadKeys();
 
@@ -375,12 +388,81 @@ void CRecordset::FetchCurrent() {
     }
     m_bDeleted = FALSE;
     try {
-        RunExchange(CFieldExchange::Fixup, nullptr, m_hstmt);
+        CFieldExchange fx(CFieldExchange::Fixup, this);
+        fx.m_hstmt = m_hstmt;
+        fx.m_bLongBinaryByLength = m_bLongBinaryByLength;
+        DoFieldExchange(&fx);
     } catch (CException*) {
         SQLFreeStmt(m_hstmt, SQL_CLOSE);
         throw;
     }
     SQLFreeStmt(m_hstmt, SQL_CLOSE);
+}
+
+void CRecordset::FetchLongBinary(int nField, CLongBinary& value, SQLLEN nLength) {
+    value.m_dwDataLength = 0;
+    if (nLength <= 0) return;
+    size_t total = static_cast<size_t>(nLength);
+    if (value.m_hData == nullptr) {
+        value.m_hData = ::GlobalAlloc(GMEM_MOVEABLE, total);
+        if (value.m_hData == nullptr) AfxThrowMemoryException();
+    } else if (::GlobalSize(value.m_hData) < total) {
+        HGLOBAL h = ::GlobalReAlloc(value.m_hData, total, GMEM_MOVEABLE);
+        if (h == nullptr) AfxThrowMemoryException();
+        value.m_hData = h;
+    }
+    const CFieldInfo& f = m_fields[static_cast<size_t>(nField)];
+    BOOL bSQLite = m_pDatabase->GetDbmsKind() == CDatabase::dbmsSQLite;
+    // Each piece query makes the server assemble the whole value once more,
+    // and the driver holds a piece as text of twice its size: two fetch
+    // sizes (2 MB) keep both the time and the memory low.
+    const size_t piece = static_cast<size_t>(GetLBFetchSize(0)) * 2;
+
+    HSTMT h = m_pDatabase->AllocStatement();
+    StmtGuard guard(h);
+    OnSetOptions(h);
+    std::vector<SQLLEN> inds;
+    BindKey(h, m_keys[static_cast<size_t>(m_lCurrentRecord)], 1, inds);
+    unsigned char* p = static_cast<unsigned char*>(::GlobalLock(value.m_hData));
+    if (p == nullptr) AfxThrowMemoryException();
+    size_t have = 0;
+    try {
+        while (have < total) {
+            size_t want = std::min(piece, total - have);
+            CString sql;
+            if (bSQLite)
+                sql.Format("SELECT substr(%s, %zu, %zu) FROM %s WHERE %s", f.strName.GetString(), have + 1, want,
+                           m_strTableName.GetString(), KeyWhere().GetString());
+            else
+                sql.Format("SELECT substring(%s from %zu for %zu) FROM %s WHERE %s", f.strName.GetString(), have + 1,
+                           want, m_strTableName.GetString(), KeyWhere().GetString());
+            SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
+            if (!Check(rc)) ThrowDBException(rc, h);
+            rc = rc == SQL_NO_DATA ? rc : SQLFetch(h);
+            if (rc == SQL_NO_DATA) break;  // the row went away meanwhile
+            if (!Check(rc)) ThrowDBException(rc, h);
+            size_t got = 0;
+            while (got < want) {
+                SQLLEN ind = 0;
+                rc = SQLGetData(h, 1, SQL_C_BINARY, p + have + got, static_cast<SQLLEN>(want - got), &ind);
+                if (rc == SQL_NO_DATA || ind == SQL_NULL_DATA) break;
+                if (!SQL_SUCCEEDED(rc)) ThrowDBException(rc, h);
+                if (rc == SQL_SUCCESS) {
+                    got += static_cast<size_t>(ind);
+                    break;
+                }
+                got = want;  // the buffer is full; anything beyond is not ours
+            }
+            SQLFreeStmt(h, SQL_CLOSE);
+            have += got;
+            if (got < want) break;  // the value became shorter meanwhile
+        }
+    } catch (CException*) {
+        ::GlobalUnlock(value.m_hData);
+        throw;
+    }
+    ::GlobalUnlock(value.m_hData);
+    value.m_dwDataLength = static_cast<DWORD>(have);
 }
 
 void CRecordset::SetAllNull() {

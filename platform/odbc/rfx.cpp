@@ -312,6 +312,20 @@ void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value) {
         // into the block in one piece, or in pieces when the driver cannot
         // tell the length.
         SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+        if (pFX->m_bLongBinaryByLength) {
+            SQLBIGINT length = 0;
+            SQLLEN ind = 0;
+            SQLRETURN rc = SQLGetData(pFX->m_hstmt, col, SQL_C_SBIGINT, &length, 0, &ind);
+            if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
+            f.nStatus = 0;
+            if (ind == SQL_NULL_DATA) {
+                value.m_dwDataLength = 0;
+                SetNullStatus(f, TRUE);
+            } else {
+                prs->FetchLongBinary(i, value, static_cast<SQLLEN>(length));
+            }
+            break;
+        }
         unsigned char probe = 0;
         SQLLEN ind = 0;
         SQLRETURN rc = SQLGetData(pFX->m_hstmt, col, SQL_C_BINARY, &probe, 0, &ind);

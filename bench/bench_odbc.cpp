@@ -1,0 +1,268 @@
+// The database layer's costs on an SQLite well database of its own (a
+// temporary file with the project's schema):
+//  - a 16 MB curve read through CDigitalCurveSet against a bare SQLGetData
+//    loop on the same row;
+//  - the peak memory of moving through 50 curves of 1,000,000 points each;
+//  - opening a 100,000-well table with a name filter and sort and reading
+//    one page of 11 wells, against reading every well.
+// Each benchmark reports its ratio as a counter, measured in the same run.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "db/digitalcurveset.h"
+#include "db/dynadatabase.h"
+#include "db/wellset.h"
+
+namespace {
+
+constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+constexpr size_t kCurvePoints = 1000000;
+constexpr size_t kBlobBytes = 16u * 1024 * 1024;
+
+double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// One SQLite file per run, with the schema and the rows the benchmarks read.
+class BenchDb {
+public:
+    static BenchDb& Get() {
+        static BenchDb db;
+        return db;
+    }
+    CDynaDatabase& Db() { return m_db; }
+    const std::string& ConnectText() const { return m_connect; }
+
+    void EnsureBlob() {
+        if (m_bBlob) return;
+        std::string bytes(kBlobBytes, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 13);
+        InsertCurve("BLOB", "C16MB", bytes);
+        m_bBlob = true;
+    }
+
+    void EnsureCurves() {
+        if (m_bCurves) return;
+        m_db.BeginTrans();
+        for (int c = 0; c < 50; ++c) {
+            std::string bytes(kCurvePoints * 16, '\0');
+            for (size_t i = 0; i < kCurvePoints; ++i) {
+                double x = 1000.0 + static_cast<double>(i) * 0.1, y = static_cast<double>(c * 1000 + (i % 977));
+                std::memcpy(&bytes[i * 16], &x, 8);
+                std::memcpy(&bytes[i * 16 + 8], &y, 8);
+            }
+            char id[16];
+            std::snprintf(id, sizeof id, "C%02d", c);
+            InsertCurve("MANY", id, bytes);
+        }
+        m_db.CommitTrans();
+        m_bCurves = true;
+    }
+
+    void EnsureWells() {
+        if (m_bWells) return;
+        m_db.ExecuteSQL(
+            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 100000) "
+            "INSERT INTO HV_WELL (UWI, WELL_NAME, KB_ELEV, GROUND_ELEV, OPERATOR, COUNTRY) "
+            "SELECT printf('100/%06d/W5', n), printf('Well %06d', (n * 7919) % 100000), n % 1000, "
+            "n % 900, 'Operator ' || (n % 37), 'Canada' FROM c");
+        m_bWells = true;
+    }
+
+private:
+    BenchDb() {
+        m_dir = std::filesystem::temp_directory_path() / ("vexo-bench-odbc-" + std::to_string(getpid()));
+        std::filesystem::create_directories(m_dir);
+        std::string file = (m_dir / "bench.sqlite").string();
+        m_connect = "ODBC;DRIVER=" + std::string(kDriver) + ";Database=" + file + ";Timeout=5000;";
+        m_db.Open(nullptr, FALSE, FALSE, m_connect.c_str(), FALSE);
+        // The project's schema, statement by statement.
+        std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql");
+        std::stringstream text;
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("--", 0) != 0) text << line << '\n';
+        std::string all = text.str(), stmt;
+        for (char ch : all) {
+            if (ch == ';') {
+                if (stmt.find_first_not_of(" \t\r\n") != std::string::npos) m_db.ExecuteSQL(stmt.c_str());
+                stmt.clear();
+            } else {
+                stmt += ch;
+            }
+        }
+    }
+    ~BenchDb() {
+        m_db.Close();
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+
+    void InsertCurve(const char* uwi, const char* id, const std::string& bytes) {
+        CDigitalCurveSet rs(&m_db);
+        rs.m_strFilter = "1 = 0";
+        rs.Open();
+        rs.AddNew();
+        rs.m_UWI = uwi;
+        rs.m_ID = id;
+        rs.m_DIGITS.m_hData = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+        std::memcpy(::GlobalLock(rs.m_DIGITS.m_hData), bytes.data(), bytes.size());
+        ::GlobalUnlock(rs.m_DIGITS.m_hData);
+        rs.m_DIGITS.m_dwDataLength = static_cast<DWORD>(bytes.size());
+        rs.Update();
+    }
+
+    std::filesystem::path m_dir;
+    std::string m_connect;
+    CDynaDatabase m_db;
+    bool m_bBlob = false, m_bCurves = false, m_bWells = false;
+};
+
+size_t ReadThroughRecordset(CDatabase& db) {
+    CDigitalCurveSet rs;
+    rs.m_pDatabase = &db;
+    rs.m_strFilter = "UWI = 'BLOB' AND ID = 'C16MB'";
+    rs.Open(CRecordset::snapshot);
+    return rs.m_DIGITS.m_dwDataLength;
+}
+
+size_t ReadBare(CDatabase& db, std::vector<char>& buffer) {
+    HSTMT h = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, db.m_hdbc, &h);
+    SQLExecDirect(h, (SQLCHAR*)"SELECT DIGITS FROM HV_DIGITAL_CURVE WHERE UWI = 'BLOB' AND ID = 'C16MB'", SQL_NTS);
+    SQLFetch(h);
+    size_t have = 0;
+    for (;;) {
+        if (buffer.size() < have + 1024 * 1024) buffer.resize(have + 1024 * 1024);
+        SQLLEN ind = 0;
+        SQLRETURN rc = SQLGetData(h, 1, SQL_C_BINARY, buffer.data() + have, 1024 * 1024, &ind);
+        if (rc == SQL_NO_DATA || !SQL_SUCCEEDED(rc)) break;
+        if (rc == SQL_SUCCESS) {
+            have += static_cast<size_t>(ind);
+            break;
+        }
+        have += 1024 * 1024;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return have;
+}
+
+void BM_CurveBlob_Recordset(benchmark::State& state) {
+    BenchDb& b = BenchDb::Get();
+    b.EnsureBlob();
+    for (auto _ : state) benchmark::DoNotOptimize(ReadThroughRecordset(b.Db()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobBytes);
+}
+BENCHMARK(BM_CurveBlob_Recordset)->Unit(benchmark::kMillisecond);
+
+void BM_CurveBlob_BareSQLGetData(benchmark::State& state) {
+    BenchDb& b = BenchDb::Get();
+    b.EnsureBlob();
+    std::vector<char> buffer;
+    for (auto _ : state) benchmark::DoNotOptimize(ReadBare(b.Db(), buffer));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBlobBytes);
+}
+BENCHMARK(BM_CurveBlob_BareSQLGetData)->Unit(benchmark::kMillisecond);
+
+// Both ways alternately; the ratio recordset / bare (limit 1.5).
+void BM_CurveBlob_Ratio(benchmark::State& state) {
+    BenchDb& b = BenchDb::Get();
+    b.EnsureBlob();
+    std::vector<char> buffer;
+    double tRs = 0, tBare = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        size_t a = ReadThroughRecordset(b.Db());
+        auto t1 = std::chrono::steady_clock::now();
+        size_t c = ReadBare(b.Db(), buffer);
+        auto t2 = std::chrono::steady_clock::now();
+        if (a != kBlobBytes || c != kBlobBytes) state.SkipWithError("wrong blob length");
+        tRs += Seconds(t0, t1);
+        tBare += Seconds(t1, t2);
+    }
+    state.counters["recordset_ms"] = tRs * 1000 / static_cast<double>(state.iterations());
+    state.counters["bare_ms"] = tBare * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = tRs / tBare;
+}
+BENCHMARK(BM_CurveBlob_Ratio)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+long StatusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0) return std::stol(line.substr(n + 1));
+    return -1;
+}
+
+// Moves through 50 curves of 1,000,000 points (16 MB each) and reports the
+// growth of peak resident memory against one curve (limit 3).
+void BM_MoveThroughCurves_PeakMemory(benchmark::State& state) {
+    BenchDb& b = BenchDb::Get();
+    b.EnsureCurves();
+    double worst = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak at the current size
+        long base = StatusKb("VmRSS:");
+        size_t points = 0;
+        {
+            CDigitalCurveSet rs;
+            rs.m_pDatabase = &b.Db();
+            rs.m_strFilter = "UWI = 'MANY'";
+            rs.m_strSort = "ID";
+            rs.Open(CRecordset::snapshot);
+            for (; !rs.IsEOF(); rs.MoveNext()) points += static_cast<size_t>(rs.m_DIGITS.GetCount());
+        }
+        long peak = StatusKb("VmHWM:");
+        if (points != 50 * kCurvePoints) state.SkipWithError("curves not read whole");
+        double growth = static_cast<double>(peak - base) * 1024.0 / (kCurvePoints * 16.0);
+        if (growth > worst) worst = growth;
+    }
+    state.counters["peak_growth_in_curves"] = worst;
+}
+BENCHMARK(BM_MoveThroughCurves_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+size_t ReadWells(CDatabase& db, LPCSTR filter, LPCSTR sort, int nRows) {
+    CWellSet rs;
+    rs.m_pDatabase = &db;
+    rs.m_strFilter = filter;
+    rs.m_strSort = sort;
+    rs.Open(CRecordset::snapshot, nullptr, CRecordset::readOnly);
+    size_t n = 0;
+    for (; !rs.IsEOF() && (nRows < 0 || static_cast<int>(n) < nRows); rs.MoveNext()) ++n;
+    return n;
+}
+
+// One page of 11 wells after a name filter and sort, against all wells;
+// the ratio page / all (limit 0.2).
+void BM_WellPage_Ratio(benchmark::State& state) {
+    BenchDb& b = BenchDb::Get();
+    b.EnsureWells();
+    double tPage = 0, tAll = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        size_t page = ReadWells(b.Db(), "WELL_NAME >= 'Well 050000'", "WELL_NAME", 11);
+        auto t1 = std::chrono::steady_clock::now();
+        size_t all = ReadWells(b.Db(), "", "", -1);
+        auto t2 = std::chrono::steady_clock::now();
+        if (page != 11 || all != 100000) state.SkipWithError("wrong row counts");
+        tPage += Seconds(t0, t1);
+        tAll += Seconds(t1, t2);
+    }
+    state.counters["page_ms"] = tPage * 1000 / static_cast<double>(state.iterations());
+    state.counters["all_ms"] = tAll * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = tPage / tAll;
+}
+BENCHMARK(BM_WellPage_Ratio)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();
