@@ -207,7 +207,6 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
                                             SQL_NTS);
                    },
                    query);
-        m_bAppendable = !(m_dwOptions & readOnly) && m_pDatabase->CanUpdate();
         return;
     }
     for (const auto& k : m_keyColumns) {

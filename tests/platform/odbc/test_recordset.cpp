@@ -202,6 +202,56 @@ TEST_P(RecordsetTest, OnlyChangedFieldsAreWritten) {
     EXPECT_EQ(rs.m_NOTE, "theirs");
 }
 
+TEST_P(RecordsetTest, DirtyFieldsCancelAndKeyChanges) {
+    CItemSet rs(&m_db);
+    rs.m_strFilter = "NAME IN ('alpha', 'bravo')";
+    rs.m_strSort = "NAME";
+    rs.Open();
+    // CancelUpdate puts the values back and leaves the mode.
+    rs.Edit();
+    rs.m_NOTE = "not kept";
+    rs.CancelUpdate();
+    EXPECT_EQ(rs.m_NOTE, "a");
+    EXPECT_EQ(rs.GetEditMode(), CRecordset::noMode);
+
+    // A field marked dirty is written although its value did not change.
+    rs.Edit();
+    Exec("UPDATE T_ITEM SET NOTE = 'theirs' WHERE NAME = 'alpha'");
+    rs.SetFieldDirty(&rs.m_NOTE);
+    EXPECT_TRUE(rs.Update());
+    EXPECT_EQ(ReadNote("alpha"), "a");
+
+    // Changing the primary key: the set finds the row under its new key.
+    rs.Edit();
+    rs.m_NAME = "alpha2";
+    ASSERT_TRUE(rs.Update());
+    rs.Edit();
+    rs.m_NOTE = "renamed";
+    ASSERT_TRUE(rs.Update());
+    rs.MoveNext();
+    rs.MovePrev();
+    EXPECT_EQ(rs.m_NAME, "alpha2");
+    EXPECT_EQ(ReadNote("alpha2"), "renamed");
+    EXPECT_EQ(ReadNote("alpha"), "<none>");
+}
+
+TEST_P(RecordsetTest, ForwardOnlySetsMoveForwardOnly) {
+    CItemSet rs(&m_db);
+    rs.m_strSort = "NAME";
+    rs.Open(CRecordset::forwardOnly);
+    EXPECT_FALSE(rs.CanScroll());
+    rs.MoveNext();
+    EXPECT_EQ(rs.m_NAME, "bravo");
+    try {
+        rs.MovePrev();
+        FAIL() << "moved back";
+    } catch (CDBException* e) {
+        EXPECT_EQ(e->m_nRetCode, AFX_SQL_ERROR_RECORDSET_FORWARD_ONLY);
+        e->Delete();
+    }
+    EXPECT_EQ(rs.m_NAME, "bravo");
+}
+
 TEST_P(RecordsetTest, NullsAreWrittenAsNull) {
     CItemSet rs(&m_db);
     rs.m_strFilter = "NAME = 'alpha'";
