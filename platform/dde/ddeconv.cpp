@@ -37,6 +37,7 @@ constexpr uint16_t kVersion = 1;
 constexpr int kHandshakeMs = 5000;
 constexpr int kWriteMs = 5000;
 constexpr size_t kMaxQueuedBytes = 64u << 20;
+constexpr size_t kMaxFrameData = kMaxFrame - 1024;  // room for a frame's other fields
 
 enum FrameType : uint8_t {
     FR_HELLO = 1,    // client -> server: open a conversation
@@ -711,6 +712,13 @@ void handleXact(const ConvPtr& c, const Frame& f) {
     if (c->curItem) strRelease(c->inst, c->curItem);
     c->curItem = nullptr;
     c->curType = c->curFmt = 0;
+    if (rep.hasData && rep.data.size() > kMaxFrameData) {
+        // More than a frame carries: the request is answered as not processed.
+        rep = Frame{};
+        rep.type = FR_REPLY;
+        rep.xid = f.xid;
+        rep.fmt = f.fmt;
+    }
     if (c->state == CS_ESTABLISHED && !sendFrame(c->fd, rep)) closeConv(c, true);
 }
 
@@ -1120,7 +1128,7 @@ HDDEDATA DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszIt
     bool hasData = base == XTYP_EXECUTE || base == XTYP_POKE;
     if (dwTimeout == TIMEOUT_ASYNC || !validClientXtyp(static_cast<uint16_t>(wType)) || wType > 0xFFFF ||
         (needsItem && !item) || (hszItem && !item) || (hasData && !pData && cbData && cbData != 0xFFFFFFFF) ||
-        (hasData && cbData > kMaxFrame && cbData != 0xFFFFFFFF)) {
+        (hasData && cbData > kMaxFrameData && cbData != 0xFFFFFFFF)) {
         setError(inst, DMLERR_INVALIDPARAMETER);
         return nullptr;
     }
@@ -1238,7 +1246,7 @@ BOOL DdePostAdvise(DWORD idInst, HSZ hszTopic, HSZ hszItem) {
             HDDEDATA d = callBack(idInst, XTYP_ADVREQ, r.link.fmt, r.c->handle(), r.c->hszTopic, hItem, nullptr,
                                   static_cast<ULONG_PTR>(left & 0xFFFF), 0);
             releaseTemp(idInst, hItem);
-            if (!takeData(d, f.data, f.fmt)) continue;
+            if (!takeData(d, f.data, f.fmt) || f.data.size() > kMaxFrameData) continue;
             f.hasData = true;
         }
         if (r.c->state == CS_ESTABLISHED && !sendFrame(r.c->fd, f)) closeConv(r.c, true);

@@ -210,6 +210,32 @@ TEST_F(DdeLibrary, AdviseLinkGetsPokedValueInBothDirections) {
     EXPECT_TRUE(env.waitLine("veltrano", "EXEC REFRESH hello"));
 }
 
+TEST_F(DdeLibrary, PokeFromThisVeryInstanceRunsNoAdviseRound) {
+    CTestServer server;
+    CDDETopic data;
+    CValueItem value;
+    data.m_strName = "DATA";
+    value.m_strName = "Value";
+    ASSERT_TRUE(server.Create("VEXO"));
+    server.AddTopic(&data);
+    data.m_items.AddTail(&value);
+    value.m_pTopic = &data;
+    CTestConv* pConv = new CTestConv(&server);
+    pConv->AddRef();
+    ASSERT_TRUE(pConv->ConnectTo("VEXO", "DATA"));
+    EXPECT_EQ(server.m_convs.GetCount(), 2);  // our end and the server's end
+    ASSERT_TRUE(pConv->Advise("Value"));
+    char nine[] = "9";
+    ASSERT_TRUE(pConv->Poke(CF_TEXT, "Value", nine, 2));
+    EXPECT_EQ(value.value, "9");
+    for (int i = 0; i < 10; ++i) DdePump(10);
+    EXPECT_TRUE(pConv->advised.empty());
+    EXPECT_FALSE(server.logged("Callback 2022H"));
+    EXPECT_TRUE(pConv->Terminate());
+    EXPECT_TRUE(DdePeerEnv::pumpUntil([&] { return server.m_convs.GetCount() == 0; }, 5000));
+    pConv->Release();
+}
+
 TEST_F(DdeLibrary, RefreshNoticeConversationWithVeltrano) {
     CMyClient server;
     ASSERT_TRUE(server.Create("VEXO"));

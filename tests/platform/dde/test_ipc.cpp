@@ -68,6 +68,7 @@ HDDEDATA callback(UINT type, UINT fmt, HCONV hConv, HSZ hsz1, HSZ hsz2, HDDEDATA
             return textData(g_inst, name, hsz2, fmt);
         }
         if (s2 == "none") return nullptr;
+        if (g_values.count(s2)) return textData(g_inst, g_values[s2], hsz2, fmt);
         return textData(g_inst, "echo:" + s2, hsz2, fmt);
     }
     case XTYP_ADVSTART:
@@ -379,6 +380,14 @@ TEST_F(DdeIpc, ConversationWithAnotherProcess) {
     EXPECT_EQ(xact(h, XTYP_POKE, "hot", "7"), "OK");
     EXPECT_EQ(xact(h, XTYP_REQUEST, "x"), "echo:x");  // the poke's round is over by now
     EXPECT_FALSE(sawEvent("ADVDATA hot 7"));
+
+    // Frames far larger than a socket buffer, and data too large for a frame.
+    std::string big(3u << 20, 'b');
+    EXPECT_EQ(xact(h, XTYP_POKE, "big", big), "OK");
+    EXPECT_EQ(xact(h, XTYP_REQUEST, "big"), big);
+    std::string huge(16u << 20, 'h');
+    EXPECT_EQ(xact(h, XTYP_POKE, "huge", huge), "FAIL 0x4006");
+    EXPECT_EQ(xact(h, XTYP_REQUEST, "x"), "echo:x");
 
     // Both processes wait on each other: the child's callback calls us back
     // while we wait for its answer.
