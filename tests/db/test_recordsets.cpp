@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../platform/odbc/odbc_test_db.h"
+#include "afx/app.h"
 #include "db/datasource.h"
 #include "db/digitalcurvedigitset.h"
 #include "db/digitalcurvescaleset.h"
@@ -151,6 +152,22 @@ TEST(TableSets, ConstructedStateAndColumnCounts) {
     CDigitalCurveScaleSet scale;
     EXPECT_TRUE(scale.m_bCurveExists);
     EXPECT_EQ(scale.m_TOP_DEPTH.m_nDecimals, 5);
+}
+
+TEST(TableSets, DatabaseServerSettingIsReadAtEveryConstruction) {
+    std::string ini = ::testing::TempDir() + "vexo-settings-" + std::to_string(getpid()) + ".ini";
+    std::ofstream(ini) << "[General]\nDynaset=y\n";
+    {
+        CWinApp app("VEXO");
+        app.m_pszProfileName = _tcsdup(ini.c_str());
+        CWellSet noKey;
+        EXPECT_EQ(noKey.m_strDatabaseServer, "MICROSOFT JET");
+        std::ofstream(ini) << "[Data Transfer Parameters]\nDatabase Server=ORACLE\n";
+        CDigitalCurveSet withKey;
+        EXPECT_EQ(withKey.m_strDatabaseServer, "ORACLE");
+        EXPECT_EQ(noKey.m_strDatabaseServer, "MICROSOFT JET");
+    }
+    std::remove(ini.c_str());
 }
 
 TEST(TableSets, KeyFiltersQuoteTextAndKeepNumbersBare) {
