@@ -301,12 +301,19 @@ BOOL parseDouble(const CString& text, double& value) {
     return TRUE;
 }
 
-[[noreturn]] void failWith(CDataExchange* pDX, LPCSTR prompt, UINT nIDHelp) {
-    AfxMessageBox(prompt, MB_ICONEXCLAMATION, nIDHelp);
+// The prompt's text from the string table, else the built-in one.
+CString prompt(UINT nID, LPCSTR lpszDefault) {
+    CString s;
+    if (!s.LoadString(nID) || s.IsEmpty()) s = lpszDefault;
+    return s;
+}
+
+[[noreturn]] void failWith(CDataExchange* pDX, const CString& text, UINT nIDHelp) {
+    AfxMessageBox(text, MB_ICONEXCLAMATION, nIDHelp);
     pDX->Fail();
 }
 
-CString formatRange(LPCSTR fmt, LPCSTR a, LPCSTR b) {
+CString formatRange(const CString& fmt, LPCSTR a, LPCSTR b) {
     CString s(fmt);
     s.Replace("%1", a);
     s.Replace("%2", b);
@@ -331,8 +338,8 @@ static void ddxLong(CDataExchange* pDX, int nIDC, long& value, BOOL bUnsigned, L
     if (pDX->m_bSaveAndValidate) {
         long v;
         if (!parseLong(windowText(h), v, bUnsigned)) {
-            if (bUnsigned) failWith(pDX, "Please enter a positive integer.", AFX_IDP_PARSE_UINT);
-            failWith(pDX, "Please enter an integer.", AFX_IDP_PARSE_INT);
+            if (bUnsigned) failWith(pDX, prompt(AFX_IDP_PARSE_UINT, "Please enter a positive integer."), AFX_IDP_PARSE_UINT);
+            failWith(pDX, prompt(AFX_IDP_PARSE_INT, "Please enter an integer."), AFX_IDP_PARSE_INT);
         }
         value = v;
     } else {
@@ -360,7 +367,7 @@ static void ddxFloat(CDataExchange* pDX, int nIDC, double& value, int nDigits) {
     HWND h = pDX->PrepareEditCtrl(nIDC);
     if (pDX->m_bSaveAndValidate) {
         double v;
-        if (!parseDouble(windowText(h), v)) failWith(pDX, "Please enter a number.", AFX_IDP_PARSE_REAL);
+        if (!parseDouble(windowText(h), v)) failWith(pDX, prompt(AFX_IDP_PARSE_REAL, "Please enter a number."), AFX_IDP_PARSE_REAL);
         value = v;
     } else {
         CString s;
@@ -488,9 +495,9 @@ void DDV_MaxChars(CDataExchange* pDX, const CString& value, int nChars) {
     if (pDX->m_bSaveAndValidate && value.GetLength() > nChars) {
         CString n;
         n.Format("%d", nChars);
-        CString prompt("Enter no more than %1 characters.");
-        prompt.Replace("%1", n);
-        failWith(pDX, prompt, AFX_IDP_PARSE_STRING_SIZE);
+        CString text = prompt(AFX_IDP_PARSE_STRING_SIZE, "Please enter no more than %1 characters.");
+        text.Replace("%1", n);
+        failWith(pDX, text, AFX_IDP_PARSE_STRING_SIZE);
     } else if (!pDX->m_bSaveAndValidate && IsWindow(pDX->m_idLastControl) && pDX->m_bEditLastControl) {
         CWnd* p = CWnd::FromHandle(pDX->m_idLastControl);
         AFX_WNDSTATE* s = p->GetState();
@@ -506,7 +513,7 @@ static void ddvLong(CDataExchange* pDX, long value, long minVal, long maxVal, BO
     CString a, b;
     a.Format(bUnsigned ? "%lu" : "%ld", minVal);
     b.Format(bUnsigned ? "%lu" : "%ld", maxVal);
-    failWith(pDX, formatRange("Please enter an integer between %1 and %2.", a, b), AFX_IDP_PARSE_INT_RANGE);
+    failWith(pDX, formatRange(prompt(AFX_IDP_PARSE_INT_RANGE, "Please enter an integer between %1 and %2."), a, b), AFX_IDP_PARSE_INT_RANGE);
 }
 
 void DDV_MinMaxInt(CDataExchange* pDX, int value, int minVal, int maxVal) { ddvLong(pDX, value, minVal, maxVal, FALSE); }
@@ -520,7 +527,7 @@ static void ddvDouble(CDataExchange* pDX, double value, double minVal, double ma
     CString a, b;
     a.Format("%.*g", nDigits, minVal);
     b.Format("%.*g", nDigits, maxVal);
-    failWith(pDX, formatRange("Please enter a number between %1 and %2.", a, b), AFX_IDP_PARSE_REAL_RANGE);
+    failWith(pDX, formatRange(prompt(AFX_IDP_PARSE_REAL_RANGE, "Please enter a number between %1 and %2."), a, b), AFX_IDP_PARSE_REAL_RANGE);
 }
 
 void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minVal, double maxVal) {

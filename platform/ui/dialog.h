@@ -98,14 +98,29 @@ void DDV_MinMaxLong(CDataExchange* pDX, long value, long minVal, long maxVal);
 void DDV_MinMaxDouble(CDataExchange* pDX, const double& value, double minVal, double maxVal);
 void DDV_MinMaxFloat(CDataExchange* pDX, const float& value, float minVal, float maxVal);
 
-// The framework's prompts (help ids of the message boxes).
-#define AFX_IDP_PARSE_INT 0xF110
-#define AFX_IDP_PARSE_REAL 0xF111
-#define AFX_IDP_PARSE_INT_RANGE 0xF112
-#define AFX_IDP_PARSE_REAL_RANGE 0xF113
-#define AFX_IDP_PARSE_STRING_SIZE 0xF114
-#define AFX_IDP_PARSE_RADIO_BUTTON 0xF115
-#define AFX_IDP_PARSE_UINT 0xF117
+// The framework's prompts: string ids (a registered string table may give
+// their texts; the built-in English texts stand in otherwise).
+#ifndef AFX_IDP_PARSE_INT
+#define AFX_IDP_PARSE_INT 61712
+#endif
+#ifndef AFX_IDP_PARSE_REAL
+#define AFX_IDP_PARSE_REAL 61713
+#endif
+#ifndef AFX_IDP_PARSE_INT_RANGE
+#define AFX_IDP_PARSE_INT_RANGE 61714
+#endif
+#ifndef AFX_IDP_PARSE_REAL_RANGE
+#define AFX_IDP_PARSE_REAL_RANGE 61715
+#endif
+#ifndef AFX_IDP_PARSE_STRING_SIZE
+#define AFX_IDP_PARSE_STRING_SIZE 61716
+#endif
+#ifndef AFX_IDP_PARSE_RADIO_BUTTON
+#define AFX_IDP_PARSE_RADIO_BUTTON 61717
+#endif
+#ifndef AFX_IDP_PARSE_UINT
+#define AFX_IDP_PARSE_UINT 61719
+#endif
 
 // The file dialog. The filter is written "Desc|pattern|Desc|pattern||".
 class CFileDialog : public CDialog {

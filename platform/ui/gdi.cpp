@@ -462,10 +462,11 @@ CPoint CDC::SetViewportOrg(int x, int y) {
 }
 
 CRect CDC::ClipTo(const RECT& rc) const {
+    // A rectangle whose right or bottom lies before its left or top is
+    // empty, as the platform's fill and invert functions take it.
     CRect r(rc);
-    r.NormalizeRect();
+    if (r.IsRectEmpty() || m_pFace == nullptr) return CRect();
     r.OffsetRect(m_ptOrg.x, m_ptOrg.y);
-    if (m_pFace == nullptr) return CRect();
     CRect bounds(CPoint(0, 0), m_pFace->GetSize());
     r.IntersectRect(r, bounds);
     if (m_bHasClip) r.IntersectRect(r, m_rcClip);

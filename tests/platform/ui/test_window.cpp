@@ -156,7 +156,7 @@ TEST_F(WindowTest, BadFieldShowsFrameworkMessageFocusesItAndStopsExchange) {
         {IDC_DEPTH, "deep", "Please enter a number."},
         {IDC_DEPTH, "0x10", "Please enter a number."},
         {IDC_DEPTH, "10.5", "Please enter a number between 0 and 10."},
-        {IDC_NAME, "much too long", "Enter no more than 8 characters."},
+        {IDC_NAME, "much too long", "Please enter no more than 8 characters."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,0 +1,3 @@
+add_executable(test_import_progress ${CMAKE_CURRENT_LIST_DIR}/test_progress.cpp)
+target_link_libraries(test_import_progress PRIVATE lasimport GTest::gtest_main)
+gtest_discover_tests(test_import_progress)
