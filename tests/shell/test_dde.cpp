@@ -2,6 +2,8 @@
 // partner), plus the parts of it that need no partner.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -362,6 +364,21 @@ TEST_F(DdeLibrary, SecondCreateIsRefused) {
     EXPECT_FALSE(second.m_bCreated);
     EXPECT_TRUE(second.m_strServiceName.IsEmpty());
     EXPECT_EQ(first.m_strServiceName, "VEXO");
+}
+
+TEST_F(DdeLibrary, CreateFailsWhenDdeCannotStartAndStaysTheOnlyServer) {
+    // A socket directory that others could open is refused by the DDE layer.
+    std::string open = env.path("open");
+    mkdir(open.c_str(), 0755);
+    chmod(open.c_str(), 0755);
+    setenv("VEXO_DDE_DIR", open.c_str(), 1);
+    CMyClient first, second;
+    EXPECT_FALSE(first.Create("VEXO"));
+    EXPECT_EQ(pTheServer, &first);
+    EXPECT_FALSE(first.m_bCreated);
+    setenv("VEXO_DDE_DIR", env.path("sock").c_str(), 1);
+    EXPECT_FALSE(second.Create("VEXO"));
+    EXPECT_FALSE(second.m_bCreated);
 }
 
 TEST_F(DdeLibrary, ServerSetsUpTheSystemTopic) {

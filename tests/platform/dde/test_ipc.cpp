@@ -452,6 +452,54 @@ TEST_F(DdeIpc, SelfConversationAndWildConnect) {
     DdeUninitialize(clientOnly);
 }
 
+TEST_F(DdeIpc, CallbackFilterFlagsAnswerForTheCallback) {
+    struct Case {
+        const char* name;
+        DWORD flags;
+        const char* connectAs;  // "self" or "other"
+        bool connects;
+        std::string request, poke, exec, advise;
+        bool confirmSeen;
+    };
+    const std::string ok = "OK", refused = "FAIL 0x4009";
+    const Case cases[] = {
+        {"no flags", 0, "other", true, "echo:i", ok, ok, ok, true},
+        {"requests", CBF_FAIL_REQUESTS, "other", true, refused, ok, ok, ok, true},
+        {"pokes", CBF_FAIL_POKES, "other", true, "echo:i", refused, ok, ok, true},
+        {"executes", CBF_FAIL_EXECUTES, "other", true, "echo:i", ok, refused, ok, true},
+        {"advises", CBF_FAIL_ADVISES, "other", true, "echo:i", ok, ok, refused, true},
+        {"all server transactions", CBF_FAIL_ALLSVRXACTIONS, "other", false, "", "", "", "", false},
+        {"connect confirms skipped", CBF_SKIP_CONNECT_CONFIRMS, "other", true, "echo:i", ok, ok, ok, false},
+        {"self connections, from another instance", CBF_FAIL_SELFCONNECTIONS, "other", true, "echo:i", ok, ok, ok,
+         true},
+        {"self connections, from itself", CBF_FAIL_SELFCONNECTIONS, "self", false, "", "", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_events.clear();
+        DWORD server = 0, client = 0;
+        ASSERT_EQ(DdeInitializeA(&server, callback, c.flags, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+        ASSERT_EQ(DdeInitializeA(&client, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+        HSZ svc = DdeCreateStringHandleA(server, "FLAGS", CP_WINANSI);
+        DdeNameService(server, svc, nullptr, DNS_REGISTER);
+        g_inst = strcmp(c.connectAs, "self") == 0 ? server : client;
+        HCONV h = connect("FLAGS", "T");
+        EXPECT_EQ(h != nullptr, c.connects);
+        if (h) {
+            EXPECT_EQ(xact(h, XTYP_REQUEST, "i"), c.request);
+            EXPECT_EQ(xact(h, XTYP_POKE, "p", "1"), c.poke);
+            EXPECT_EQ(xact(h, XTYP_EXECUTE, nullptr, "e"), c.exec);
+            EXPECT_EQ(xact(h, XTYP_ADVSTART, "a"), c.advise);
+            DdeDisconnect(h);
+        }
+        EXPECT_EQ(sawEvent("CONFIRM T FLAGS"), c.confirmSeen);
+        DdeFreeStringHandle(server, svc);
+        DdeUninitialize(client);
+        DdeUninitialize(server);
+        g_inst = 0;
+    }
+}
+
 std::set<int> g_watched;
 int g_everWatched = 0;
 void addFd(int fd, void*) {
