@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "dde/ddeloop.h"
 #include "dde/ddeml.h"
 
 namespace {
@@ -508,8 +509,17 @@ void addFd(int fd, void*) {
 }
 void removeFd(int fd, void*) { g_watched.erase(fd); }
 
-TEST_F(DdeIpc, AnOutsideLoopDrivesTheLayerThroughItsHooks) {
+// An outside loop: the descriptors it was told to watch, and what to run
+// when one is readable.
+std::map<uintptr_t, std::pair<int, std::function<void()>>> g_loopWatches;
+uintptr_t g_nextWatch = 1;
+
+class DdeLoop : public DdeIpc, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DdeLoop, AnOutsideLoopDrivesTheLayer) {
+    const bool attach = GetParam();  // through DdeAttachLoop, or the raw hooks
     g_watched.clear();
+    g_loopWatches.clear();
     g_everWatched = 0;
     int go[2];
     ASSERT_EQ(pipe(go), 0);
@@ -535,7 +545,20 @@ TEST_F(DdeIpc, AnOutsideLoopDrivesTheLayerThroughItsHooks) {
     m_children.push_back(pid);
     close(go[0]);
 
-    DdeSetLoopHooks(addFd, removeFd, nullptr);
+    if (attach) {
+        DdeAttachLoop(
+            [](int fd, std::function<void()> fn) {
+                g_loopWatches[g_nextWatch] = {fd, std::move(fn)};
+                addFd(fd, nullptr);
+                return g_nextWatch++;
+            },
+            [](uintptr_t id) {
+                removeFd(g_loopWatches.at(id).first, nullptr);
+                g_loopWatches.erase(id);
+            });
+    } else {
+        DdeSetLoopHooks(addFd, removeFd, nullptr);
+    }
     ASSERT_EQ(DdeInitializeA(&g_inst, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
     EXPECT_EQ(g_watched.size(), 2u);  // the listening socket and the wake descriptor
     HSZ svc = DdeCreateStringHandleA(g_inst, "PARENT", CP_WINANSI);
@@ -551,7 +574,18 @@ TEST_F(DdeIpc, AnOutsideLoopDrivesTheLayerThroughItsHooks) {
     while (!(exited && sawEvent("DISCONNECT self=0")) && std::chrono::steady_clock::now() < end) {
         std::vector<pollfd> fds;
         for (int fd : g_watched) fds.push_back({fd, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), 50) > 0) DdePump(0);
+        if (poll(fds.data(), fds.size(), 50) > 0) {
+            if (!attach) {
+                DdePump(0);
+            } else {
+                std::vector<std::function<void()>> ready;
+                for (const pollfd& p : fds)
+                    if (p.revents)
+                        for (auto& [id, w] : g_loopWatches)
+                            if (w.first == p.fd) ready.push_back(w.second);
+                for (auto& fn : ready) fn();
+            }
+        }
         if (!exited && waitpid(pid, &status, WNOHANG) == pid) exited = true;
     }
     ASSERT_TRUE(exited);
@@ -565,8 +599,12 @@ TEST_F(DdeIpc, AnOutsideLoopDrivesTheLayerThroughItsHooks) {
     DdeUninitialize(g_inst);
     g_inst = 0;
     EXPECT_TRUE(g_watched.empty());
-    DdeSetLoopHooks(nullptr, nullptr, nullptr);
+    if (attach) DdeDetachLoop();
+    else DdeSetLoopHooks(nullptr, nullptr, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Hooks, DdeLoop, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Attached" : "RawHooks"; });
 
 // ---- hostile frames --------------------------------------------------------
 
