@@ -421,6 +421,25 @@ TEST_F(DdeIpc, SilentPartnerTimesOutAndItsLateAnswerIsDropped) {
     kill(child, SIGCONT);
     EXPECT_EQ(xact(h, XTYP_REQUEST, "second"), "echo:second");
     EXPECT_EQ(xact(h, XTYP_EXECUTE, nullptr, "stop"), "OK");
+    // The partner ends its instance: its conversations and its service go.
+    EXPECT_TRUE(pumpUntil([] { return sawEvent("DISCONNECT self=0") && sawEvent("UNREGISTER CHILD"); }, 5000));
+}
+
+TEST_F(DdeIpc, SocketsLeftByEndedProcessesAreRemoved) {
+    ASSERT_EQ(DdeInitializeA(&g_inst, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+    pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    std::string stale = m_dir + "/i-" + std::to_string(gone) + "-1";
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    strncpy(addr.sun_path, stale.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    close(fd);  // the file stays, nobody listens
+    EXPECT_EQ(connect("ANY", "T"), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 TEST_F(DdeIpc, SelfConversationAndWildConnect) {
