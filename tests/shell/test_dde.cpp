@@ -212,6 +212,23 @@ TEST_F(DdeLibrary, AdviseLinkGetsPokedValueInBothDirections) {
     EXPECT_TRUE(env.waitLine("veltrano", "EXEC REFRESH hello"));
 }
 
+TEST_F(DdeLibrary, RefusedAdviseDataIsLoggedAndNotPassedOn) {
+    CTestServer server;
+    ASSERT_TRUE(server.Create("VEXO"));
+    ASSERT_GT(env.start("veltrano", {}), 0);
+    CMyConv* pConv = new CMyConv(&server);  // takes no advise data
+    pConv->AddRef();
+    ASSERT_TRUE(pConv->ConnectTo("VELTRANO", "REFRESH"));
+    ASSERT_TRUE(pConv->Advise("Level"));
+    char one[] = "1";
+    ASSERT_TRUE(pConv->Poke(CF_TEXT, "Level", one, 2));
+    EXPECT_TRUE(DdePeerEnv::pumpUntil([&] { return server.logged("AdviseData REFRESH|Level failed"); }, 5000));
+    EXPECT_TRUE(server.logged("Callback 4010H"));
+    EXPECT_EQ(std::count(server.custom.begin(), server.custom.end(), static_cast<UINT>(XTYP_ADVDATA)), 0);
+    EXPECT_TRUE(pConv->Terminate());
+    pConv->Release();
+}
+
 TEST_F(DdeLibrary, PokeFromThisVeryInstanceRunsNoAdviseRound) {
     CTestServer server;
     CDDETopic data;
