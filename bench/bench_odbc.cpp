@@ -6,10 +6,17 @@
 //  - opening a 100,000-well table with a name filter and sort and reading
 //    one page of 11 wells, against reading every well.
 // Each benchmark reports its ratio as a counter, measured in the same run.
+//
+// With VEXO_BENCH_PG=1 in the environment of the database test fixture
+// (ODBCSYSINI, ODBCINI, VEXO_TEST_PG_UID, VEXO_TEST_PG_PWD, for instance
+// through build/vexo-db-env while the fixture's server runs) the same
+// benchmarks run on a private PostgreSQL database instead.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +76,14 @@ public:
 
     void EnsureWells() {
         if (m_bWells) return;
+        if (!m_pgName.empty()) {
+            m_db.ExecuteSQL(
+                "INSERT INTO HV_WELL (UWI, WELL_NAME, KB_ELEV, GROUND_ELEV, OPERATOR, COUNTRY) "
+                "SELECT format('100/%s/W5', lpad(n::text, 6, '0')), format('Well %s', lpad(((n * 7919) % 100000)::text, "
+                "6, '0')), n % 1000, n % 900, 'Operator ' || (n % 37), 'Canada' FROM generate_series(1, 100000) AS n");
+            m_bWells = true;
+            return;
+        }
         m_db.ExecuteSQL(
             "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < 100000) "
             "INSERT INTO HV_WELL (UWI, WELL_NAME, KB_ELEV, GROUND_ELEV, OPERATOR, COUNTRY) "
@@ -78,7 +93,26 @@ public:
     }
 
 private:
+    static std::string Env(const char* name) {
+        const char* v = std::getenv(name);
+        return v ? v : "";
+    }
+    std::string PgConnect(const std::string& database) const {
+        std::string s = "ODBC;UID=" + Env("VEXO_TEST_PG_UID") + ";PWD=" + Env("VEXO_TEST_PG_PWD") + ";";
+        if (!database.empty()) s += "Database=" + database + ";";
+        return s;
+    }
+
     BenchDb() {
+        if (Env("VEXO_BENCH_PG") == "1") {
+            m_pgName = "vexo_bench_" + std::to_string(getpid());
+            CDatabase admin;
+            admin.Open("VEXO_TEST_PG", FALSE, FALSE, PgConnect("").c_str(), FALSE);
+            admin.ExecuteSQL(("CREATE DATABASE " + m_pgName + " TEMPLATE vexo_template").c_str());
+            m_connect = PgConnect(m_pgName);
+            m_db.Open("VEXO_TEST_PG", FALSE, FALSE, m_connect.c_str(), FALSE);
+            return;
+        }
         m_dir = std::filesystem::temp_directory_path() / ("vexo-bench-odbc-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_dir);
         std::string file = (m_dir / "bench.sqlite").string();
@@ -102,6 +136,16 @@ private:
     }
     ~BenchDb() {
         m_db.Close();
+        if (!m_pgName.empty()) {
+            try {
+                CDatabase admin;
+                admin.Open("VEXO_TEST_PG", FALSE, FALSE, PgConnect("").c_str(), FALSE);
+                admin.ExecuteSQL(("DROP DATABASE IF EXISTS " + m_pgName + " WITH (FORCE)").c_str());
+            } catch (CException* e) {
+                e->Delete();
+            }
+            return;
+        }
         std::error_code ec;
         std::filesystem::remove_all(m_dir, ec);
     }
@@ -121,6 +165,7 @@ private:
     }
 
     std::filesystem::path m_dir;
+    std::string m_pgName;
     std::string m_connect;
     CDynaDatabase m_db;
     bool m_bBlob = false, m_bCurves = false, m_bWells = false;
@@ -137,7 +182,9 @@ size_t ReadThroughRecordset(CDatabase& db) {
 size_t ReadBare(CDatabase& db, std::vector<char>& buffer) {
     HSTMT h = SQL_NULL_HSTMT;
     SQLAllocHandle(SQL_HANDLE_STMT, db.m_hdbc, &h);
-    SQLExecDirect(h, (SQLCHAR*)"SELECT DIGITS FROM HV_DIGITAL_CURVE WHERE UWI = 'BLOB' AND ID = 'C16MB'", SQL_NTS);
+    SQLRETURN rcExec =
+        SQLExecDirect(h, (SQLCHAR*)"SELECT DIGITS FROM HV_DIGITAL_CURVE WHERE UWI = 'BLOB' AND ID = 'C16MB'", SQL_NTS);
+    (void)rcExec;
     SQLFetch(h);
     size_t have = 0;
     for (;;) {
@@ -210,7 +257,10 @@ void BM_MoveThroughCurves_PeakMemory(benchmark::State& state) {
     b.EnsureCurves();
     double worst = 0;
     for (auto _ : state) {
-        std::ofstream("/proc/self/clear_refs") << "5";  // restart the peak at the current size
+        // Hand freed memory (from filling the table) back to the system, so
+        // that the reads cannot hide in it, and restart the peak there.
+        malloc_trim(0);
+        std::ofstream("/proc/self/clear_refs") << "5";
         long base = StatusKb("VmRSS:");
         size_t points = 0;
         {

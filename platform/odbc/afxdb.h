@@ -371,6 +371,7 @@ private:
     };
 
     void OpenKeyed(LPCSTR lpszTable);
+    void OpenStaticQuery(const CString& strBase, UINT nOpenType, DWORD dwOptions);
     void ReadKeys();
     void FetchCurrent();
     void FetchStatic();
@@ -393,6 +394,9 @@ private:
     std::vector<RowKey> m_keys;
     std::vector<std::vector<CFieldValue>> m_staticRows;
     BOOL m_bStatic = FALSE;
+    BOOL m_bStaticQuery = FALSE;
+    CString m_strStaticBase;
+    std::function<RETCODE(HSTMT)> m_fnStatic;
     BOOL m_bLongBinaryByLength = FALSE;
     BOOL m_bEOFSeen = FALSE;
     BOOL m_bRecordsetDb = FALSE;

@@ -125,15 +125,7 @@ BOOL CRecordset::Open(UINT nOpenType, LPCSTR lpszSQL, DWORD dwOptions) {
         if (IsTableName(sql)) {
             OpenKeyed(sql);
         } else {
-            CString query = sql;
-            if (!m_strFilter.IsEmpty()) query += " WHERE " + m_strFilter;
-            if (!m_strSort.IsEmpty()) query += " ORDER BY " + m_strSort;
-            OpenStatic(nOpenType, dwOptions,
-                       [&](HSTMT h) {
-                           return SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.GetString())),
-                                                SQL_NTS);
-                       },
-                       query);
+            OpenStaticQuery(sql, nOpenType, dwOptions);
         }
     } catch (CException*) {
         Close();
@@ -199,14 +191,7 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
         CString query = "SELECT ";
         for (size_t i = 0; i < m_fields.size(); ++i) query += (i ? "," : "") + m_fields[i].strName;
         query += " FROM " + m_strTableName;
-        if (!m_strFilter.IsEmpty()) query += " WHERE " + m_strFilter;
-        if (!m_strSort.IsEmpty()) query += " ORDER BY " + m_strSort;
-        OpenStatic(m_nOpenType, m_dwOptions | readOnly,
-                   [&](HSTMT h) {
-                       return SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.GetString())),
-                                            SQL_NTS);
-                   },
-                   query);
+        OpenStaticQuery(query, m_nOpenType, m_dwOptions | readOnly);
         return;
     }
     for (const auto& k : m_keyColumns) {
@@ -469,8 +454,23 @@ void CRecordset::SetAllNull() {
     ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
 }
 
+void CRecordset::OpenStaticQuery(const CString& strBase, UINT nOpenType, DWORD dwOptions) {
+    CString query = strBase;
+    if (!m_strFilter.IsEmpty()) query += " WHERE " + m_strFilter;
+    if (!m_strSort.IsEmpty()) query += " ORDER BY " + m_strSort;
+    OpenStatic(nOpenType, dwOptions,
+               [query](HSTMT h) {
+                   return SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(query.GetString())), SQL_NTS);
+               },
+               query);
+    m_strStaticBase = strBase;
+    m_bStaticQuery = TRUE;
+}
+
 BOOL CRecordset::OpenStatic(UINT nOpenType, DWORD dwOptions, const std::function<RETCODE(HSTMT)>& fnExecute,
                             LPCSTR lpszDescription) {
+    m_fnStatic = fnExecute;
+    m_bStaticQuery = FALSE;
     m_nOpenType = nOpenType;
     m_dwOptions = dwOptions | readOnly;
     m_bStatic = TRUE;
@@ -553,22 +553,20 @@ BOOL CRecordset::Requery() {
     if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
     m_nEditMode = noMode;
     if (m_bStatic) {
-        // A static set is opened again from its statement text.
-        CString sql = m_strSQL;
-        UINT type = m_nOpenType;
-        DWORD options = m_dwOptions;
-        CString filter = m_strFilter, sort = m_strSort;
-        m_strFilter.Empty();
-        m_strSort.Empty();
+        // A static set reads its rows again: a query with the filter and
+        // sort as they are now, a catalog function as it was.
         try {
-            Open(type, sql, options);
+            if (m_bStaticQuery) {
+                OpenStaticQuery(m_strStaticBase, m_nOpenType, m_dwOptions);
+            } else {
+                std::function<RETCODE(HSTMT)> fn = m_fnStatic;
+                CString description = m_strSQL;
+                OpenStatic(m_nOpenType, m_dwOptions, fn, description);
+            }
         } catch (CException*) {
-            m_strFilter = filter;
-            m_strSort = sort;
+            Close();
             throw;
         }
-        m_strFilter = filter;
-        m_strSort = sort;
         return TRUE;
     }
     // The filter and sort may have changed since the open.

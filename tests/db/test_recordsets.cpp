@@ -599,6 +599,9 @@ TEST_P(WellDbTest, CatalogModeListsTheTables) {
     }
     EXPECT_NE(std::find(names.begin(), names.end(), "HV_WELL"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "HV_DIGITAL_CURVE_DIGIT"), names.end());
+    EXPECT_FALSE(catalog.CanUpdate());
+    ASSERT_TRUE(catalog.Requery());
+    EXPECT_FALSE(catalog.IsEOF());
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, WellDbTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);

@@ -541,6 +541,9 @@ TEST_P(RecordsetTest, QueryTextOpensAReadOnlySet) {
     rs.Open(CRecordset::snapshot, "SELECT NAME, QTY, NOTE, WHEN_AT, DATA FROM T_ITEM");
     EXPECT_FALSE(rs.CanUpdate());
     EXPECT_EQ(Names(rs), (std::vector<std::string>{"bravo", "charlie", "delta"}));
+    rs.m_strFilter = "QTY < 2";
+    rs.Requery();
+    EXPECT_EQ(Names(rs), (std::vector<std::string>{"alpha"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RecordsetTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
