@@ -222,6 +222,12 @@ BOOL listProc(AFX_WNDSTATE* s, UINT message, WPARAM wParam, LPARAM lParam, LRESU
     }
     case LB_SETTABSTOPS: setTabStops(s, wParam, lParam); *r = TRUE; return TRUE;
     case LB_GETITEMHEIGHT: *r = s->nItemHeight; return TRUE;
+    case LB_SETHORIZONTALEXTENT:
+        s->nHorzExtent = (int)wParam;
+        AfxNotifyChange(s, AFX_CHANGE_STYLE);
+        *r = 0;
+        return TRUE;
+    case LB_GETHORIZONTALEXTENT: *r = s->nHorzExtent; return TRUE;
     case LB_SETITEMHEIGHT:
         if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) { *r = LB_ERR; return TRUE; }
         s->nItemHeight = LOWORD(lParam);
@@ -657,6 +663,10 @@ int CListBox::FindStringExact(int nIndexStart, LPCSTR lpszFind) const {
 }
 int CListBox::SelectString(int nStartAfter, LPCSTR lpszItem) {
     return (int)SendMessage(LB_SELECTSTRING, (WPARAM)nStartAfter, (LPARAM)lpszItem);
+}
+void CListBox::SetHorizontalExtent(int cxExtent) { SendMessage(LB_SETHORIZONTALEXTENT, (WPARAM)cxExtent); }
+int CListBox::GetHorizontalExtent() const {
+    return (int)const_cast<CListBox*>(this)->SendMessage(LB_GETHORIZONTALEXTENT);
 }
 void CListBox::SetTabStops() { SendMessage(LB_SETTABSTOPS, 0, 0); }
 BOOL CListBox::SetTabStops(const int& cxEachStop) { return (BOOL)SendMessage(LB_SETTABSTOPS, 1, (LPARAM)&cxEachStop); }

@@ -91,6 +91,9 @@ public:
     void SetTabStops();
     BOOL SetTabStops(const int& cxEachStop);
     BOOL SetTabStops(int nTabStops, LPINT rgTabStops);
+    // Width in pixels the list can scroll horizontally (WS_HSCROLL lists).
+    void SetHorizontalExtent(int cxExtent);
+    int GetHorizontalExtent() const;
 };
 
 class CComboBox : public CWnd {

@@ -87,11 +87,24 @@ AFX_BITMAP* surfaceOf(AFX_WNDSTATE* s) {
     return b;
 }
 
+// Windows that draw something of their own: registered classes, and any
+// window whose object handles painting. Controls and plain dialogs have no
+// surface here; they are only marked valid.
+BOOL paintsItself(AFX_WNDSTATE* s) {
+    if (s->kind == AFX_KIND_WINDOW) return TRUE;
+    return s->pWnd && (s->pWnd->FindMessageEntry(WM_PAINT, 0, 0) || s->pWnd->FindMessageEntry(WM_ERASEBKGND, 0, 0));
+}
+
 void paintInvalid(AFX_WNDSTATE* s) {
     if (!IsWindow(s)) return;
     if (s->bInvalid && s->IsVisible()) {
-        CBitmapFace face(surfaceOf(s));
-        AfxPaintWindow(s, &face);
+        if (paintsItself(s)) {
+            CBitmapFace face(surfaceOf(s));
+            AfxPaintWindow(s, &face);
+        } else {
+            s->bInvalid = s->bEraseNeeded = FALSE;
+            s->rcInvalid.SetRectEmpty();
+        }
     }
     if (!IsWindow(s)) return;
     std::vector<AFX_WNDSTATE*> kids = s->children;

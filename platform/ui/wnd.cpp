@@ -993,6 +993,18 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
 
 // Painting.
 
+CDC* CWnd::GetDC() { return new CClientDC(this); }
+
+int CWnd::ReleaseDC(CDC* pDC) {
+    delete pDC;
+    return 1;
+}
+
+CWnd* CWnd::GetDesktopWindow() {
+    static CWnd desktop;  // no window record: its device context has no surface
+    return &desktop;
+}
+
 void CWnd::Invalidate(BOOL bErase) { InvalidateRect(nullptr, bErase); }
 
 void CWnd::InvalidateRect(LPCRECT lpRect, BOOL bErase) {
@@ -1153,6 +1165,14 @@ int MulDiv(int nNumber, int nNumerator, int nDenominator) {
 int GetSystemMetrics(int nIndex) { return AfxGetUiBackend()->GetSystemMetrics(nIndex); }
 COLORREF GetSysColor(int nIndex) { return AfxGetUiBackend()->GetSysColor(nIndex); }
 BOOL MessageBeep(UINT) { return TRUE; }
+
+void AfxFormatString2(CString& rString, UINT nIDS, LPCSTR lpsz1, LPCSTR lpsz2) {
+    rString.LoadString(nIDS);
+    rString.Replace("%1", lpsz1 ? lpsz1 : "");
+    if (lpsz2) rString.Replace("%2", lpsz2);
+}
+
+void AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1) { AfxFormatString2(rString, nIDS, lpsz1, nullptr); }
 
 CWnd* AfxGetMainWnd() {
     CWinApp* app = AfxGetApp();

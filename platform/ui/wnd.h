@@ -115,6 +115,11 @@ public:
     void CenterWindow(CWnd* pAlternateOwner = nullptr);
 
     // Painting.
+    // A device context for the client area (release it with ReleaseDC).
+    CDC* GetDC();
+    int ReleaseDC(CDC* pDC);
+    // The screen as a window: its device context gives the screen's metrics.
+    static CWnd* GetDesktopWindow();
     void Invalidate(BOOL bErase = TRUE);
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);
     void ValidateRect(LPCRECT lpRect);
@@ -258,5 +263,8 @@ int GetSystemMetrics(int nIndex);
 COLORREF GetSysColor(int nIndex);
 BOOL MessageBeep(UINT uType);
 CWnd* AfxGetMainWnd();
+// The string nIDS with %1 (and %2) replaced.
+void AfxFormatString1(CString& rString, UINT nIDS, LPCSTR lpsz1);
+void AfxFormatString2(CString& rString, UINT nIDS, LPCSTR lpsz1, LPCSTR lpsz2);
 // Lets pending input, posted messages and watched descriptors through.
 void AfxPumpMessages();

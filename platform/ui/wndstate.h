@@ -95,6 +95,7 @@ struct AFX_WNDSTATE {
     int nAnchor = 0;
     int nTopIndex = 0;
     int nItemHeight = 0;            // list items (pixels)
+    int nHorzExtent = 0;            // list boxes: scrollable width (pixels)
     int nEditHeight = 0;            // the selection field of a combo box (pixels)
     BOOL bDroppedDown = FALSE;
 

@@ -188,6 +188,7 @@ TEST_F(ProgressDlgTest, PlacementArithmeticAndScreenClamp) {
         {'m', CRect(100, 100, 500, 401), FALSE, -1, -1},  // any other letter: centre by arithmetic
         {'t', CRect(-400, -50, 0, 300), FALSE, 0, 0},     // clamped at the left and top
         {'b', CRect(100, 100, 500, 400), TRUE, -1, -1},   // alternative owner
+        {'c', CRect(101, 100, 500, 400), FALSE, -1, -1},  // the framework's centring on the owner
     };
     CDialog alt;
     ASSERT_TRUE(alt.Create(IDD_OWNER, nullptr));
