@@ -432,14 +432,13 @@ public:
         face->disabler.reset();
         if (face->win) {
             Quiet q(this);
-            // Children are destroyed by the layer first; a top-level window
-            // goes through wx's delayed destruction.
-            if (face->win->IsTopLevel()) {
-                face->win->Hide();
-                face->win->Destroy();
-            } else {
-                face->win->Destroy();
-            }
+            // The window may be destroyed from one of its own event handlers
+            // (a button that closes its dialog): the wx window goes away when
+            // the loop is idle. The layer destroys children before their
+            // parent, and they are deleted in that order.
+            face->win->Hide();
+            if (face->win->IsTopLevel()) face->win->Destroy();
+            else wxTheApp->ScheduleForDestruction(face->win);
         }
         delete face;
     }
@@ -791,7 +790,16 @@ private:
             if ((st & 3) == ES_RIGHT) es |= wxTE_RIGHT;
             auto* t = new wxTextCtrl(parent, wxID_ANY, "", rc.GetPosition(), rc.GetSize(), es);
             t->Bind(wxEVT_TEXT, [this, h, t](wxCommandEvent&) {
-                if (!IsQuiet() && IsWindow(h)) AfxUserSetText(h, t->GetValue().utf8_str().data());
+                if (IsQuiet() || !IsWindow(h)) return;
+                AfxUserSetText(h, t->GetValue().utf8_str().data());
+                // The layer may refuse or change the text (limits): the
+                // field shows what the record holds.
+                if (IsWindow(h) && t->GetValue() != Label(AfxWndState(h)->text)) {
+                    Quiet q(this);
+                    long at = t->GetInsertionPoint();
+                    t->ChangeValue(Label(AfxWndState(h)->text));
+                    t->SetInsertionPoint(wxMin(at, t->GetLastPosition()));
+                }
             });
             win = t;
             break;
@@ -1072,6 +1080,9 @@ private:
         if (what & AFX_CHANGE_STYLE) {
             win->Enable(s->IsEnabled());
             if (auto* t = wxDynamicCast(win, wxTextCtrl)) t->SetEditable(!(s->style & ES_READONLY));
+            if (auto* t = wxDynamicCast(win, wxTextCtrl)) {
+                if (!t->IsMultiLine()) t->SetMaxLength(s->nLimitText > 0 ? s->nLimitText : 0);
+            }
             if (auto* b = wxDynamicCast(win, wxButton)) {
                 if ((s->style & 0xF) == BS_DEFPUSHBUTTON) b->SetDefault();
             }
@@ -1219,9 +1230,12 @@ void AfxTermDesktopBackend() {
 
 CUiBackend* AfxGetDesktopBackend() { return g_pBackend; }
 
-BOOL AfxSaveWindowImage(HWND hWnd, LPCSTR lpszPngPath) {
+namespace {
+
+// What the screen shows of a window's client area (or part of it).
+GdkPixbuf* GrabClient(HWND hWnd, const wxRect* part) {
     WxFace* face = FaceOf(hWnd);
-    if (!face || !face->win || !g_pBackend) return FALSE;
+    if (!face || !face->win || !g_pBackend) return nullptr;
     wxWindow* win = face->win;
     // Let the window map and paint.
     for (int i = 0; i < 5; ++i) {
@@ -1230,16 +1244,38 @@ BOOL AfxSaveWindowImage(HWND hWnd, LPCSTR lpszPngPath) {
     }
     GtkWidget* widget = static_cast<GtkWidget*>(win->GetHandle());
     GdkWindow* gdkwin = widget ? gtk_widget_get_window(widget) : nullptr;
-    if (!gdkwin) return FALSE;
-    wxSize sz = win->GetClientSize();
-    wxPoint origin = win->GetClientAreaOrigin();
-    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdkwin, origin.x, origin.y, sz.x, sz.y);
+    if (!gdkwin) return nullptr;
+    wxPoint origin = win->IsTopLevel() ? win->GetClientAreaOrigin() : wxPoint(0, 0);
+    if (!win->IsTopLevel() && !gtk_widget_get_has_window(widget)) {
+        // A control without a window of its own draws on its parent's.
+        GtkAllocation a;
+        gtk_widget_get_allocation(widget, &a);
+        origin = wxPoint(a.x, a.y);
+    }
+    wxRect r = part ? *part : wxRect(wxPoint(0, 0), win->GetClientSize());
+    return gdk_pixbuf_get_from_window(gdkwin, origin.x + r.x, origin.y + r.y, r.width, r.height);
+}
+
+}  // namespace
+
+BOOL AfxSaveWindowImage(HWND hWnd, LPCSTR lpszPngPath) {
+    GdkPixbuf* pb = GrabClient(hWnd, nullptr);
     if (!pb) return FALSE;
     GError* err = nullptr;
     gboolean ok = gdk_pixbuf_save(pb, lpszPngPath, "png", &err, nullptr);
     if (err) g_error_free(err);
     g_object_unref(pb);
     return ok ? TRUE : FALSE;
+}
+
+BOOL AfxGetScreenPixel(HWND hWnd, POINT ptClient, COLORREF* pColor) {
+    wxRect one(ptClient.x, ptClient.y, 1, 1);
+    GdkPixbuf* pb = GrabClient(hWnd, &one);
+    if (!pb) return FALSE;
+    const guchar* px = gdk_pixbuf_get_pixels(pb);
+    if (pColor) *pColor = RGB(px[0], px[1], px[2]);
+    g_object_unref(pb);
+    return TRUE;
 }
 
 BOOL AfxGetFaceRect(HWND hWnd, LPRECT lpRect) {

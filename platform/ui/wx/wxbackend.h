@@ -26,3 +26,7 @@ BOOL AfxSaveWindowImage(HWND hWnd, LPCSTR lpszPngPath);
 // parent's client coordinates, a top-level window's client area on the
 // screen. FALSE when the window has no face.
 BOOL AfxGetFaceRect(HWND hWnd, LPRECT lpRect);
+
+// The colour the screen shows at a point of a window's client area, after
+// letting pending paints through. FALSE when the window has no face.
+BOOL AfxGetScreenPixel(HWND hWnd, POINT ptClient, COLORREF* pColor);

@@ -227,6 +227,56 @@ TEST(DesktopInput, MessageBoxAnswersWithTheButtonPressed) {
     EXPECT_EQ(answer, IDOK);
 }
 
+// A window of a registered class paints itself through CDC; what it draws
+// reaches the screen, also while the program is busy (UpdateWindow).
+class CSolidBar : public CWnd {
+public:
+    COLORREF colour = RGB(255, 0, 0);
+    int paints = 0;
+protected:
+    afx_msg void OnPaint() {
+        CPaintDC dc(this);
+        CRect rc;
+        GetClientRect(&rc);
+        dc.FillSolidRect(&rc, colour);
+        ++paints;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CSolidBar, CWnd)
+    ON_WM_PAINT()
+END_MESSAGE_MAP()
+
+TEST(DesktopPaint, RegisteredClassPaintsThroughCDC) {
+    WNDCLASS wc{};
+    wc.lpszClassName = "DesktopTestBar";
+    AfxRegisterClass(&wc);
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(10400, nullptr));
+    CRect place;
+    dlg.GetDlgItem(1000)->GetWindowRect(&place);
+    dlg.ScreenToClient(&place);
+    CSolidBar bar;
+    ASSERT_TRUE(bar.Create("DesktopTestBar", "", WS_CHILD | WS_VISIBLE, place, &dlg, 4711));
+    CPoint centre = place.CenterPoint();
+    COLORREF seen = 0;
+    ASSERT_TRUE(AfxGetScreenPixel(dlg.m_hWnd, centre, &seen));
+    EXPECT_EQ(seen, RGB(255, 0, 0));
+    EXPECT_GT(bar.paints, 0);
+
+    // Busy: no loop runs, only UpdateWindow.
+    bar.colour = RGB(0, 0, 255);
+    bar.Invalidate();
+    bar.UpdateWindow();
+    int paints = bar.paints;
+    EXPECT_GT(paints, 1);
+    ASSERT_TRUE(AfxGetScreenPixel(dlg.m_hWnd, centre, &seen));
+    EXPECT_EQ(seen, RGB(0, 0, 255));
+    bar.DestroyWindow();
+    dlg.DestroyWindow();
+}
+
 TEST(DesktopLoop, WatchedDescriptorCallsBackFromTheLoop) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
