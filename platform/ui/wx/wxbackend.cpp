@@ -294,7 +294,7 @@ private:
         }
         if (vk == VK_RETURN) {
             // A multi-line edit field that wants Enter keeps it.
-            if (auto* text = wxDynamicCast(wxWindow::FindFocus(), wxTextCtrl)) {
+            if (auto* text = dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) {
                 if (text->IsMultiLine() && text->IsEditable()) vk = 0;
             }
         }
@@ -704,12 +704,13 @@ private:
 
     wxWindow* OwnerWindow(HWND hWnd) {
         if (WxFace* f = FaceOf(hWnd)) return wxGetTopLevelParent(f->win);
+        // No owner given: the active window, else the last one shown; never
+        // a hidden window or one on its way out.
         wxWindow* active = wxGetActiveWindow();
-        if (!active) {
-            for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetLast(); n; n = n->GetPrevious())
-                if (n->GetData()->IsShown()) return n->GetData();
-        }
-        return active;
+        if (active && active->IsShown() && !active->IsBeingDeleted()) return active;
+        for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetLast(); n; n = n->GetPrevious())
+            if (n->GetData()->IsShown() && !n->GetData()->IsBeingDeleted()) return n->GetData();
+        return nullptr;
     }
 
     void CreateTopLevel(AFX_WNDSTATE* s, WxFace& face) {
@@ -953,13 +954,13 @@ private:
 
     void ShowCheck(AFX_WNDSTATE* s, wxWindow* win) {
         Quiet q(this);
-        if (auto* cb = wxDynamicCast(win, wxCheckBox)) {
+        if (auto* cb = dynamic_cast<wxCheckBox*>(win)) {
             if (cb->Is3State())
                 cb->Set3StateValue(s->nCheck == BST_CHECKED ? wxCHK_CHECKED
                                    : s->nCheck == BST_INDETERMINATE ? wxCHK_UNDETERMINED : wxCHK_UNCHECKED);
             else
                 cb->SetValue(s->nCheck == BST_CHECKED);
-        } else if (auto* rb = wxDynamicCast(win, wxRadioButton)) {
+        } else if (auto* rb = dynamic_cast<wxRadioButton*>(win)) {
             if (s->nCheck == BST_CHECKED) rb->SetValue(true);
         }
     }
@@ -1060,43 +1061,43 @@ private:
             win->SetFont(f);
         }
         if (what & AFX_CHANGE_TEXT) {
-            if (auto* tlw = wxDynamicCast(win, wxTopLevelWindow)) tlw->SetTitle(Label(s->text));
-            else if (auto* t = wxDynamicCast(win, wxTextCtrl)) {
+            if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(win)) tlw->SetTitle(Label(s->text));
+            else if (auto* t = dynamic_cast<wxTextCtrl*>(win)) {
                 if (t->GetValue() != Label(s->text)) t->ChangeValue(Label(s->text));
-            } else if (auto* cb = wxDynamicCast(win, wxComboBox)) {
+            } else if (auto* cb = dynamic_cast<wxComboBox*>(win)) {
                 if (cb->GetValue() != Label(s->text)) cb->ChangeValue(Label(s->text));
             } else if (face->comboEdit) {
                 if (face->comboEdit->GetValue() != Label(s->text)) face->comboEdit->ChangeValue(Label(s->text));
-            } else if (auto* st = wxDynamicCast(win, wxStaticText)) {
+            } else if (auto* st = dynamic_cast<wxStaticText*>(win)) {
                 if (s->style & SS_NOPREFIX) st->SetLabelText(Label(s->text));
                 else st->SetLabel(Label(s->text));
-            } else if (wxDynamicCast(win, wxStaticBitmap)) {
+            } else if (dynamic_cast<wxStaticBitmap*>(win)) {
                 // The picture follows the image id.
-            } else if (!wxDynamicCast(win, wxPanel) && !wxDynamicCast(win, wxListBox) &&
-                       !wxDynamicCast(win, wxTreeCtrl) && !wxDynamicCast(win, wxScrollBar)) {
+            } else if (!dynamic_cast<wxPanel*>(win) && !dynamic_cast<wxListBox*>(win) &&
+                       !dynamic_cast<wxTreeCtrl*>(win) && !dynamic_cast<wxScrollBar*>(win)) {
                 win->SetLabel(Label(s->text));
             }
         }
         if (what & AFX_CHANGE_STYLE) {
             win->Enable(s->IsEnabled());
-            if (auto* t = wxDynamicCast(win, wxTextCtrl)) t->SetEditable(!(s->style & ES_READONLY));
-            if (auto* t = wxDynamicCast(win, wxTextCtrl)) {
+            if (auto* t = dynamic_cast<wxTextCtrl*>(win)) t->SetEditable(!(s->style & ES_READONLY));
+            if (auto* t = dynamic_cast<wxTextCtrl*>(win)) {
                 if (!t->IsMultiLine()) t->SetMaxLength(s->nLimitText > 0 ? s->nLimitText : 0);
             }
-            if (auto* b = wxDynamicCast(win, wxButton)) {
+            if (auto* b = dynamic_cast<wxButton*>(win)) {
                 if ((s->style & 0xF) == BS_DEFPUSHBUTTON) b->SetDefault();
             }
-            if (auto* tc = wxDynamicCast(win, wxTreeCtrl)) tc->SetWindowStyleFlag(TreeStyle(s->style) | (tc->GetWindowStyleFlag() & wxBORDER_MASK));
+            if (auto* tc = dynamic_cast<wxTreeCtrl*>(win)) tc->SetWindowStyleFlag(TreeStyle(s->style) | (tc->GetWindowStyleFlag() & wxBORDER_MASK));
         }
         if (what & AFX_CHANGE_RECT) ApplyRect(s, *face);
         if (what & (AFX_CHANGE_ITEMS | AFX_CHANGE_SELECTION | AFX_CHANGE_IMAGE)) {
-            if (auto* lb = wxDynamicCast(win, wxListBox)) {
+            if (auto* lb = dynamic_cast<wxListBox*>(win)) {
                 if (what & AFX_CHANGE_ITEMS) FillList(s, lb);
                 ShowListSelection(s, lb, lb->HasMultipleSelection());
             } else if (face->comboList) {
                 if (what & AFX_CHANGE_ITEMS) FillList(s, face->comboList);
                 ShowListSelection(s, face->comboList, false);
-            } else if (auto* cb = wxDynamicCast(win, wxComboBox)) {
+            } else if (auto* cb = dynamic_cast<wxComboBox*>(win)) {
                 if (what & AFX_CHANGE_ITEMS) {
                     wxArrayString items;
                     for (const AFX_LISTITEM& it : s->items) items.Add(Label(it.text));
@@ -1104,15 +1105,15 @@ private:
                 }
                 if (s->nCurSel >= 0 && s->nCurSel < static_cast<int>(cb->GetCount())) cb->SetSelection(s->nCurSel);
                 if (cb->GetValue() != Label(s->text)) cb->ChangeValue(Label(s->text));
-            } else if (auto* tc = wxDynamicCast(win, wxTreeCtrl)) {
+            } else if (auto* tc = dynamic_cast<wxTreeCtrl*>(win)) {
                 if (what & AFX_CHANGE_IMAGE) ShowTreeImages(s, *face, tc);
                 if (what & (AFX_CHANGE_ITEMS | AFX_CHANGE_IMAGE)) FillTree(s, *face, tc);
                 auto it = face->treeItems.find(s->pTreeSel);
                 if (it != face->treeItems.end()) tc->SelectItem(it->second);
                 else if (tc->GetSelection().IsOk()) tc->Unselect();
-            } else if (auto* t = wxDynamicCast(win, wxTextCtrl)) {
+            } else if (auto* t = dynamic_cast<wxTextCtrl*>(win)) {
                 if (what & AFX_CHANGE_SELECTION) t->SetSelection(s->nSelStart, s->nSelEnd);
-            } else if (auto* sb = wxDynamicCast(win, wxStaticBitmap)) {
+            } else if (auto* sb = dynamic_cast<wxStaticBitmap*>(win)) {
                 UINT id = s->nImageID;
                 if (id == 0 && s->text.GetLength() > 1 && s->text[0] == '#') id = static_cast<UINT>(atoi(s->text.Mid(1)));
                 const AFX_BITMAP* bmp = ((s->style & 0x1F) == SS_ICON) ? AfxFindIconResource(id) : AfxFindBitmapResource(id);
@@ -1121,7 +1122,7 @@ private:
         }
         if (what & AFX_CHANGE_CHECK) ShowCheck(s, win);
         if (what & AFX_CHANGE_VALUE) {
-            if (auto* sb = wxDynamicCast(win, wxScrollBar)) {
+            if (auto* sb = dynamic_cast<wxScrollBar*>(win)) {
                 int range = wxMax(s->nScrollMax - s->nScrollMin + 1, 1);
                 sb->SetScrollbar(s->nScrollPos - s->nScrollMin, 1, range, 1);
             } else {

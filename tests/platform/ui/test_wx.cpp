@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,8 +43,14 @@ bool StartXvfb() {
     if (pid < 0) return false;
     if (pid == 0) {
         close(fds[0]);
+        // The server goes when this program goes, however it ends, and
+        // keeps none of its output pipes open.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         FILE* devnull = std::fopen("/dev/null", "w");
-        if (devnull) dup2(fileno(devnull), 2);
+        if (devnull) {
+            dup2(fileno(devnull), 1);
+            dup2(fileno(devnull), 2);
+        }
         std::string fd = std::to_string(fds[1]);
         execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
@@ -105,6 +112,13 @@ public:
         XFlush(m_d);
         Pause(150);
     }
+    // Without a window manager, keys go to the window under the pointer.
+    void PointAt(int x, int y) {
+        XTestFakeMotionEvent(m_d, -1, x, y, 0);
+        XSetInputFocus(m_d, PointerRoot, RevertToPointerRoot, CurrentTime);
+        XFlush(m_d);
+        Pause(100);
+    }
     void Key(KeySym sym) {
         KeyCode code = XKeysymToKeycode(m_d, sym);
         XTestFakeKeyEvent(m_d, code, True, 0);
@@ -158,8 +172,9 @@ TEST_P(DesktopDialog, OpensWithEveryControlInPlaceAndIsPhotographed) {
         EXPECT_EQ(face.left, c->rect.left) << "control " << c->nID;
         EXPECT_EQ(face.top, c->rect.top) << "control " << c->nID;
         EXPECT_EQ(face.Width(), c->rect.Width()) << "control " << c->nID;
-        if (c->kind != AFX_KIND_COMBOBOX || (c->style & 3) == CBS_SIMPLE)
+        if (c->kind != AFX_KIND_COMBOBOX || (c->style & 3) == CBS_SIMPLE) {
             EXPECT_EQ(face.Height(), c->rect.Height()) << "control " << c->nID;
+        }
     }
 
     int w = 0, h = 0;
@@ -205,6 +220,7 @@ TEST(DesktopInput, ClickAndKeysEndTheDialogThroughItsDefaultButton) {
         if (!in.ok()) return;
         for (int i = 0; i < 200 && !dlg.ready; ++i) XInput::Pause(25);
         XInput::Pause(800);
+        in.PointAt(dlg.edit.x, dlg.edit.y);
         in.Click(dlg.edit.x, dlg.edit.y);
         in.Key(XK_7);
         in.Key(XK_Return);
@@ -220,6 +236,8 @@ TEST(DesktopInput, MessageBoxAnswersWithTheButtonPressed) {
         XInput in;
         if (!in.ok()) return;
         XInput::Pause(1200);
+        // With no window to own it, the box stands in the middle of the screen.
+        in.PointAt(640, 512);
         in.Key(XK_Return);
     });
     int answer = AfxMessageBox("LAS File Created", MB_OK | MB_ICONINFORMATION);
