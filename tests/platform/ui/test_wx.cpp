@@ -231,6 +231,49 @@ TEST(DesktopInput, ClickAndKeysEndTheDialogThroughItsDefaultButton) {
     EXPECT_STREQ(dlg.typed, "7");
 }
 
+// The log chooser: a click on the first line of its sorted list selects
+// that line in the window model; Enter ends the dialog.
+class CPickDlg : public CDialog {
+public:
+    CPickDlg() : CDialog(115) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        auto* list = static_cast<CListBox*>(GetDlgItem(1035));
+        list->AddString("LOG-B");
+        list->AddString("LOG-A");
+        CRect r;
+        list->GetWindowRect(&r);
+        firstLine = CPoint(r.left + 20, r.top + 8);
+        ready = true;
+        return TRUE;
+    }
+    void OnOK() override {
+        auto* list = static_cast<CListBox*>(GetDlgItem(1035));
+        if (list->GetCurSel() >= 0) list->GetText(list->GetCurSel(), chosen);
+        CDialog::OnOK();
+    }
+    CPoint firstLine;
+    CString chosen;
+    std::atomic<bool> ready{false};
+};
+
+TEST(DesktopInput, ClickInAListSelectsTheLineInTheModel) {
+    CPickDlg dlg;
+    std::thread user([&dlg] {
+        XInput in;
+        if (!in.ok()) return;
+        for (int i = 0; i < 200 && !dlg.ready; ++i) XInput::Pause(25);
+        XInput::Pause(800);
+        in.PointAt(dlg.firstLine.x, dlg.firstLine.y);
+        in.Click(dlg.firstLine.x, dlg.firstLine.y);
+        in.Key(XK_Return);
+    });
+    INT_PTR code = dlg.DoModal();
+    user.join();
+    EXPECT_EQ(code, IDOK);
+    EXPECT_STREQ(dlg.chosen, "LOG-A");
+}
+
 TEST(DesktopInput, MessageBoxAnswersWithTheButtonPressed) {
     std::thread user([] {
         XInput in;
