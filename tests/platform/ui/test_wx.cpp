@@ -26,6 +26,7 @@
 
 #include "res/res.h"
 #include "ui/afxwin.h"
+#include "ui/wndimpl.h"
 #include "ui/wx/wxbackend.h"
 
 namespace fs = std::filesystem;
@@ -361,6 +362,69 @@ TEST(DesktopLoop, WatchedDescriptorCallsBackFromTheLoop) {
     ASSERT_EQ(write(fds[1], "y", 1), 1);
     for (int i = 0; i < 10; ++i) backend->PumpMessages();
     EXPECT_EQ(calls, 1);
+    close(fds[0]);
+    close(fds[1]);
+}
+
+// Messages posted while a loop runs are delivered by that loop: a dialog
+// that posts itself Cancel from OnInitDialog ends with IDCANCEL.
+class CSelfCancellingDlg : public CDialog {
+public:
+    CSelfCancellingDlg() : CDialog(111) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        PostMessage(WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+    }
+};
+
+TEST(DesktopLoop, PostedMessagesReachTheModalLoop) {
+    CSelfCancellingDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+}
+
+// A modal dialog run from inside another one's loop ends first; the outer
+// one then ends with its own code.
+class COuterDlg : public CDialog {
+public:
+    COuterDlg() : CDialog(115) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        PostMessage(WM_USER + 5);
+        return TRUE;
+    }
+    afx_msg LRESULT OnRunInner(WPARAM, LPARAM) {
+        CSelfCancellingDlg inner;
+        innerCode = inner.DoModal();
+        EndDialog(IDOK);
+        return 0;
+    }
+    INT_PTR innerCode = 0;
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(COuterDlg, CDialog)
+    ON_MESSAGE(WM_USER + 5, OnRunInner)
+END_MESSAGE_MAP()
+
+TEST(DesktopLoop, NestedModalLoopsEndInnermostFirst) {
+    COuterDlg dlg;
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(dlg.innerCode, IDCANCEL);
+}
+
+TEST(DesktopLoop, QuitPostedFromAWatchEndsTheApplicationLoop) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    CUiBackend* backend = AfxGetDesktopBackend();
+    UINT_PTR watch = backend->WatchFd(fds[0], [&] {
+        char c;
+        if (read(fds[0], &c, 1) == 1) PostQuitMessage(7);
+    });
+    ASSERT_EQ(write(fds[1], "q", 1), 1);
+    EXPECT_EQ(backend->RunMessageLoop(), 7);
+    backend->UnwatchFd(watch);
+    AfxResetMessageQueue();
     close(fds[0]);
     close(fds[1]);
 }
