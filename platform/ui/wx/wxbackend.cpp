@@ -262,6 +262,42 @@ private:
     HWND m_hWnd;
 };
 
+// A static text with a sunken edge (SS_SUNKEN): GTK labels draw no border,
+// so this one draws the edge and its text itself.
+class CSunkenText : public wxWindow {
+public:
+    CSunkenText(wxWindow* parent, const wxRect& rc, int align)
+        : wxWindow(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(), wxBORDER_NONE), m_align(align) {
+        SetBackgroundStyle(wxBG_STYLE_PAINT);
+        Bind(wxEVT_PAINT, &CSunkenText::OnPaint, this);
+    }
+    void SetText(const wxString& text) {
+        if (text == m_text) return;
+        m_text = text;
+        Refresh(false);
+    }
+
+private:
+    void OnPaint(wxPaintEvent&) {
+        wxPaintDC dc(this);
+        wxSize sz = GetClientSize();
+        dc.SetPen(*wxTRANSPARENT_PEN);
+        dc.SetBrush(wxBrush(GetParent()->GetBackgroundColour()));
+        dc.DrawRectangle(0, 0, sz.x, sz.y);
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNSHADOW)));
+        dc.DrawLine(0, 0, sz.x - 1, 0);
+        dc.DrawLine(0, 0, 0, sz.y - 1);
+        dc.SetPen(wxPen(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNHIGHLIGHT)));
+        dc.DrawLine(sz.x - 1, 0, sz.x - 1, sz.y);
+        dc.DrawLine(0, sz.y - 1, sz.x, sz.y - 1);
+        dc.SetFont(GetFont());
+        dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNTEXT));
+        dc.DrawLabel(m_text, wxRect(2, 0, sz.x - 4, sz.y), m_align | wxALIGN_TOP);
+    }
+    wxString m_text;
+    int m_align;
+};
+
 // The face of a dialog: keys and the close box go to the layer.
 class CDialogFace : public wxDialog {
 public:
@@ -311,9 +347,15 @@ private:
     HWND m_hWnd;
 };
 
-// Text of a list line with its tabs laid out at the list's tab stops.
+// Text of a list line with its tabs laid out at the list's tab stops (a
+// list without LBS_USETABSTOPS shows a tab as a blank).
 wxString ExpandTabs(const AFX_WNDSTATE* s, wxWindow* win, const CString& text) {
     if (text.Find('\t') < 0) return wxString(text.GetString());
+    if (s->kind != AFX_KIND_LISTBOX || !(s->style & LBS_USETABSTOPS)) {
+        wxString plain(text.GetString());
+        plain.Replace("\t", " ");
+        return plain;
+    }
     wxClientDC dc(win);
     dc.SetFont(win->GetFont());
     CSize base = s->parent ? s->parent->baseUnits : CSize(6, 13);
@@ -819,8 +861,11 @@ private:
                 if (type == SS_GRAYRECT) p->SetBackgroundColour(wxColour(128, 128, 128));
                 if (type == SS_WHITERECT) p->SetBackgroundColour(*wxWHITE);
                 win = p;
+            } else if (st & SS_SUNKEN) {
+                int align = type == SS_CENTER ? wxALIGN_CENTRE_HORIZONTAL : type == SS_RIGHT ? wxALIGN_RIGHT : wxALIGN_LEFT;
+                win = new CSunkenText(parent, rc, align);
             } else {
-                long ss = wxST_NO_AUTORESIZE | ((st & SS_SUNKEN) ? long(wxBORDER_SUNKEN) : border);
+                long ss = wxST_NO_AUTORESIZE | border;
                 if (type == SS_CENTER) ss |= wxALIGN_CENTRE_HORIZONTAL;
                 else if (type == SS_RIGHT) ss |= wxALIGN_RIGHT;
                 else ss |= wxALIGN_LEFT;
@@ -991,6 +1036,21 @@ private:
         }
     }
 
+    // Tab stops (dialog units) of a multi-line edit field, on its text view.
+    void ShowEditTabStops(AFX_WNDSTATE* s, wxTextCtrl* t) {
+        if (s->tabStops.empty()) return;
+        GtkWidget* scrolled = static_cast<GtkWidget*>(t->GetHandle());
+        GtkWidget* view = scrolled && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
+        if (!view || !GTK_IS_TEXT_VIEW(view)) return;
+        CSize base = s->parent ? s->parent->baseUnits : CSize(6, 13);
+        if (base.cx <= 0) base.cx = 6;
+        PangoTabArray* tabs = pango_tab_array_new(static_cast<gint>(s->tabStops.size()), TRUE);
+        for (size_t i = 0; i < s->tabStops.size(); ++i)
+            pango_tab_array_set_tab(tabs, static_cast<gint>(i), PANGO_TAB_LEFT, s->tabStops[i] * base.cx / 4);
+        gtk_text_view_set_tabs(GTK_TEXT_VIEW(view), tabs);
+        pango_tab_array_free(tabs);
+    }
+
     void FillList(AFX_WNDSTATE* s, wxListBox* lb) {
         wxArrayString items;
         for (const AFX_LISTITEM& it : s->items) items.Add(ExpandTabs(s, lb, it.text));
@@ -1068,6 +1128,8 @@ private:
                 if (cb->GetValue() != Label(s->text)) cb->ChangeValue(Label(s->text));
             } else if (face->comboEdit) {
                 if (face->comboEdit->GetValue() != Label(s->text)) face->comboEdit->ChangeValue(Label(s->text));
+            } else if (auto* sunken = dynamic_cast<CSunkenText*>(win)) {
+                sunken->SetText(Label(s->text));
             } else if (auto* st = dynamic_cast<wxStaticText*>(win)) {
                 if (s->style & SS_NOPREFIX) st->SetLabelText(Label(s->text));
                 else st->SetLabel(Label(s->text));
@@ -1083,6 +1145,14 @@ private:
             if (auto* t = dynamic_cast<wxTextCtrl*>(win)) t->SetEditable(!(s->style & ES_READONLY));
             if (auto* t = dynamic_cast<wxTextCtrl*>(win)) {
                 if (!t->IsMultiLine()) t->SetMaxLength(s->nLimitText > 0 ? s->nLimitText : 0);
+                else ShowEditTabStops(s, t);
+            }
+            // Tab stops of a list box: its lines are laid out again.
+            if (auto* lb = dynamic_cast<wxListBox*>(win)) {
+                if (!(what & AFX_CHANGE_ITEMS)) {
+                    FillList(s, lb);
+                    ShowListSelection(s, lb, lb->HasMultipleSelection());
+                }
             }
             if (auto* b = dynamic_cast<wxButton*>(win)) {
                 if ((s->style & 0xF) == BS_DEFPUSHBUTTON) b->SetDefault();

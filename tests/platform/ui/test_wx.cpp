@@ -154,6 +154,22 @@ TEST_P(DesktopDialog, OpensWithEveryControlInPlaceAndIsPhotographed) {
     ASSERT_NE(tmpl, nullptr);
     EXPECT_EQ(s->children.size(), tmpl->items.size());
 
+    // Sample content, so that the photograph shows lines laid out at tab
+    // stops as the export and import dialogs set them.
+    for (AFX_WNDSTATE* c : s->children) {
+        CWnd* w = CWnd::FromHandle(AfxHandleOf(c));
+        if (c->kind == AFX_KIND_LISTBOX) {
+            int stops[2] = {90, 95};
+            w->SendMessage(LB_SETTABSTOPS, 2, (LPARAM)stops);
+            for (const char* line : {"DEPT.\tM", "GR.\tGAPI", "NPHI.\tV/V"})
+                w->SendMessage(LB_ADDSTRING, 0, (LPARAM)line);
+        } else if (c->kind == AFX_KIND_EDIT && (c->style & ES_MULTILINE)) {
+            int stops[2] = {70, 95};
+            w->SendMessage(EM_SETTABSTOPS, 2, (LPARAM)stops);
+            w->SetWindowText("UWI\t100/01-02-003-04W5/00\r\nWell Name\tDEMO 1\r\nCompany\tVELTRANO");
+        }
+    }
+
     fs::path dir = VEXO_SCREENSHOT_DIR;
     fs::create_directories(dir);
     fs::path png = dir / ("dialog-" + std::to_string(id) + ".png");
