@@ -283,7 +283,7 @@ void AfxPaintWindow(HWND hWnd, CDCFace* pFace, BOOL bErase) {
 BOOL AfxRegisterClass(WNDCLASS* lpWndClass) {
     if (lpWndClass == nullptr || lpWndClass->lpszClassName == nullptr) return FALSE;
     CString key = upper(lpWndClass->lpszClassName);
-    if (windowClasses().count(key)) return FALSE;  // already registered, as the platform answers
+    if (windowClasses().count(key)) return TRUE;  // already there: the first registration stays
     WNDCLASS wc = *lpWndClass;
     wc.lpszClassName = nullptr;
     windowClasses()[key] = wc;
@@ -873,6 +873,11 @@ CFont* CWnd::GetFont() const { return nullptr; }
 // Geometry.
 
 void CWnd::GetWindowRect(LPRECT lpRect) const {
+    if (this == GetDesktopWindow() && lpRect) {
+        CSize scr = AfxGetUiBackend()->GetScreenSize();
+        *lpRect = CRect(0, 0, scr.cx, scr.cy);
+        return;
+    }
     AFX_WNDSTATE* s = GetState();
     if (s == nullptr || lpRect == nullptr) return;
     CRect r = s->rect;
@@ -884,6 +889,10 @@ void CWnd::GetWindowRect(LPRECT lpRect) const {
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const {
+    if (this == GetDesktopWindow() && lpRect) {
+        GetWindowRect(lpRect);
+        return;
+    }
     AFX_WNDSTATE* s = GetState();
     if (s == nullptr || lpRect == nullptr) return;
     *lpRect = s->ClientRect();
@@ -974,7 +983,9 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
         CSize scr = AfxGetUiBackend()->GetScreenSize();
         rcArea = CRect(0, 0, scr.cx, scr.cy);
         AFX_WNDSTATE* center = pAlternateOwner ? pAlternateOwner->GetState() : s->owner;
-        if (center == nullptr) {
+        if (pAlternateOwner == GetDesktopWindow()) {
+            center = nullptr;  // centred on the screen
+        } else if (center == nullptr) {
             CWnd* pMain = AfxGetMainWnd();
             center = pMain ? pMain->GetState() : nullptr;
         }

@@ -118,7 +118,8 @@ public:
     // A device context for the client area (release it with ReleaseDC).
     CDC* GetDC();
     int ReleaseDC(CDC* pDC);
-    // The screen as a window: its device context gives the screen's metrics.
+    // The screen as a window: its rectangle is the screen's, its device
+    // context gives the screen's metrics, centring on it centres on the screen.
     static CWnd* GetDesktopWindow();
     void Invalidate(BOOL bErase = TRUE);
     void InvalidateRect(LPCRECT lpRect, BOOL bErase = TRUE);

@@ -485,6 +485,26 @@ TEST_F(WindowTest, ComboScrollBarAndTree) {
     dlg.DestroyWindow();
 }
 
+TEST_F(WindowTest, CentringOnTheDesktopOrTheOwnerStaysOnTheScreen) {
+    uitest::SetScreenSize(1000, 700);
+    CDialog owner;
+    ASSERT_TRUE(owner.Create(IDD_LISTS, nullptr));
+    owner.MoveWindow(CRect(700, 500, 1100, 800));  // partly off the screen
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(IDD_LISTS, &owner));
+    CRect r;
+    dlg.CenterWindow(CWnd::GetDesktopWindow());
+    dlg.GetWindowRect(r);
+    EXPECT_EQ(r.left, 500 - r.Width() / 2);
+    EXPECT_EQ(r.top, 350 - r.Height() / 2);
+    dlg.CenterWindow();  // on its owner, then pushed back onto the screen
+    dlg.GetWindowRect(r);
+    EXPECT_EQ(r.right, 1000);
+    EXPECT_EQ(r.bottom, 700);
+    owner.DestroyWindow();
+    EXPECT_EQ(dlg.m_hWnd, nullptr);  // owned windows go with their owner
+}
+
 // ---------------------------------------------------------------------------
 // Message boxes, file dialogs, wait cursor, strings
 
