@@ -43,7 +43,7 @@ struct HeadlessData {
 };
 
 HeadlessData& data() {
-    static HeadlessData d;
+    static auto& d = *new HeadlessData;  // lives as long as the process
     return d;
 }
 
@@ -273,8 +273,8 @@ CWnd* itemOf(CWnd* pParent, int nID) {
 }  // namespace
 
 CUiBackend* AfxGetHeadlessBackend() {
-    static CHeadlessBackend backend;
-    return &backend;
+    static auto* backend = new CHeadlessBackend;  // lives as long as the process
+    return backend;
 }
 
 namespace uitest {

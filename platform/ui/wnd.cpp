@@ -16,12 +16,14 @@
 IMPLEMENT_DYNAMIC(CWnd, CCmdTarget)
 
 namespace {
+// The layer's tables live as long as the process, so that window objects
+// destroyed during the program's exit still find them.
 std::unordered_set<AFX_WNDSTATE*>& liveWindows() {
-    static std::unordered_set<AFX_WNDSTATE*> s;
+    static auto& s = *new std::unordered_set<AFX_WNDSTATE*>;
     return s;
 }
 std::map<CString, WNDCLASS>& windowClasses() {
-    static std::map<CString, WNDCLASS> m;
+    static auto& m = *new std::map<CString, WNDCLASS>;
     return m;
 }
 struct Posted {
@@ -30,7 +32,7 @@ struct Posted {
     int nQuitCode = 0;
 };
 Posted& posted() {
-    static Posted p;
+    static auto& p = *new Posted;
     return p;
 }
 struct CurrentMsg {
@@ -40,7 +42,7 @@ struct CurrentMsg {
     LPARAM lParam;
 };
 std::vector<CurrentMsg>& currentMessages() {
-    static std::vector<CurrentMsg> v;
+    static auto& v = *new std::vector<CurrentMsg>;
     return v;
 }
 CUiBackend* g_pBackend = nullptr;
@@ -83,7 +85,7 @@ CUiBackend* AfxGetUiBackend() {
 BOOL IsWindow(HWND hWnd) { return hWnd != nullptr && liveWindows().count(AfxWndState(hWnd)) != 0; }
 
 std::vector<AFX_WNDSTATE*>& AfxTopLevelWindows() {
-    static std::vector<AFX_WNDSTATE*> v;  // back: top of the z-order
+    static auto& v = *new std::vector<AFX_WNDSTATE*>;  // back: top of the z-order
     return v;
 }
 
