@@ -35,6 +35,7 @@ enum : UINT {
     IDC_COMBO = 1012,
     IDC_SCROLL = 1013,
     IDC_TREE = 1014,
+    IDC_RADIO1 = 1020,
 };
 
 AFX_DLGITEM item(UINT id, LPCSTR cls, LPCSTR text, DWORD style, int x, int y, int cx, int cy) {
@@ -66,6 +67,9 @@ const AFX_RESOURCES& resources() {
             item(IDC_SCROLL, "SCROLLBAR", "", SBS_VERT, 110, 70, 10, 60),
             item(IDC_TREE, "SysTreeView32", "", WS_BORDER, 125, 70, 90, 100),
             item(IDOK, "BUTTON", "OK", BS_DEFPUSHBUTTON, 5, 180, 50, 14),
+            item(IDC_RADIO1, "BUTTON", "Constant", BS_AUTORADIOBUTTON | WS_GROUP, 60, 150, 50, 10),
+            item(IDC_RADIO1 + 1, "BUTTON", "Curve depths", BS_AUTORADIOBUTTON, 60, 162, 50, 10),
+            item(IDC_RADIO1 + 2, "BUTTON", "Other group", BS_AUTORADIOBUTTON | WS_GROUP, 60, 174, 50, 10),
         };
         r.dialogs.push_back(lists);
         r.strings.push_back({200, "Loaded from the table"});
@@ -503,6 +507,31 @@ TEST_F(WindowTest, CentringOnTheDesktopOrTheOwnerStaysOnTheScreen) {
     EXPECT_EQ(r.bottom, 700);
     owner.DestroyWindow();
     EXPECT_EQ(dlg.m_hWnd, nullptr);  // owned windows go with their owner
+}
+
+class CRadioDlg : public CDialog {
+public:
+    int m_nMode = 1;
+
+protected:
+    void DoDataExchange(CDataExchange* pDX) override { DDX_Radio(pDX, IDC_RADIO1, m_nMode); }
+};
+
+TEST_F(WindowTest, RadioGroupExchangesTheIndexOfItsCheckedButton) {
+    CRadioDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_LISTS, nullptr));  // the exchange shows m_nMode
+    EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_RADIO1), 0u);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_RADIO1 + 1), 1u);
+    uitest::Click(&dlg, IDC_RADIO1 + 2);  // another group: ours keeps its check
+    EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_RADIO1 + 1), 1u);
+    uitest::Click(&dlg, IDC_RADIO1);
+    EXPECT_EQ(dlg.IsDlgButtonChecked(IDC_RADIO1 + 1), 0u);
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(dlg.m_nMode, 0);
+    dlg.CheckDlgButton(IDC_RADIO1, BST_UNCHECKED);
+    ASSERT_TRUE(dlg.UpdateData(TRUE));
+    EXPECT_EQ(dlg.m_nMode, -1);  // none checked
+    dlg.DestroyWindow();
 }
 
 // ---------------------------------------------------------------------------
