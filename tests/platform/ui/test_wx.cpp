@@ -120,6 +120,15 @@ public:
         XFlush(m_d);
         Pause(100);
     }
+    void SelectAll() {
+        KeyCode ctrl = XKeysymToKeycode(m_d, XK_Control_L), a = XKeysymToKeycode(m_d, XK_a);
+        XTestFakeKeyEvent(m_d, ctrl, True, 0);
+        XTestFakeKeyEvent(m_d, a, True, 0);
+        XTestFakeKeyEvent(m_d, a, False, 0);
+        XTestFakeKeyEvent(m_d, ctrl, False, 0);
+        XFlush(m_d);
+        Pause(100);
+    }
     void Key(KeySym sym) {
         KeyCode code = XKeysymToKeycode(m_d, sym);
         XTestFakeKeyEvent(m_d, code, True, 0);
@@ -303,6 +312,42 @@ TEST(DesktopInput, MessageBoxAnswersWithTheButtonPressed) {
     int answer = AfxMessageBox("LAS File Created", MB_OK | MB_ICONINFORMATION);
     user.join();
     EXPECT_EQ(answer, IDOK);
+}
+
+// The save form of the file dialog: a name typed into it comes back as a
+// path in the folder it opened on, with the default extension added.
+TEST(DesktopInput, FileDialogReturnsTheTypedName) {
+    fs::path dir = fs::temp_directory_path() / ("wx-filedlg-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    AFX_FILEDIALOG_PARAMS p;
+    p.bOpenFileDialog = FALSE;
+    p.strTitle = "Choose LAS filename";
+    p.strDefExt = "las";
+    p.strFileName = "*.las";
+    p.strInitialDir = dir.string().c_str();
+    p.strFilter = "LAS files (*.las) | *.las ||";
+    p.dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    // The chooser takes a while to come up the first time: the name is
+    // typed again (over whatever the field holds) until the dialog answers.
+    std::atomic<bool> answered{false};
+    std::thread user([&answered] {
+        XInput in;
+        if (!in.ok()) return;
+        for (int round = 0; round < 20 && !answered; ++round) {
+            XInput::Pause(1500);
+            if (answered) break;
+            in.PointAt(400, 300);
+            in.SelectAll();
+            for (KeySym k : {XK_w, XK_e, XK_l, XK_l, XK_1}) in.Key(k);
+            in.Key(XK_Return);
+        }
+    });
+    BOOL ok = AfxGetDesktopBackend()->FileDialog(p);
+    answered = true;
+    user.join();
+    EXPECT_TRUE(ok);
+    EXPECT_STREQ(p.strPathName, (dir / "well1.las").string().c_str());
+    fs::remove_all(dir);
 }
 
 // A window of a registered class paints itself through CDC; what it draws
