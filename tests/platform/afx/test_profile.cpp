@@ -1,6 +1,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -189,16 +190,39 @@ TEST_F(ProfileTest, WriteIntoAMissingFolderFails) {
 }
 
 TEST_F(ProfileTest, ReadOnlyFolderOrUnreadableFileFails) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
     Spit(m_path, "[A]\r\nk=v\r\n");
-    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    EXPECT_FALSE(m_app.WriteProfileString("A", "k", "w"));
-    std::filesystem::permissions(m_dir, std::filesystem::perms::owner_all);
-    EXPECT_EQ(Slurp(m_path), "[A]\r\nk=v\r\n");
-    std::filesystem::permissions(m_path, std::filesystem::perms::none);
-    EXPECT_FALSE(m_app.WriteProfileString("A", "j", "w"));
-    std::filesystem::permissions(m_path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(Slurp(m_path), "[A]\r\nk=v\r\n");
+    // Permissions do not bind the superuser, so as root the checks run in a
+    // child that has given up its rights and owns the folder.
+    auto checks = [this]() -> bool {
+        namespace fs = std::filesystem;
+        bool ok = true;
+        fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
+        ok &= !m_app.WriteProfileString("A", "k", "w");
+        fs::permissions(m_dir, fs::perms::owner_all);
+        ok &= Slurp(m_path) == "[A]\r\nk=v\r\n";
+        fs::permissions(m_path, fs::perms::none);
+        ok &= !m_app.WriteProfileString("A", "j", "w");
+        fs::permissions(m_path, fs::perms::owner_read | fs::perms::owner_write);
+        ok &= Slurp(m_path) == "[A]\r\nk=v\r\n";
+        return ok;
+    };
+    if (geteuid() != 0) {
+        EXPECT_TRUE(checks());
+        return;
+    }
+    const uid_t nobody = 65534;
+    ASSERT_EQ(chown(m_dir.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(chown(m_path.c_str(), nobody, nobody), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+        _exit(checks() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a write went through or lost data; 2: could not drop rights";
 }
 
 TEST_F(ProfileTest, FileModeIsKept) {
