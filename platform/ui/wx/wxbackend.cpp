@@ -462,7 +462,9 @@ public:
         }
         if (!face->win) return;
         s->pFace = face.release();
-        Refresh(hWnd, ~0u);
+        // Everything the record holds, except focus and z-order, which the
+        // layer gives when they change.
+        Refresh(hWnd, ~0u & ~(AFX_CHANGE_FOCUS | AFX_CHANGE_ZORDER));
     }
 
     void OnDestroy(HWND hWnd) override {
@@ -964,10 +966,18 @@ private:
         face.win = win;
         win->SetFont(parent->GetFont());
         if (s->kind != AFX_KIND_PROGRESS && s->kind != AFX_KIND_WINDOW) {
-            win->Bind(wxEVT_SET_FOCUS, [this, h](wxFocusEvent& e) {
+            auto onFocus = [this, h](wxFocusEvent& e) {
                 e.Skip();
-                if (!IsQuiet() && IsWindow(h)) AfxUserSetFocus(h);
-            });
+                if (IsQuiet() || !IsWindow(h)) return;
+                // Focus the layer gave itself comes back from the toolkit
+                // later: it is not news.
+                AFX_WNDSTATE* top = AfxWndState(h);
+                while (top->parent) top = top->parent;
+                if (top->hWndFocus != h) AfxUserSetFocus(h);
+            };
+            win->Bind(wxEVT_SET_FOCUS, onFocus);
+            if (face.comboEdit) face.comboEdit->Bind(wxEVT_SET_FOCUS, onFocus);
+            if (face.comboList) face.comboList->Bind(wxEVT_SET_FOCUS, onFocus);
         }
     }
 
