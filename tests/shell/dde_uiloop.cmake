@@ -1,0 +1,6 @@
+add_executable(test_dde_uiloop ${CMAKE_CURRENT_LIST_DIR}/test_dde_uiloop.cpp)
+target_link_libraries(test_dde_uiloop PRIVATE shell platform_ui platform_dde GTest::gtest_main)
+target_include_directories(test_dde_uiloop PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(test_dde_uiloop PRIVATE VELTRANO_PEER="$<TARGET_FILE:veltrano_peer>")
+add_dependencies(test_dde_uiloop veltrano_peer)
+gtest_discover_tests(test_dde_uiloop DISCOVERY_TIMEOUT 30)
