@@ -382,6 +382,7 @@ private:
     void UpdateKeyFromFields(RowKey& key);
     void ExecuteWrite(HSTMT hstmt, LPCSTR lpszSQL);
     long NextLive(long nFrom, int nStep) const;
+    void PositionOnFirstRow();
     void ReleaseStatements();
     void ThrowOwn(RETCODE nCode);
 

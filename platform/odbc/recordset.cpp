@@ -237,20 +237,7 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
     m_bUpdatable = bWritable;
     m_bAppendable = bWritable;
     m_nEditMode = noMode;
-    m_bDeleted = FALSE;
-    m_bEOFSeen = FALSE;
-    m_lRecordCount = 0;
-    long first = NextLive(-1, 1);
-    if (first < static_cast<long>(m_keys.size())) {
-        m_bBOF = m_bEOF = FALSE;
-        m_lCurrentRecord = first;
-        m_lRecordCount = 1;
-        FetchCurrent();
-    } else {
-        m_bBOF = m_bEOF = TRUE;
-        m_lCurrentRecord = -1;
-        m_bEOFSeen = TRUE;
-    }
+    PositionOnFirstRow();
 }
 
 CString CRecordset::KeyWhere() const {
@@ -578,6 +565,16 @@ BOOL CRecordset::Requery() {
     for (size_t i = 0; i < m_keyColumns.size(); ++i) keyCols += (i ? "," : "") + m_keyColumns[i];
     m_strKeySQL = "SELECT " + keyCols + " FROM " + m_strTableName + tail;
     ReadKeys();
+    PositionOnFirstRow();
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
+// Moving
+
+// After the row keys have been read: the first live row becomes current, or
+// the set is empty (BOF and EOF both on).
+void CRecordset::PositionOnFirstRow() {
     m_bDeleted = FALSE;
     m_bEOFSeen = FALSE;
     m_lRecordCount = 0;
@@ -592,11 +589,7 @@ BOOL CRecordset::Requery() {
         m_lCurrentRecord = -1;
         m_bEOFSeen = TRUE;
     }
-    return TRUE;
 }
-
-// ---------------------------------------------------------------------------
-// Moving
 
 long CRecordset::NextLive(long nFrom, int nStep) const {
     long n = m_bStatic ? static_cast<long>(m_staticRows.size()) : static_cast<long>(m_keys.size());
