@@ -181,7 +181,7 @@ const ControlCase kControls[] = {
     {112, 2, "push", "Exit", 370, 247, 60, 14, true},
     {112, -1, "group", "From LAS File", 5, 5, 180, 40, true},
     {112, 5037, "push", "Choose File:", 8, 23, 52, 14, true},
-    {112, 5038, "edit", "", 64, 24, 116, 12, true, "ES_READONLY"},
+    {112, 5038, "edit", "", 64, 24, 116, 12, true, "ES_READONLY", "ES_AUTOHSCROLL"},
     {112, -1, "text", "LAS File Description", 10, 50, 85, 8, true},
     {112, 1027, "edit", "", 10, 60, 176, 135, true, "ES_MULTILINE|ES_READONLY|ES_WANTRETURN"},
     {112, 1047, "text", "LAS Curves List", 250, 13, 57, 8, true},

@@ -252,6 +252,9 @@ TEST_F(ProgressDlgTest, ModalWindowEndsWithOk) {
     dlg.m_strLabel = "Label line";
     dlg.m_strButtonText = "Stop";
     uitest::OnModal(IDD_PROGRESS, [](CDialog* d) {
+        CString caption;
+        d->GetWindowText(caption);
+        EXPECT_EQ(caption, "");  // no title given: the template's caption is replaced too
         EXPECT_EQ(uitest::GetText(d, IDC_LABEL), "Label line");
         EXPECT_EQ(uitest::GetText(d, IDCANCEL), "Stop");
         uitest::Click(d, IDCANCEL);  // no flag: nothing happens
