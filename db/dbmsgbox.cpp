@@ -1,9 +1,7 @@
 #include "db/dbmsgbox.h"
 
+#include "ui/afxwin.h"
+
 int DbMessageBox(HWND hWnd, LPCSTR lpszText, LPCSTR lpszCaption, UINT uType) {
-    (void)hWnd;
-    // The installed handler, read without changing it.
-    AFX_MESSAGEBOX_HANDLER handler = AfxSetMessageBoxHandler(nullptr);
-    AfxSetMessageBoxHandler(handler);
-    return handler(lpszText, lpszCaption ? lpszCaption : "", uType, 0);
+    return ::MessageBoxA(hWnd, lpszText, lpszCaption ? lpszCaption : "", uType);
 }

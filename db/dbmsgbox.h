@@ -1,6 +1,6 @@
 // The message boxes that the database classes show themselves (not the
-// framework's): owner, caption and type exactly as given, no defaults added.
-// They reach the same handler as every other message box of the program.
+// framework's): the platform's message box with owner, caption and type
+// exactly as given, no defaults added.
 #pragma once
 #include "afx/afx.h"
 

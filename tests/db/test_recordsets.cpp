@@ -30,26 +30,11 @@
 #include "db/systemsetupset.h"
 #include "db/wellset.h"
 #include "db/workscheduleset.h"
+#include "ui/testdriver.h"
 
 using namespace odbctest;
 
 namespace {
-
-// Message boxes shown while a test runs.
-struct Box {
-    std::string text, caption;
-    UINT type;
-};
-std::vector<Box> g_boxes;
-int CaptureBox(LPCSTR text, LPCSTR caption, UINT type, UINT) {
-    g_boxes.push_back({text ? text : "", caption ? caption : "", type});
-    return IDOK;
-}
-struct BoxCapture {
-    AFX_MESSAGEBOX_HANDLER old;
-    BoxCapture() : old(AfxSetMessageBoxHandler(CaptureBox)) { g_boxes.clear(); }
-    ~BoxCapture() { AfxSetMessageBoxHandler(old); }
-};
 
 std::string SchemaDir() { return Env("VEXO_TEST_DB_DIR"); }
 
@@ -341,6 +326,12 @@ TEST_P(WellDbTest, AddNewUpdateKeepsValuesAndHooksRun) {
     EXPECT_EQ(rs.resets, 1);
     EXPECT_FALSE(rs.Update());  // nothing set: nothing written, still adding
     EXPECT_EQ(rs.GetEditMode(), CRecordset::addnew);
+    {
+        CDigitalCurveSet all(&m_db);
+        all.m_strFilter = "UWI = 'W1'";
+        all.Open();
+        EXPECT_TRUE(all.IsEOF()) << "an empty new row was written";
+    }
     rs.m_UWI = "W1";
     rs.m_ID = "GR";
     rs.m_NULL_VALUE.SetValue(-999.25);
@@ -554,36 +545,56 @@ TEST_P(WellDbTest, RemarkLengthsFollowTheirColumns) {
     EXPECT_EQ(curve.m_REMARK.GetLength(), 255);
 }
 
+class CountingUpdateWellSet : public CWellSet {
+public:
+    using CWellSet::CWellSet;
+    int updates = 0;
+    BOOL Update() override {
+        ++updates;
+        return CWellSet::Update();
+    }
+};
+
 TEST_P(WellDbTest, SafeUpdateAndSafeExecuteShowDatabaseErrors) {
-    BoxCapture boxes;
-    CWellSet well(&m_db);
+    uitest::Install();
+    const auto& boxes = uitest::MessageBoxes();
+    CountingUpdateWellSet well(&m_db);
     well.m_strFilter = "1 = 0";
     well.Open();
     EXPECT_FALSE(well.SafeUpdate());  // not editing: nothing done
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(well.updates, 0);
+    EXPECT_TRUE(boxes.empty());
 
     well.AddNew();
     well.m_UWI = "DUP";
     ASSERT_TRUE(well.SafeUpdate());
+    EXPECT_EQ(well.updates, 1);
+    // Nothing changed since AddNew: Update writes nothing, SafeUpdate still
+    // reports success.
     well.AddNew();
+    EXPECT_TRUE(well.SafeUpdate());
+    EXPECT_EQ(well.updates, 2);
+    EXPECT_EQ(well.GetEditMode(), CRecordset::addnew);
     well.m_UWI = "DUP";
     EXPECT_FALSE(well.SafeUpdate());
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].caption, "");
-    EXPECT_EQ(g_boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONWARNING | MB_TASKMODAL));
-    EXPECT_FALSE(g_boxes[0].text.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].hWndOwner, nullptr);
+    EXPECT_EQ(boxes[0].caption, "");
+    EXPECT_EQ(boxes[0].nType, static_cast<UINT>(MB_OK | MB_ICONWARNING | MB_TASKMODAL));
+    EXPECT_FALSE(boxes[0].text.IsEmpty());
 
-    g_boxes.clear();
     EXPECT_TRUE(m_db.SafeExecuteSQL("UPDATE HV_WELL SET WELL_NAME = 'n' WHERE UWI = 'DUP'"));
     EXPECT_FALSE(m_db.SafeExecuteSQL("UPDATE NO_SUCH_TABLE SET A = 1", TRUE));
-    EXPECT_TRUE(g_boxes.empty());
+    EXPECT_EQ(boxes.size(), 1u);
     EXPECT_FALSE(m_db.SafeExecuteSQL("UPDATE NO_SUCH_TABLE SET A = 1"));
-    ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].caption, "");
-    EXPECT_EQ(g_boxes[0].type, static_cast<UINT>(MB_OK));
-    size_t nl = g_boxes[0].text.find('\n');
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[1].hWndOwner, nullptr);
+    EXPECT_EQ(boxes[1].caption, "");
+    EXPECT_EQ(boxes[1].nType, static_cast<UINT>(MB_OK));
+    std::string text = boxes[1].text.str();
+    size_t nl = text.find('\n');
     ASSERT_NE(nl, std::string::npos);
-    EXPECT_NE(g_boxes[0].text.find("State:", nl), std::string::npos) << g_boxes[0].text;
+    EXPECT_NE(text.find("State:", nl), std::string::npos) << text;
     // The connection is still there.
     EXPECT_TRUE(m_db.SafeExecuteSQL("DELETE FROM HV_WELL WHERE UWI = 'DUP'"));
 }
