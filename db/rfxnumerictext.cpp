@@ -12,9 +12,9 @@ void RFX_NumericText(CFieldExchange* pFX, LPCSTR szName, CNumericText& value, in
         f.pv = &value;
         break;
     case CFieldExchange::BindFieldForUpdate:
-        // A written column whose text is empty gets NULL, not an empty text.
-        if ((f.nStatus & AFX_SQL_FIELD_FLAG_DIRTY) && value.m_strText.IsEmpty())
-            pFX->m_prs->SetFieldNull(&value, TRUE);
+        // An empty text is written as NULL, not as an empty text, whether or
+        // not the column was changed.
+        if (value.m_strText.IsEmpty()) pFX->m_prs->SetFieldNull(&value, TRUE);
         break;
     case CFieldExchange::Fixup:
         if (!(f.nStatus & AFX_SQL_FIELD_FLAG_NULL)) value.TrimZeros();

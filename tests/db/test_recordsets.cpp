@@ -431,14 +431,19 @@ TEST_P(WellDbTest, FetchedNumericTextsAreTrimmedButDatasetIsNot) {
 // as a server may hold them.
 class CNumTextSet : public CExtRecordset {
 public:
-    explicit CNumTextSet(CDatabase* pdb) : CExtRecordset(pdb) { m_nFields = 2; }
+    explicit CNumTextSet(CDatabase* pdb, bool bWithW = false) : CExtRecordset(pdb), m_bWithW(bWithW) {
+        m_nFields = bWithW ? 3 : 2;
+    }
     CString m_K;
     CNumericText m_V;
+    CNumericText m_W;
+    bool m_bWithW;
     CString GetDefaultSQL() override { return "T_NUMTEXT"; }
     void DoFieldExchange(CFieldExchange* pFX) override {
         pFX->SetFieldType(CFieldExchange::outputColumn);
         RFX_Text(pFX, "K", m_K);
         RFX_NumericText(pFX, "V", m_V);
+        if (m_bWithW) RFX_NumericText(pFX, "W", m_W);
     }
 };
 
@@ -457,6 +462,26 @@ TEST_P(WellDbTest, NumericTextFixupTrimsStoredTexts) {
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"2.5", "0.25", "1.5E+10", "12", "", "100"}));
     EXPECT_EQ(values, (std::vector<double>{2.5, 0.25, 1.5e10, 12, -1, 100}));
+}
+
+TEST_P(WellDbTest, EmptyNumericTextIsWrittenAsNullEvenWhenUnchanged) {
+    // A server may hold an empty text where the value is missing; any write
+    // of the row turns it into NULL.
+    Exec("CREATE TABLE T_NUMTEXT (K VARCHAR(10) NOT NULL PRIMARY KEY, V VARCHAR(40), W VARCHAR(40))");
+    Exec("INSERT INTO T_NUMTEXT VALUES ('a', '', '1')");
+    CNumTextSet rs(&m_db, true);
+    rs.Open();
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_FALSE(rs.IsFieldNull(&rs.m_V));
+    EXPECT_TRUE(rs.m_V.m_strText.IsEmpty());
+    rs.Edit();
+    rs.m_W.SetValue(2);
+    ASSERT_TRUE(rs.Update());
+
+    CNumTextSet check(&m_db, true);
+    check.m_strFilter = "K = 'a' AND V IS NULL AND W = '2'";
+    check.Open();
+    EXPECT_FALSE(check.IsEOF()) << "the unchanged empty text was not written as NULL";
 }
 
 TEST_P(WellDbTest, CurveDigitsRoundTripByteForByte) {
