@@ -64,7 +64,7 @@ void MakeSiblingPath(char* dst, const char* programPath, const char* ext) {
     const char* dot = std::strrchr(programPath + nameStart, '.');
     size_t keep = len;
     bool addDot = true;
-    if (dot != nullptr && dot != programPath + nameStart && std::strlen(dot + 1) >= 3) {
+    if (dot != nullptr && std::strlen(dot + 1) >= 3) {
         keep = static_cast<size_t>(dot + 1 - programPath);
         addDot = false;
     }
@@ -148,7 +148,7 @@ void CExceptionReport::WriteReport(PEXCEPTION_POINTERS pExceptionInfo) {
           pCtx->Rcx, pCtx->Rdx, pCtx->Rsi, pCtx->Rdi);
     Print("CS:RIP:%04X:%016llX\n", pCtx->SegCs, pCtx->Rip);
     Print("SS:RSP:%04X:%016llX  RBP:%016llX\n", pCtx->SegSs, pCtx->Rsp, pCtx->Rbp);
-    Print("FS:%04X  GS:%04X\n", pCtx->SegFs, pCtx->SegGs);
+    Print("DS:%04X  ES:%04X  FS:%04X  GS:%04X\n", pCtx->SegDs, pCtx->SegEs, pCtx->SegFs, pCtx->SegGs);
     Print("Flags:%016llX\n", pCtx->EFlags);
 
     WriteCallStack(pCtx);

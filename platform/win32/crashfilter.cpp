@@ -80,6 +80,25 @@ DWORD codeFor(int sig, const siginfo_t* si, uintptr_t sp) {
     }
 }
 
+// The segment registers as they are now. User code here never changes them,
+// so they are those of the fault too; a signal context carries CS, SS, FS
+// and GS but not DS and ES.
+void segmentsNow(CONTEXT& c) {
+    unsigned short cs = 0, ss = 0, ds = 0, es = 0, fs = 0, gs = 0;
+    __asm__("movw %%cs, %0" : "=r"(cs));
+    __asm__("movw %%ss, %0" : "=r"(ss));
+    __asm__("movw %%ds, %0" : "=r"(ds));
+    __asm__("movw %%es, %0" : "=r"(es));
+    __asm__("movw %%fs, %0" : "=r"(fs));
+    __asm__("movw %%gs, %0" : "=r"(gs));
+    c.SegCs = cs;
+    c.SegSs = ss;
+    c.SegDs = ds;
+    c.SegEs = es;
+    c.SegFs = fs;
+    c.SegGs = gs;
+}
+
 void contextFrom(const ucontext_t* uc, CONTEXT& c) {
     const greg_t* g = uc->uc_mcontext.gregs;
     c.Rax = static_cast<DWORD64>(g[REG_RAX]);
@@ -107,6 +126,10 @@ void contextFrom(const ucontext_t* uc, CONTEXT& c) {
     c.SegGs = static_cast<WORD>((segs >> 16) & 0xFFFF);
     c.SegFs = static_cast<WORD>((segs >> 32) & 0xFFFF);
     c.SegSs = (uc->uc_flags & UC_SIGCONTEXT_SS) ? static_cast<WORD>((segs >> 48) & 0xFFFF) : 0;
+    CONTEXT now;
+    segmentsNow(now);
+    c.SegDs = now.SegDs;
+    c.SegEs = now.SegEs;
 }
 
 void onSignal(int sig, siginfo_t* si, void* ucv) {
@@ -212,6 +235,7 @@ void onTerminate() {
         CONTEXT ctx;
         std::memset(&ctx, 0, sizeof ctx);
         captureThrowSite(ctx);
+        segmentsNow(ctx);
         rec.ExceptionCode = EXCEPTION_CPP_UNCAUGHT;
         rec.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
         rec.ExceptionAddress = reinterpret_cast<PVOID>(ctx.Rip);

@@ -62,14 +62,15 @@ struct EXCEPTION_RECORD {
 };
 typedef EXCEPTION_RECORD* PEXCEPTION_RECORD;
 
-// The x86-64 registers of the faulting thread. The segment registers are
-// those a signal context carries; DS and ES are not part of it.
+// The x86-64 registers of the faulting thread. CS, SS, FS and GS come from
+// the signal context; DS and ES, which it does not carry and which user code
+// on this system never changes, are read in the handler itself.
 struct CONTEXT {
     DWORD64 Rax, Rcx, Rdx, Rbx, Rsp, Rbp, Rsi, Rdi;
     DWORD64 R8, R9, R10, R11, R12, R13, R14, R15;
     DWORD64 Rip;
     DWORD64 EFlags;
-    WORD SegCs, SegSs, SegFs, SegGs;
+    WORD SegCs, SegSs, SegDs, SegEs, SegFs, SegGs;
 };
 typedef CONTEXT* PCONTEXT;
 

@@ -2,12 +2,20 @@
 // prints where its code lies before it crashes so the test can check the
 // report against it:
 //   base=<module base> fn=<crashing function>
+// Like the application object, a static object of this file is constructed
+// before the crash report and destroyed after it. With CRASHPROBE_PREVIOUS
+// set, it installs a filter of its own first, which prints
+//   previous=<exception code>
+// when it is called.
 #include "shell/exceptionreport.h"
+#include "win32/wsprintf.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <signal.h>
 #include <stdexcept>
+#include <unistd.h>
 
 extern "C" const char __ehdr_start[];
 
@@ -16,6 +24,27 @@ namespace {
 volatile int g_zero = 0;
 int* volatile g_null = nullptr;
 void (*volatile g_nullFn)() = nullptr;
+bool g_crashAtExit = false;
+
+LONG PreviousFilter(PEXCEPTION_POINTERS p) {
+    char line[64];
+    int n = wsprintfA(line, "previous=%08X\n", p->ExceptionRecord->ExceptionCode);
+    ssize_t written = write(1, line, static_cast<size_t>(n));
+    (void)written;
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Stands for the application object: constructed before the crash report
+// and destroyed after it.
+struct Application {
+    Application() {
+        if (std::getenv("CRASHPROBE_PREVIOUS") != nullptr) SetUnhandledExceptionFilter(PreviousFilter);
+    }
+    ~Application() {
+        if (g_crashAtExit) *g_null = 1;
+    }
+};
+Application theApplication;
 
 // Each crashing function keeps a frame of its own (the local array), so the
 // report's call stack shows it, its caller and main.
@@ -71,6 +100,23 @@ __attribute__((noinline)) void crashNoFrame() {
     __asm__ volatile("xorl %%ebp, %%ebp\n\tmovl $1, 0" ::: "memory");
 }
 
+// The filter called directly, as the system would call it, with codes of
+// another language run-time: 0xE0434352 has no text of the system. The
+// verdict of each call is printed as "verdict=<n>".
+__attribute__((noinline)) void callFilter() {
+    const DWORD codes[] = {0xE0434352u, EXCEPTION_SIGNAL_BASE | SIGSYS, 0xE0434352u};
+    for (DWORD code : codes) {
+        EXCEPTION_RECORD rec{};
+        rec.ExceptionCode = code;
+        rec.ExceptionAddress = reinterpret_cast<PVOID>(&callFilter);
+        CONTEXT ctx{};
+        ctx.Rip = reinterpret_cast<DWORD64>(&callFilter);
+        EXCEPTION_POINTERS ptrs{&rec, &ctx};
+        std::printf("verdict=%d\n", static_cast<int>(CExceptionReport::ExceptionFilter(&ptrs)));
+        std::fflush(stdout);
+    }
+}
+
 struct Command {
     const char* name;
     void* fn;
@@ -87,6 +133,9 @@ const Command kCommands[] = {
     {"illegal", reinterpret_cast<void*>(&crashIllegal), [] { crashIllegal(); }},
     {"signal", reinterpret_cast<void*>(&crashSignal), [] { crashSignal(); }},
     {"noframe", reinterpret_cast<void*>(&crashNoFrame), [] { crashNoFrame(); }},
+    {"filter", reinterpret_cast<void*>(&callFilter), [] { callFilter(); }},
+    // Ends normally, then faults in the application object's destructor.
+    {"atexit", nullptr, [] { g_crashAtExit = true; }},
 };
 
 __attribute__((noinline)) void run(const Command& c) {

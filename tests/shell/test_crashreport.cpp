@@ -52,8 +52,10 @@ protected:
     }
 
     // Runs the program with one command; stackLimit > 0 sets the child's
-    // stack size so that a stack overflow comes quickly.
-    static RunResult Run(const std::string& program, const std::string& command, rlim_t stackLimit = 0) {
+    // stack size so that a stack overflow comes quickly; previousFilter has
+    // the program install a filter of its own before the crash report.
+    static RunResult Run(const std::string& program, const std::string& command, rlim_t stackLimit = 0,
+                         bool previousFilter = false) {
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
         pid_t pid = fork();
@@ -63,6 +65,7 @@ protected:
             dup2(devnull, 2);
             close(fds[0]);
             close(fds[1]);
+            if (previousFilter) setenv("CRASHPROBE_PREVIOUS", "1", 1);
             if (stackLimit > 0) {
                 rlimit rl{stackLimit, stackLimit};
                 setrlimit(RLIMIT_STACK, &rl);
@@ -159,7 +162,7 @@ Report Parse(const std::vector<std::string>& block) {
     static const std::regex reg(R"([A-Z]{3}:[0-9A-F]{16})");
     std::smatch m;
     // Fixed layout: separator, code, fault, blank, "Registers:", six
-    // registers, CS:RIP, SS:RSP, FS/GS, flags, blank, "Call stack:", heading,
+    // registers, CS:RIP, SS:RSP, DS/ES/FS/GS, flags, blank, "Call stack:", heading,
     // frames, and a closing blank line.
     EXPECT_GE(block.size(), 20u);
     if (block.size() < 20) return r;
@@ -184,7 +187,8 @@ Report Parse(const std::vector<std::string>& block) {
                                  std::regex(R"(SS:RSP:[0-9A-F]{4}:[0-9A-F]{16}  RBP:([0-9A-F]{16}))")))
         << block[12];
     if (!m.empty()) r.rbp = Hex(m[1]);
-    EXPECT_TRUE(std::regex_match(block[13], std::regex(R"(FS:[0-9A-F]{4}  GS:[0-9A-F]{4})"))) << block[13];
+    EXPECT_TRUE(std::regex_match(block[13], std::regex(R"(DS:[0-9A-F]{4}  ES:[0-9A-F]{4}  FS:[0-9A-F]{4}  GS:[0-9A-F]{4})")))
+        << block[13];
     EXPECT_TRUE(std::regex_match(block[14], std::regex(R"(Flags:[0-9A-F]{16})"))) << block[14];
     EXPECT_EQ(block[15], "");
     EXPECT_EQ(block[16], "Call stack:");
@@ -359,6 +363,54 @@ TEST_F(CrashReportTest, ZeroFramePointerGivesOneLine) {
     EXPECT_EQ(r.frames[0].module, program);
 }
 
+// The filter called with codes that have no name: the system's text, else
+// nothing after the code, and then the text held from before. The verdict is
+// the previous filter's, or 0 without one.
+TEST_F(CrashReportTest, CodesWithoutNameTakeTheSystemText) {
+    std::string program = Install("crashprobe");
+    for (bool previous : {false, true}) {
+        SCOPED_TRACE(previous ? "with a previous filter" : "alone");
+        fs::remove(dir_ / "crashprobe.TXT");
+        RunResult run = Run(program, "filter", 0, previous);
+        ASSERT_TRUE(WIFEXITED(run.status)) << "status " << run.status;
+        auto blocks = Blocks(ReadFile(dir_ / "crashprobe.TXT"));
+        ASSERT_EQ(blocks.size(), 3u);
+        EXPECT_EQ(blocks[0][1], "Exception code: E0434352 ");
+        EXPECT_EQ(blocks[1][1], "Exception code: E053471F Bad system call");
+        EXPECT_EQ(blocks[2][1], "Exception code: E0434352 Bad system call");
+        for (const auto& block : blocks) {
+            Report r = Parse(block);
+            EXPECT_EQ(r.frames.size(), 1u) << "frame pointer 0: one line";
+        }
+        std::string verdicts = previous ? "previous=E0434352\nverdict=1\nprevious=E053471F\nverdict=1\n"
+                                          "previous=E0434352\nverdict=1\n"
+                                        : "verdict=0\nverdict=0\nverdict=0\n";
+        EXPECT_NE(run.out.find(verdicts), std::string::npos) << run.out;
+    }
+}
+
+// The report object is destroyed before the application object, and gives
+// the previous handling back: a fault in the application's destructor
+// writes no report and reaches the filter that was there before.
+TEST_F(CrashReportTest, PreviousFilterBackAfterDestruction) {
+    std::string program = Install("crashprobe");
+    for (bool previous : {false, true}) {
+        SCOPED_TRACE(previous ? "with a previous filter" : "alone");
+        RunResult run = Run(program, "atexit", 0, previous);
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+        EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+        EXPECT_FALSE(fs::exists(dir_ / "crashprobe.TXT"));
+        EXPECT_FALSE(fs::exists(dir_ / "crashprobe.BAD"));
+        EXPECT_EQ(run.out.find("previous=C0000005") != std::string::npos, previous) << run.out;
+    }
+    // While the report is installed, the previous filter decides after it.
+    RunResult run = Run(program, "null", 0, true);
+    ASSERT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    EXPECT_NE(run.out.find("previous=C0000005"), std::string::npos) << run.out;
+    EXPECT_EQ(Blocks(ReadFile(dir_ / "crashprobe.TXT")).size(), 1u);
+}
+
 // Where the report and the marker go, by the program file's name.
 TEST_F(CrashReportTest, ReportAndMarkerPaths) {
     struct PathCase {
@@ -372,6 +424,7 @@ TEST_F(CrashReportTest, ReportAndMarkerPaths) {
         {"c/vx.ab", "c/vx.ab.TXT", "c/vx.ab.BAD"},     // too short to be replaced
         {"d/vx", "d/vx.TXT", "d/vx.BAD"},              // none at all
         {"e.tools/vx", "e.tools/vx.TXT", "e.tools/vx.BAD"},  // a "." of the folder does not count
+        {"f/.vexo", "f/.TXT", "f/.BAD"},
     };
     for (const PathCase& c : cases) {
         SCOPED_TRACE(c.program);
