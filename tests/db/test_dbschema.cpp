@@ -13,116 +13,12 @@
 
 #include <odbcinst.h>
 
+#include "bound_columns.h"
 #include "odbc_session.h"
 
 namespace {
 
 using dbtest::Session;
-
-// Column lists as the recordsets bind them, in binding order. Kinds:
-// t text 255, T text 40000, s text read back verbatim (DATASET), n numeric
-// text, d date, b long binary.
-struct TableColumns {
-  const char* table;
-  const char* columns;
-};
-const TableColumns kTables[] = {
-    {"HV_WELL",
-      "UWI:t STORAGE_UNITS:t AGENT:t LICENSEE:t OPERATOR:t "
-      "SURFACE_LONGITUDE:t SURFACE_LATITUDE:t SURFACE_NS:t SURFACE_EW:t "
-      "BASE_LONGITUDE:t BASE_LATITUDE:t BASE_NS:t BASE_EW:t "
-      "TERMINATING_FORM:t CONFIDENTIAL_FORM:t ASSIGNED_FIELD:t "
-      "CONF_INDEX_RATIO:n CONF_INDEX_LEVEL:n WHIPSTOCK_DEPTH:n WELL_NO:t "
-      "WELL_NAME:t WATER_DEPTH_REF:t WATER_DEPTH:n TVD_DEPTH:n "
-      "SPUD_DATE:d SHORT_NAME:t RIG_RELEASE_DATE:d REF_ELEV:n "
-      "PROVINCE_STATE:t PROPRIETARY_IND:t PLUGBACK_DEPTH:n PLOT_SYMBOL:t "
-      "DISTRICT:t DISCOVERY_IND:t DEVIATION_IND:t COUNTY:t COUNTRY:t "
-      "CONFIDLTY_TYPE:t CONFIDLTY_RM_DATE:d CONFIDLTY_IND:t PLOT_NAME:t "
-      "ORIGINAL_UNITS:t LEASE_NUMBER:t LEASE_NAME:t KB_ELEV:n "
-      "INITIAL_CLASS:t HOLE_DIRECTION:t GROUND_ELEV:n "
-      "GOVT_ASSIGN_NUMBER:t GEOLOGIC_PROVINCE:t FINAL_DRILL_DATE:d "
-      "FIELD_POOL_WILDCAT:t FAULTED_IND:t ELEVATION_REF:t "
-      "DRILL_TOTAL_DEPTH:n DISTRICT_NUMBER:t CONFIDLTY_DEPTH:n "
-      "CASING_FLANGE_ELEV:n CONFIDENCE_INDEX:n CLASS:t CUT:n FILL:n "
-      "KB_TO_GROUND:n STEEL_LINE_DEPTH:n STEEL_LINE_TVD:n LOGGER_DEPTH:n "
-      "LOGGER_TVD:n REMARK:T WELL_STATUS:t UTM_NORTH:n UTM_EAST:n "
-      "HOLE_ID:t ICP_LONGITUDE:t ICP_LATITUDE:t ICP_NS:t ICP_EW:t "
-      "RIG_NO:n SURFACE_LOCATION:t "
-    },
-    {"HV_DIGITAL_CURVE",
-      "UWI:t ID:t UNITS:t DEPTH_UNITS:t NULL_VALUE:n REMARK:t DIGITS:b "
-    },
-    {"HV_DIGITAL_CURVE_SCALE",
-      "UWI:t CURVE_ID:t TOP_DEPTH:n BOTTOM_DEPTH:n BACKUP_SCALE_TYPE:t "
-      "MATRIX:t VERT_SCALE_RATIO:t TRANSFORM_TYPE:t LEFT_SCALE:n "
-      "RIGHT_SCALE:n "
-    },
-    {"HV_DIRECTIONAL_SURVEY_POINT",
-      "UWI:t DIR_SURVEY_ID:t MEASURED_DEPTH:n TV_DEPTH:n DERIVED_IND:t "
-      "DEVIATION_N:n DEVIATION_E:n DEVIATION_ANGLE:n DEVIATION_AZIMUTH:n "
-      "DOG_LEG_SERVERITY:n N_S_DIR:t VERTICAL_SECTION:n E_W_DIR:t "
-      "DISPLAY_DEPTH:n ALIGNMENT:t MISRUN:t POSX:n "
-    },
-    {"HV_WORK_SCHEDULE",
-      "UWI:t OBJ_TYPE:t TOP_DEPTH:n BASE_DEPTH:n START_DATE:d END_DATE:d "
-      "CONTRACTOR:t WORKER:t REMARK:t "
-    },
-    {"HV_PROJECT",
-      "ID:t OBJ_TYPE:t REMARK:t CREATOR:t CREATION_DATE:d START_DATE:d "
-      "END_DATE:d CLIENT:t CLIENT_CONTACT_1:t CLIENT_CONTACT_2:t "
-      "CONTRACTOR:t CONTRACTOR_CONTACT_1:t CONTRACTOR_CONTACT_2:t "
-      "PRIMARY_UWI:t MEASURE_UNITS:t INPUT_LITH_TP_ID:t "
-      "OUTPUT_LITH_TP_ID:t SURVEY_SYS:t TP_NAME:t "
-    },
-    {"HV_LOG_TRACK",
-      "PRJ_ID:t LOG_CONFIG_ID:t ID:t REMARK:t SEQ_NO:n ORIGIN_X:n "
-      "ORIGIN_Y:n WIDTH:n LENGTH:n DEPTH_OFFSET:n FG_COLOR:n BG_COLOR:n "
-      "DISPLAY:t ACTIVE_LAYER_ID:t HEADER_LINE_1:t FMT_HEADER_LINE_1:t "
-      "HEADER_LINE_2:t FMT_HEADER_LINE_2:t HEADER_LINE_3:t "
-      "FMT_HEADER_LINE_3:t LEFT_BORDER:t RIGHT_BORDER:t "
-      "SHOW_HEADER_BORDER:t "
-    },
-    {"HV_LOG_LAYER",
-      "PRJ_ID:t LOG_CONFIG_ID:t TRACK_ID:t ID:t REMARK:t OBJ_TYPE:n "
-      "DATASET:s SEQ_NO:n FG_COLOR:n BG_COLOR:n DISPLAY:t "
-      "DISPLAY_FORMAT:n DEPTH_OFFSET:n MEASURE_UNITS:t Y_GRID_STYLE:t "
-      "Y_SCALE_DIRECTION:t Y_GRID_ALIGNMENT:t X_INC_CYCLE:n "
-      "X_MINOR_CYCLE:n X_MAJOR_CYCLE:n X_GRID_TYPE:t X_GRID_CYCLE:n "
-      "X_GRID_STYLE:t X_SCALE_DIRECTION:t X_GRID_ALIGNMENT:t "
-      "X_GRID_LEFT_SCALE:n X_GRID_RIGHT_SCALE:n X_GRID_SCALE_UNITS:t "
-      "LINE_PATTERN:t LINE_WIDTH:n LINE_STYLE:t LINE_COLOR:n "
-      "X_GRID_DISPLAY:t Y_GRID_DISPLAY:t X_SCALE_DISPLAY:t "
-      "HV_DIGITAL_CURVE_ID:t PPDM_DIGITAL_CURVE_ID:t LITH_LOG_ID:t "
-      "ANNOTATION_GROUP_ID:t DIR_SURVEY_ID:t UWI:t SCALE_CHANGES:t "
-      "POINT_INDICATOR:t BACKUP_SCALE:t SCALE_INTERVAL:n SCALE_START:n "
-      "BITMASK:n LITHO_FACIES_ID:t PERCENT_ID:t GRAPHICS_ID:t "
-      "CORE_PLUG_DATA_ID:t DIP_ID:t X_GRID_LEFT_SCALE2:n "
-      "X_GRID_RIGHT_SCALE2:n MULTI_ID:t MDT_RUN_NO:n VISUAL_GROUP_ID:t "
-      "GENERIC_SYMBOL_ID:t DISPLAY_SCALE_LINE:t CORE_ANALYSIS_GROUP_ID:t "
-    },
-    {"HV_DIRECTIONAL_SURVEY",
-      "UWI:t ID:t SURVEY_COMPANY:t DIRECTIONAL_DRILLER:t MWD_HAND:t "
-      "SURVEY_TYPE:t SURVEY_MODE:t SURVEY_DATE:d CALCULATION_METHOD:t "
-      "VERT_SECTION_PLANE:n KICK_OFF_DEPTH:n KICK_OFF_TVD:n "
-      "KICK_OFF_LONGITUDE:t KICK_OFF_LATITUDE:t KICK_OFF_NS:t "
-      "KICK_OFF_EW:t TIE_IN_DEPTH:n TIE_IN_TVD:n TIE_IN_LONGITUDE:t "
-      "TIE_IN_LATITUDE:t TIE_IN_NS:t TIE_IN_EW:t REMARK:T KICKOFF_INC:n "
-      "KICKOFF_AZ:n KICKOFF_E:n KICKOFF_N:n KICKOFF_VSEC:n "
-      "KICKOFF_DOGLEG:n TIEIN_DOGLEG:n TIEIN_VSEC:n TIEIN_N:n TIEIN_E:n "
-      "TIEIN_AZ:n TIEIN_INC:n DLSC:n TVD_ID:t USER_CALC:t "
-      "USER_CALC_METHOD:t USER_CALC_FROM:t PROGNOSIS:t "
-    },
-    {"HV_DIGITAL_CURVE_DIGIT",
-      "UWI:t CURVE_ID:t SEQ_NO:n DIGITS:b "
-    },
-    {"HV_PERCENT_LAYER",
-      "ID:t UWI:t TOP_DEPTH:n BASE_DEPTH:n PCTVAL:n "
-    },
-    {"HV_SYSTEM_SETUP",
-      "HVDM_VERSION_NO:t INSTALL_DATE:d INSTALL_SITE:t INSTALL_STATUS:t "
-      "MEASURE_UNITS:t STATION_ID:t "
-    },
-};
 
 struct TableKey {
   const char* table;
@@ -142,14 +38,6 @@ const TableKey kKeys[] = {
     {"HV_PERCENT_LAYER", {"UWI", "ID", "TOP_DEPTH"}},
     {"HV_SYSTEM_SETUP", {"HVDM_VERSION_NO"}},
 };
-
-std::vector<std::pair<std::string, char>> Parse(const char* columns) {
-  std::vector<std::pair<std::string, char>> out;
-  std::istringstream in(columns);
-  std::string tok;
-  while (in >> tok) out.emplace_back(tok.substr(0, tok.size() - 2), tok.back());
-  return out;
-}
 
 bool KindMatches(char kind, SQLSMALLINT type) {
   switch (kind) {
@@ -187,21 +75,22 @@ class SchemaTest : public ::testing::TestWithParam<Engine> {
 };
 
 TEST_P(SchemaTest, EveryBoundColumnExistsWithItsKindInBindingOrder) {
-  ASSERT_EQ(std::size(kTables), 12u);
-  for (const TableColumns& t : kTables) {
-    auto expected = Parse(t.columns);
+  ASSERT_EQ(std::size(dbtest::kBoundColumns), 12u);
+  for (const dbtest::TableColumns& t : dbtest::kBoundColumns) {
+    auto expected = dbtest::ParseColumns(t.columns);
     std::string select;
-    for (auto& [name, kind] : expected) select += (select.empty() ? "" : ", ") + name;
+    for (auto& c : expected) select += (select.empty() ? "" : ", ") + c.name;
     auto cols = db.Describe("SELECT " + select + " FROM " + t.table + " WHERE 1 = 0");
     ASSERT_TRUE(cols) << db.LastError();
     ASSERT_EQ(cols->size(), expected.size()) << t.table;
     for (size_t i = 0; i < expected.size(); ++i) {
-      const auto& [name, kind] = expected[i];
-      EXPECT_EQ((*cols)[i].name, name) << t.table;
-      EXPECT_TRUE(KindMatches(kind, (*cols)[i].type))
-          << t.table << "." << name << " has SQL type " << (*cols)[i].type << ", kind " << kind;
-      if (kind == 'T') {
-        EXPECT_GE((*cols)[i].size, 40000u) << t.table << "." << name;
+      const dbtest::BoundColumn& c = expected[i];
+      EXPECT_EQ((*cols)[i].name, c.name) << t.table;
+      EXPECT_TRUE(KindMatches(c.kind, (*cols)[i].type))
+          << t.table << "." << c.name << " has SQL type " << (*cols)[i].type << ", kind " << c.kind;
+      // A text column holds the longest text its set exchanges.
+      if (c.kind == 'T' || c.kind == 't' || c.kind == 's') {
+        EXPECT_GE((*cols)[i].size, c.kind == 'T' ? 40000u : 255u) << t.table << "." << c.name;
       }
     }
     // No column beyond the bound ones.

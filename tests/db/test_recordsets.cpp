@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../platform/odbc/odbc_test_db.h"
+#include "bound_columns.h"
 #include "afx/app.h"
 #include "db/datasource.h"
 #include "db/digitalcurvedigitset.h"
@@ -99,24 +100,41 @@ TEST(TableSets, ConstructedStateAndColumnCounts) {
     }
 
     CWellSet well;
-    CNumericText* minusOnes[] = {&well.m_CONF_INDEX_RATIO, &well.m_WATER_DEPTH, &well.m_TVD_DEPTH, &well.m_KB_ELEV,
-                                 &well.m_LOGGER_TVD, &well.m_CUT, &well.m_FILL, &well.m_DRILL_TOTAL_DEPTH};
-    for (CNumericText* v : minusOnes) {
-        EXPECT_EQ(v->m_strText, "-1");
-        EXPECT_EQ(v->GetValue(0.0), -1.0);
+    // The twenty columns that start at -1; the text stays "-1" in those of
+    // 2 decimals too.
+    CNumericText* minusOnes[] = {
+        &well.m_CONF_INDEX_RATIO, &well.m_CONF_INDEX_LEVEL,  &well.m_WHIPSTOCK_DEPTH,    &well.m_WATER_DEPTH,
+        &well.m_TVD_DEPTH,        &well.m_REF_ELEV,          &well.m_PLUGBACK_DEPTH,     &well.m_KB_ELEV,
+        &well.m_GROUND_ELEV,      &well.m_DRILL_TOTAL_DEPTH, &well.m_CONFIDLTY_DEPTH,    &well.m_CASING_FLANGE_ELEV,
+        &well.m_CONFIDENCE_INDEX, &well.m_CUT,               &well.m_FILL,               &well.m_KB_TO_GROUND,
+        &well.m_STEEL_LINE_DEPTH, &well.m_STEEL_LINE_TVD,    &well.m_LOGGER_DEPTH,       &well.m_LOGGER_TVD};
+    ASSERT_EQ(std::size(minusOnes), 20u);
+    for (size_t i = 0; i < std::size(minusOnes); ++i) {
+        EXPECT_EQ(minusOnes[i]->m_strText, "-1") << "entry " << i;
+        EXPECT_EQ(minusOnes[i]->m_dValue, -1.0) << "entry " << i;
+        EXPECT_EQ(minusOnes[i]->GetValue(0.0), -1.0) << "entry " << i;
     }
     EXPECT_EQ(well.m_TVD_DEPTH.m_nDecimals, 2);
     EXPECT_EQ(well.m_KB_ELEV.m_nDecimals, 0);
-    EXPECT_TRUE(well.m_UTM_NORTH.m_strText.IsEmpty());
+    for (CNumericText* v : {&well.m_UTM_NORTH, &well.m_UTM_EAST, &well.m_RIG_NO}) {
+        EXPECT_TRUE(v->m_strText.IsEmpty());
+        EXPECT_EQ(v->GetValue(7.0), 7.0);
+    }
     EXPECT_EQ(well.m_UTM_NORTH.m_nDecimals, 2);
-    EXPECT_TRUE(well.m_RIG_NO.m_strText.IsEmpty());
 
     CDigitalCurveSet curve;
     EXPECT_EQ(curve.m_DIGITS.m_hData, nullptr);
     EXPECT_EQ(curve.m_DIGITS.GetCount(), 0);
     EXPECT_EQ(curve.m_NULL_VALUE.m_nDecimals, 5);
+    // The members of the transfer archive start empty; its chunk blob has
+    // the blob's ordinary start.
+    EXPECT_EQ(curve.m_arrLoadedIDs.GetSize(), 0);
+    EXPECT_TRUE(curve.m_strChunkUWI.IsEmpty());
+    EXPECT_TRUE(curve.m_strChunkCurveID.IsEmpty());
+    EXPECT_EQ(curve.m_chunkDigits.m_dwDataLength, 0u);
     CDigitalCurveDigitSet chunk;
     EXPECT_EQ(chunk.m_DIGITS.m_hData, nullptr);
+    EXPECT_EQ(chunk.m_DIGITS.m_dwDataLength, 0u);
 
     CProjectSet project;
     std::time_t now = std::time(nullptr);
@@ -129,9 +147,11 @@ TEST(TableSets, ConstructedStateAndColumnCounts) {
     }
     CLogTrackSet track;
     EXPECT_EQ(track.m_LEFT_BORDER, "Y");
+    EXPECT_EQ(track.m_RIGHT_BORDER, "Y");
     EXPECT_EQ(track.m_SHOW_HEADER_BORDER, "Y");
     CDirSurveySet survey;
     EXPECT_EQ(survey.m_VERT_SECTION_PLANE.m_strText, "6");
+    EXPECT_EQ(survey.m_VERT_SECTION_PLANE.m_dValue, 6.0);
     EXPECT_EQ(survey.m_VERT_SECTION_PLANE.m_nDecimals, 2);
     EXPECT_EQ(survey.m_PROGNOSIS, "N");
     CDigitalCurveScaleSet scale;
@@ -278,7 +298,42 @@ TEST_P(WellDbTest, EverySetOpensAndSelectsItsColumns) {
         EXPECT_EQ(sql.Left(7), "SELECT ");
         EXPECT_NE(sql.Find(" FROM " + s->GetDefaultSQL() + " WHERE 1 = 0"), -1) << sql.str();
         EXPECT_TRUE(s->IsEOF());
+
+        // Each column of the table, in its order, with its kind, length
+        // and decimals.
+        const char* cls = s->GetRuntimeClass()->m_lpszClassName;
+        auto table = std::find_if(std::begin(dbtest::kBoundColumns), std::end(dbtest::kBoundColumns),
+                                  [&](const dbtest::TableColumns& t) { return std::string(t.set) == cls; });
+        ASSERT_NE(table, std::end(dbtest::kBoundColumns)) << cls;
+        EXPECT_EQ(s->GetDefaultSQL(), table->table);
+        std::vector<dbtest::BoundColumn> columns = dbtest::ParseColumns(table->columns);
+        ASSERT_EQ(s->Fields().size(), columns.size()) << cls;
+        std::string list;
+        for (size_t i = 0; i < columns.size(); ++i) {
+            const dbtest::BoundColumn& c = columns[i];
+            const CFieldInfo& f = s->Fields()[i];
+            list += (i ? "," : "") + c.name;
+            EXPECT_EQ(f.strName, c.name.c_str()) << cls << " column " << i + 1;
+            CFieldInfo::Kind kind = c.kind == 'd'   ? CFieldInfo::kindDate
+                                    : c.kind == 'b' ? CFieldInfo::kindLongBinary
+                                                    : CFieldInfo::kindText;
+            EXPECT_EQ(f.nKind, kind) << cls << "." << c.name;
+            if (kind == CFieldInfo::kindText) {
+                EXPECT_EQ(f.nMaxLength, c.kind == 'T' ? 40000 : 255) << cls << "." << c.name;
+            }
+            // A numeric column is registered by its numeric text.
+            if (c.kind == 'n') {
+                EXPECT_EQ(static_cast<const CNumericText*>(f.pv)->m_nDecimals, c.decimals) << cls << "." << c.name;
+            }
+        }
+        EXPECT_EQ(sql.Left(static_cast<int>(list.size()) + 7), ("SELECT " + list).c_str()) << cls;
     }
+    // DATASET is exchanged as the text of its numeric-text member.
+    auto* layer = static_cast<CLogLayerSet*>(sets[7].get());
+    int dataset = layer->FindField(&layer->m_DATASET.m_strText);
+    ASSERT_GE(dataset, 0);
+    EXPECT_EQ(layer->Fields()[dataset].strName, "DATASET");
+    EXPECT_EQ(layer->m_DATASET.m_nDecimals, 0);
     // The well set's columns in the table's order.
     CString expect = "SELECT UWI,STORAGE_UNITS,AGENT,LICENSEE,OPERATOR,";
     EXPECT_EQ(sets[0]->GetSQL().Left(expect.GetLength()), expect);
@@ -538,6 +593,79 @@ TEST_P(WellDbTest, CurveDigitsRoundTripByteForByte) {
     rs.MoveNext();
     EXPECT_EQ(rs.m_ID, "EMPTY");
     EXPECT_EQ(rs.m_DIGITS.GetCount(), 1024 * 1024 + 1);
+}
+
+// Writes two rows of a set that has DIGITS (2 and 3 points), then reads
+// them back: with m_bFetchLongBinary FALSE a fetched row changes every
+// column but DIGITS, with TRUE it reads DIGITS again.
+template <class Set, class KeyFn, class TellFn>
+void ExpectDigitsKeptWithoutFetch(CDatabase& db, const char* sort, KeyFn key, TellFn tell) {
+    {
+        Set w(&db);
+        w.m_strFilter = "1 = 0";
+        w.Open();
+        for (int n = 0; n < 2; ++n) {
+            w.AddNew();
+            key(w, n);
+            SetBytes(w.m_DIGITS, Points(static_cast<size_t>(n) + 2, 100.0 * n));
+            ASSERT_TRUE(w.Update());
+        }
+    }
+    Set r(&db);
+    r.m_strSort = sort;
+    r.Open();
+    ASSERT_FALSE(r.IsEOF());
+    EXPECT_EQ(tell(r), "0");
+    EXPECT_EQ(r.m_DIGITS.GetCount(), 2);
+    r.m_bFetchLongBinary = FALSE;
+    r.MoveNext();
+    ASSERT_FALSE(r.IsEOF());
+    EXPECT_EQ(tell(r), "1");
+    EXPECT_EQ(r.m_DIGITS.GetCount(), 2) << "DIGITS was read while not asked for";
+    EXPECT_EQ(r.m_DIGITS.GetX(0), 0.0);
+    r.m_bFetchLongBinary = TRUE;
+    r.MoveFirst();
+    r.MoveNext();
+    EXPECT_EQ(r.m_DIGITS.GetCount(), 3);
+    EXPECT_EQ(r.m_DIGITS.GetX(0), 100.0);
+
+    // Opened without the samples: DIGITS keeps its start, no memory at all.
+    Set none(&db);
+    none.m_strSort = sort;
+    none.m_bFetchLongBinary = FALSE;
+    none.Open();
+    ASSERT_FALSE(none.IsEOF());
+    EXPECT_EQ(tell(none), "0");
+    EXPECT_EQ(none.m_DIGITS.m_hData, nullptr);
+    EXPECT_EQ(none.m_DIGITS.m_dwDataLength, 0u);
+}
+
+TEST_P(WellDbTest, DigitsAreFetchedOnlyWhenAskedFor) {
+    {
+        SCOPED_TRACE("CDigitalCurveSet");
+        ExpectDigitsKeptWithoutFetch<CDigitalCurveSet>(
+            m_db, "ID",
+            [](CDigitalCurveSet& s, int n) {
+                s.m_UWI = "W1";
+                s.m_ID.Format("%d", n);
+                s.m_UNITS = n ? "API" : "OHMM";
+            },
+            [](CDigitalCurveSet& s) {
+                EXPECT_EQ(s.m_UNITS, s.m_ID == "0" ? "OHMM" : "API");
+                return s.m_ID.str();
+            });
+    }
+    {
+        SCOPED_TRACE("CDigitalCurveDigitSet");
+        ExpectDigitsKeptWithoutFetch<CDigitalCurveDigitSet>(
+            m_db, "SEQ_NO",
+            [](CDigitalCurveDigitSet& s, int n) {
+                s.m_UWI = "W1";
+                s.m_CURVE_ID = "GR";
+                s.m_SEQ_NO.SetValue(n);
+            },
+            [](CDigitalCurveDigitSet& s) { return s.m_SEQ_NO.m_strText.str(); });
+    }
 }
 
 TEST_P(WellDbTest, RemarkLengthsFollowTheirColumns) {
