@@ -392,10 +392,11 @@ protected:
         std::ifstream in(args_);
         std::string line;
         while (std::getline(in, line)) lines.push_back(line);
-        // The viewer waits on the other end; without a reader this fails
-        // at once rather than hanging.
-        int fd = open(release_.c_str(), O_WRONLY | O_NONBLOCK);
-        EXPECT_GE(fd, 0);
+        // The viewer waits on the other end. It writes its arguments before
+        // it opens that end, so the open (which fails at once while there is
+        // no reader, rather than hanging) is tried until the viewer is there.
+        int fd = -1;
+        EXPECT_TRUE(WaitFor([&] { return (fd = open(release_.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
         if (fd >= 0) {
             EXPECT_EQ(write(fd, "\n", 1), 1);
             close(fd);
