@@ -158,6 +158,9 @@ TEST_F(ArchiveTest, BadTextsRaiseArchiveExceptions) {
          CArchiveException::genericException},
         {"8-byte length of 2^63", std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\0\0\0\0\0\0\0\x80", 15),
          CArchiveException::genericException},
+        // A 32-bit length that no text of this program can have.
+        {"4-byte length of 2^31", std::string("\xFF\xFF\xFF\0\0\0\x80", 7), CArchiveException::genericException},
+        {"UTF-16 marker twice", std::string("\xFF\xFE\xFF\xFF\xFE\xFF", 6), CArchiveException::genericException},
         {"text ends early", "\x05" "abc", CArchiveException::endOfFile},
         {"huge length, little data", std::string("\xFF\xFF\xFF\xFE\xFF\xFF\x7F" "abc", 10),
          CArchiveException::endOfFile},
