@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -358,7 +359,7 @@ TEST_F(DdeLibrary, RequestToAPartnerThatDoesNotAnswerTimesOut) {
 }
 
 TEST_F(DdeLibrary, ConnectToAbsentServiceFailsAndReleaseDeletes) {
-    CMyClient server;
+    CTestServer server;
     ASSERT_TRUE(server.Create("VEXO"));
     bool deleted = false;
     CTestConv* pConv = new CTestConv(&server, &deleted);
@@ -366,9 +367,44 @@ TEST_F(DdeLibrary, ConnectToAbsentServiceFailsAndReleaseDeletes) {
     EXPECT_FALSE(pConv->ConnectTo("VELTRANO", "REFRESH"));
     EXPECT_EQ(pConv->m_nRefs, 1);
     EXPECT_EQ(server.m_convs.GetCount(), 0);
+    const std::string failed = "Failed to connect to VELTRANO|REFRESH. Error ";
+    EXPECT_TRUE(std::any_of(server.log.begin(), server.log.end(), [&](const std::string& l) {
+        return l.starts_with(failed) && l.size() > failed.size() &&
+               l.find_first_not_of("0123456789", failed.size()) == std::string::npos;
+    }));
     EXPECT_FALSE(pConv->Terminate());
     pConv->Release();
     EXPECT_TRUE(deleted);
+}
+
+TEST_F(DdeLibrary, DestroyingAConnectedConversationDisconnectsAndUnlistsIt) {
+    struct Case {
+        const char* name;
+        bool holderReleasedFirst;  // only the list's reference is left
+    };
+    for (const Case& c : {Case{"holder still holds it", false}, Case{"only the list holds it", true}}) {
+        SCOPED_TRACE(c.name);
+        pTheServer = nullptr;
+        CTestServer server;
+        ASSERT_TRUE(server.Create("VEXO"));
+        // A partner of its own per case: the first one keeps running.
+        std::string rec = c.holderReleasedFirst ? "listed" : "held";
+        std::string service = c.holderReleasedFirst ? "PEER2" : "PEER1";
+        ASSERT_GT(env.start(rec, {"--service", service}), 0);
+        bool deleted = false;
+        CTestConv* pConv = new CTestConv(&server, &deleted);
+        pConv->AddRef();
+        ASSERT_TRUE(pConv->ConnectTo(service.c_str(), "REFRESH"));
+        if (c.holderReleasedFirst) {
+            EXPECT_EQ(pConv->Release(), 1);
+        }
+        EXPECT_FALSE(deleted);
+        delete pConv;  // the object goes once; the list no longer points at it
+        EXPECT_TRUE(deleted);
+        EXPECT_EQ(server.m_convs.GetCount(), 0);
+        EXPECT_TRUE(env.waitLine(rec, "LOG Disconnect"));
+        server.Shutdown();
+    }
 }
 
 TEST_F(DdeLibrary, SecondCreateIsRefused) {
@@ -457,8 +493,9 @@ TEST_F(DdeLibrary, FormatListNamesEachFormatOnce) {
     DWORD dwSize = 0;
     ASSERT_TRUE(server.m_itemFormats.Request(CF_TEXT, &pData, &dwSize));
     EXPECT_STREQ(static_cast<char*>(pData), "DIB\tTEXT\tCurve Data");
-    EXPECT_EQ(GetFormatName(CF_WAVE), "WAVE");
-    EXPECT_EQ(GetFormatName(CF_BITMAP), "BITMAP");
+    const char* standard[] = {"TEXT", "BITMAP",  "METAFILEPICT", "SYLK",    "DIF",  "TIFF",
+                              "OEMTEXT", "DIB", "PALETTE",      "PENDATA", "RIFF", "WAVE"};
+    for (UINT fmt = 1; fmt <= 12; ++fmt) EXPECT_EQ(GetFormatName(fmt), standard[fmt - 1]) << fmt;
     EXPECT_EQ(GetFormatName(curve), "Curve Data");
     EXPECT_EQ(GetFormatName(CF_UNICODETEXT), "");
     EXPECT_EQ(GetFormatName(0xC7FF), "");
@@ -504,10 +541,16 @@ TEST_F(DdeLibrary, EveryClassIsDynamicallyCreatable) {
             EXPECT_EQ(p->m_pServer, nullptr);
             EXPECT_TRUE(p->m_items.IsEmpty());
         }
-        if (auto* p = dynamic_cast<CDDEConv*>(pObj)) {
+        if (auto* p = dynamic_cast<CDDECountedObject*>(pObj)) {
             EXPECT_EQ(p->m_nRefs, 0);
+        }
+        if (auto* p = dynamic_cast<CObList*>(pObj)) {
+            EXPECT_TRUE(p->IsEmpty());
+        }
+        if (auto* p = dynamic_cast<CDDEConv*>(pObj)) {
             EXPECT_EQ(p->m_pServer, nullptr);
             EXPECT_EQ(p->m_hConv, nullptr);
+            EXPECT_EQ(p->m_hszTopic, nullptr);
         }
         if (auto* p = dynamic_cast<CDDEServer*>(pObj)) {
             EXPECT_FALSE(p->m_bCreated);
