@@ -53,9 +53,10 @@ protected:
 
     // Runs the program with one command; stackLimit > 0 sets the child's
     // stack size so that a stack overflow comes quickly; previousFilter has
-    // the program install a filter of its own before the crash report.
+    // the program install a filter of its own before the crash report;
+    // fileSizeLimit > 0 makes every write past that size fail.
     static RunResult Run(const std::string& program, const std::string& command, rlim_t stackLimit = 0,
-                         bool previousFilter = false) {
+                         bool previousFilter = false, rlim_t fileSizeLimit = 0) {
         int fds[2];
         EXPECT_EQ(pipe(fds), 0);
         pid_t pid = fork();
@@ -66,6 +67,12 @@ protected:
             close(fds[0]);
             close(fds[1]);
             if (previousFilter) setenv("CRASHPROBE_PREVIOUS", "1", 1);
+            if (fileSizeLimit > 0) {
+                // A write past the limit fails (instead of ending the process).
+                signal(SIGXFSZ, SIG_IGN);
+                rlimit rl{fileSizeLimit, fileSizeLimit};
+                setrlimit(RLIMIT_FSIZE, &rl);
+            }
             if (stackLimit > 0) {
                 rlimit rl{stackLimit, stackLimit};
                 setrlimit(RLIMIT_STACK, &rl);
@@ -361,6 +368,24 @@ TEST_F(CrashReportTest, ZeroFramePointerGivesOneLine) {
     EXPECT_EQ(r.frames[0].address, r.faultAddress);
     EXPECT_EQ(r.frames[0].frame, 0u);
     EXPECT_EQ(r.frames[0].module, program);
+}
+
+// Writes that fail (the disk is full within the third line) are ignored: the
+// report holds what fitted, and the crash goes on as before.
+TEST_F(CrashReportTest, FailedWritesAreIgnored) {
+    std::string program = Install("crashprobe");
+    const rlim_t limit = 120;
+    RunResult run = Run(program, "null", 0, false, limit);
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    EXPECT_TRUE(fs::exists(dir_ / "crashprobe.BAD"));
+    std::string cut = ReadFile(dir_ / "crashprobe.TXT");
+    ASSERT_EQ(cut.size(), limit);
+    EXPECT_EQ(cut.rfind("//=====================================================\n"
+                        "Exception code: C0000005 ACCESS_VIOLATION\nFault address:  ",
+                        0),
+              0u)
+        << cut;
 }
 
 // The filter called with codes that have no name: the system's text, else
