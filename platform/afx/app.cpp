@@ -1,10 +1,11 @@
 #include "afx/app.h"
 
+#include "win32/module.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
@@ -135,10 +136,9 @@ LPCSTR AfxGetAppName() { return g_pApp && g_pApp->m_pszAppName ? g_pApp->m_pszAp
 
 CString AfxGetModuleFileName() {
     char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return CString();
-    buf[n] = '\0';
-    return CString(buf);
+    DWORD n = ::GetModuleFileNameA(nullptr, buf, sizeof buf);
+    if (n == 0 || n >= sizeof buf) return CString();
+    return CString(buf, static_cast<int>(n));
 }
 
 int AfxWinMain(int argc, char** argv) {
