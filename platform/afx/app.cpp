@@ -1,5 +1,6 @@
 #include "afx/app.h"
 
+#include "win32/help.h"
 #include "win32/module.h"
 
 #include <cstdio>
@@ -62,6 +63,8 @@ int CWinApp::Run() {
 }
 
 void CWinApp::DoWaitCursor(int nCode) { applyWaitCursorCount(m_nWaitCursorCount, nCode); }
+
+void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) { ::WinHelpA(nullptr, m_pszHelpFilePath, nCmd, dwData); }
 
 const AFX_MSGMAP* CWinApp::GetMessageMap() const { return GetThisMessageMap(); }
 const AFX_MSGMAP* CWinApp::GetThisMessageMap() {

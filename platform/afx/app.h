@@ -21,6 +21,9 @@ public:
     virtual int Run();
     // Counts the wait cursor up (1), down (-1) or shows it again (0).
     virtual void DoWaitCursor(int nCode);
+    // Opens the application's help file (m_pszHelpFilePath) with the help
+    // command nCmd and its data.
+    virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = 0x0001);
     int m_nWaitCursorCount = 0;
 
     // Settings in the INI file named by m_pszProfileName.
