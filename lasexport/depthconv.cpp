@@ -2,6 +2,7 @@
 // (members of CLasDlg).
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -90,7 +91,9 @@ double CLasDlg::ConvertDepth(double md, BOOL bTVD) {
         if (m_bShowConversions) ShowConversion(md, result, bTVD);
         return result;
     };
-    CSampleFinder survey(m_xySurvey);
+    std::optional<CSampleFinder> own;
+    if (m_pSurveyFinder == nullptr) own.emplace(m_xySurvey);
+    CSampleFinder& survey = m_pSurveyFinder != nullptr ? *m_pSurveyFinder : *own;
     const int n = survey.GetCount();
     if (n == 0) return out(md);
 

@@ -45,10 +45,18 @@ CString CLasDlg::BuildCurveFilter() {
     return filter;
 }
 
+BOOL CLasDlg::IsProgressDue(double dPercent, double dLastShown) {
+    if (dPercent >= dLastShown + 10) return TRUE;
+    // From 99 on, each new whole percentage once: a loop of a hundred
+    // thousand points would otherwise repaint the window for every one of
+    // its last thousand.
+    return dPercent >= 99 && std::nearbyint(dPercent) != std::nearbyint(dLastShown);
+}
+
 void CLasDlg::StepRecordProgress(double done, double total, double& dLastShown) {
     if (total <= 0) return;
     m_dPercent = done / total * 100.0;
-    if (m_dPercent >= dLastShown + 10 || m_dPercent >= 99) {
+    if (IsProgressDue(m_dPercent, dLastShown)) {
         ShowRecordProgress(done, total);
         dLastShown = m_dPercent;
     }

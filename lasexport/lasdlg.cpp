@@ -68,7 +68,8 @@ CLasDlg::CLasDlg(CWnd* pParent)
       m_dMaxDepth(0),
       m_nCancelFlag(0),
       m_dPercent(0),
-      m_bShowConversions(TRUE) {}
+      m_bShowConversions(TRUE),
+      m_pSurveyFinder(nullptr) {}
 
 CLasDlg::~CLasDlg() { FreeCurveValues(); }
 

@@ -14,6 +14,7 @@
 #include "ui/afxwin.h"
 
 class CProgressDlg;
+class CSampleFinder;
 class CStdioFile;
 
 class CLasDlg : public CDialog {
@@ -96,6 +97,10 @@ public:
     BOOL GetGridExtractRange(int& first, int& last);
     BOOL GetCurveValues();
     void ShowRecordProgress(double done, double total);
+    // Whether a point loop shows its progress at dPercent, dLastShown being
+    // the percentage it showed last: when it has grown by 10 points, or has
+    // reached 99 and rounds to another whole percentage.
+    static BOOL IsProgressDue(double dPercent, double dLastShown);
     void DeselectCurve(CDigitalCurveSet& set);
 
     // Depth conversion from the directional survey.
@@ -137,8 +142,6 @@ private:
     void ShowProgressInfo(LPCSTR lpszText);
     void SetProgressPercent(double dPercent);
     void SetProgressStatus(LPCSTR lpszText);
-    // The progress of a point loop: shown when it has grown by 10 points
-    // since dLastShown, or reached 99.
     void StepRecordProgress(double done, double total, double& dLastShown);
     // A number of a progress text (no decimals, rounded).
     static CString ProgressNumber(double dValue);
@@ -154,6 +157,8 @@ private:
     // The well's elevation for the sub-sea column: KB_ELEV of its row.
     void LoadElevation();
 
+    // The data lines; FALSE (after its message) when a line is too long.
+    BOOL WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const CString& strNull);
     // Pieces of the header blocks.
     CString DepthUnit();
     CString WellLine(LPCSTR lpszPrefix, const CString& strValue, LPCSTR lpszSuffix);
@@ -165,4 +170,7 @@ private:
     // Whether ConvertDepth shows its conversion in the progress window; the
     // writer lets it for the lines whose progress it shows.
     BOOL m_bShowConversions;
+    // The survey's finder while the writer converts the depths of its
+    // lines (NULL otherwise: each conversion then makes its own).
+    CSampleFinder* m_pSurveyFinder;
 };

@@ -115,70 +115,21 @@ BOOL CLasDlg::WriteLasFile(CPtrArray& arrCurveValues) {
         ShowProgressLabel("Writing LAS Header....");
         WriteHeaderBlocks(file);
         ShowProgressLabel("Writing Data to LAS file....");
-
-        const int n = m_xyGrid.GetCount();
-        const INT_PTR nCurves = arrCurveValues.GetSize();
-        CSampleFinder grid(m_xyGrid);
-        std::vector<std::unique_ptr<CSampleFinder>> curves;
-        for (INT_PTR c = 0; c < nCurves; ++c)
-            curves.push_back(std::make_unique<CSampleFinder>(*static_cast<CXYBinary*>(arrCurveValues[c])));
-
-        std::string line;
-        char number[kLasNumberMax];
-        auto append = [&](double v) {
-            int len = FormatLasNumber(v, 4, number);
-            if (len < 0) line.append(strNull.GetString(), static_cast<size_t>(strNull.GetLength()));
-            else line.append(number, static_cast<size_t>(len));
-            line.append("     ", 5);
-        };
-
-        double dLastShown = 0;
-        for (int i = 0; i < n; ++i) {
-            double p = static_cast<double>(i) / n * 100;
-            m_dPercent = p;
-            // The conversions are shown for the lines whose progress is.
-            m_bShowConversions = FALSE;
-            if (p >= dLastShown + 10 || p >= 99) {
-                SetProgressPercent(p);
-                SetProgressStatus("Proccessing line " + ProgressNumber(i) + " of " + ProgressNumber(n) + "[ " +
-                                  ProgressNumber(p) + "%]");
-                dLastShown = p;
-                m_bShowConversions = TRUE;
-            }
-
-            const double d = grid.GetX(i);
-            line.clear();
-            append(d);
-            if (m_bTVD) append(ConvertDepth(d, TRUE));
-            if (m_bSSL) append(ConvertDepth(d, FALSE));
-            for (const auto& curve : curves) append(i < curve->GetCount() ? curve->GetY(i) : m_dNullValue);
-            line += '\n';
-
-            if (static_cast<int>(line.size()) > kMaxLineLength) {
-                m_bShowConversions = TRUE;
-                CString text;
-                text.Format("Line exceeds maximun length by %d chars at depth %s. Please select fewer curves to export.",
-                            static_cast<int>(line.size()) - kMaxLineLength, LasNumberText(d, 4, strNull).GetString());
-                discard();
-                AfxMessageBox(text, MB_OK);
-                return FALSE;
-            }
-            file.WriteString(line.c_str());
+        if (!WriteDataLines(file, arrCurveValues, strNull)) {
+            discard();
+            return FALSE;
         }
-        m_bShowConversions = TRUE;
         m_dPercent = 0;
         SetProgressPercent(0);
         SetProgressStatus("");
         file.Close();
     } catch (CFileException* e) {
-        m_bShowConversions = TRUE;
         CString reason = FileErrorText(*e, strTarget);
         e->Delete();
         discard();
         ReportFileError(strTarget, reason);
         return FALSE;
     } catch (...) {
-        m_bShowConversions = TRUE;
         discard();
         throw;
     }
@@ -195,6 +146,67 @@ BOOL CLasDlg::WriteLasFile(CPtrArray& arrCurveValues) {
     if (m_hWnd != nullptr) SetDlgItemText(IDC_FILE_NAME, "");
     m_xyGrid.FreeData();
     m_xySurvey.FreeData();
+    return TRUE;
+}
+
+BOOL CLasDlg::WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const CString& strNull) {
+    const int n = m_xyGrid.GetCount();
+    CSampleFinder grid(m_xyGrid);
+    std::vector<std::unique_ptr<CSampleFinder>> curves;
+    for (INT_PTR c = 0; c < arrCurveValues.GetSize(); ++c)
+        curves.push_back(std::make_unique<CSampleFinder>(*static_cast<CXYBinary*>(arrCurveValues[c])));
+
+    // While the lines are made, the conversions use one finder on the
+    // survey, and show themselves only on the lines whose progress is shown.
+    CSampleFinder survey(m_xySurvey);
+    struct ConversionScope {
+        CLasDlg& dlg;
+        ConversionScope(CLasDlg& d, CSampleFinder& f) : dlg(d) { dlg.m_pSurveyFinder = &f; }
+        ~ConversionScope() {
+            dlg.m_pSurveyFinder = nullptr;
+            dlg.m_bShowConversions = TRUE;
+        }
+    } scope(*this, survey);
+
+    std::string line;
+    char number[kLasNumberMax];
+    auto append = [&](double v) {
+        int len = FormatLasNumber(v, 4, number);
+        if (len < 0) line.append(strNull.GetString(), static_cast<size_t>(strNull.GetLength()));
+        else line.append(number, static_cast<size_t>(len));
+        line.append("     ", 5);
+    };
+
+    double dLastShown = 0;
+    for (int i = 0; i < n; ++i) {
+        double p = static_cast<double>(i) / n * 100;
+        m_dPercent = p;
+        m_bShowConversions = FALSE;
+        if (IsProgressDue(p, dLastShown)) {
+            SetProgressPercent(p);
+            SetProgressStatus("Proccessing line " + ProgressNumber(i) + " of " + ProgressNumber(n) + "[ " +
+                              ProgressNumber(p) + "%]");
+            dLastShown = p;
+            m_bShowConversions = TRUE;
+        }
+
+        const double d = grid.GetX(i);
+        line.clear();
+        append(d);
+        if (m_bTVD) append(ConvertDepth(d, TRUE));
+        if (m_bSSL) append(ConvertDepth(d, FALSE));
+        for (const auto& curve : curves) append(i < curve->GetCount() ? curve->GetY(i) : m_dNullValue);
+        line += '\n';
+
+        if (static_cast<int>(line.size()) > kMaxLineLength) {
+            CString text;
+            text.Format("Line exceeds maximun length by %d chars at depth %s. Please select fewer curves to export.",
+                        static_cast<int>(line.size()) - kMaxLineLength, LasNumberText(d, 4, strNull).GetString());
+            AfxMessageBox(text, MB_OK);
+            return FALSE;
+        }
+        file.WriteString(line.c_str());
+    }
     return TRUE;
 }
 
