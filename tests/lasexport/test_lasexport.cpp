@@ -40,7 +40,7 @@ TEST(LasNumber, FixedPointTextAsPrintfWritesItOrNothing) {
     struct Case {
         double value;
         int decimals;
-        const char* text;  // nullptr: cannot be written
+        const char* text;  // nullptr: cannot be written; "": printf's own text
     } cases[] = {
         {1000.0, 4, "1000.0000"},
         {-999.25, 4, "-999.2500"},
@@ -50,7 +50,7 @@ TEST(LasNumber, FixedPointTextAsPrintfWritesItOrNothing) {
         {2.5, 0, "2"},             // a tie goes to the even number
         {3.5, 0, "4"},
         {1234.56789, 4, "1234.5679"},
-        {1e93, 4, "x"},   // 94 digits and 5 more: 99 characters, the most that fit
+        {1e93, 4, ""},    // 94 digits and 5 more: 99 characters, the most that fit
         {-1e93, 4, nullptr},  // the minus makes 100
         {1e94, 4, nullptr},
         {INFINITY, 4, nullptr},
@@ -70,7 +70,9 @@ TEST(LasNumber, FixedPointTextAsPrintfWritesItOrNothing) {
         std::snprintf(expect, sizeof expect, "%.*f", c.decimals, c.value);
         ASSERT_GE(n, 0);
         EXPECT_EQ(std::string(buf, n), expect);
-        if (c.text[0] != 'x') EXPECT_STREQ(expect, c.text);
+        if (c.text[0] != '\0') {
+            EXPECT_STREQ(expect, c.text);
+        }
     }
 }
 

@@ -64,7 +64,9 @@ protected:
         uitest::Click(&m_dlg, IDC_SELECT_ALL);
         auto boxes = CreateFile(name);
         EXPECT_FALSE(boxes.empty());
-        if (!boxes.empty()) EXPECT_EQ(boxes.back().text, "LAS File Created");
+        if (!boxes.empty()) {
+            EXPECT_EQ(boxes.back().text, "LAS File Created");
+        }
         return Slurp(Path(name));
     }
     void ExpectGolden(const std::string& text, const std::string& golden) {
