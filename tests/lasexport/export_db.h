@@ -85,6 +85,56 @@ inline std::vector<std::vector<double>> DataRows(const std::string& text) {
     return rows;
 }
 
+// Rows as another client of the database writes them.
+inline void AddWell(CDatabase& db, const Well& w) {
+    auto text = [](const std::string& s) { return s.empty() ? std::string("NULL") : Quoted(s); };
+    auto number = [](const std::string& s) { return s.empty() ? std::string("NULL") : s; };
+    std::string sql =
+        "INSERT INTO HV_WELL (UWI, WELL_NAME, COUNTRY, PROVINCE_STATE, COUNTY, LICENSEE, ASSIGNED_FIELD, "
+        "SURFACE_LOCATION, SHORT_NAME, KB_ELEV, GROUND_ELEV, SURFACE_LATITUDE, SURFACE_LONGITUDE, WELL_NO, "
+        "STORAGE_UNITS, HOLE_DIRECTION, WELL_STATUS) VALUES (" +
+        Quoted(w.uwi) + ", " + text(w.name) + ", " + text(w.country) + ", " + text(w.provState) + ", " +
+        text(w.county) + ", " + text(w.licensee) + ", " + text(w.field) + ", " + text(w.location) + ", " +
+        text(w.shortName) + ", " + number(w.kb) + ", " + number(w.ground) + ", " + text(w.lat) + ", " + text(w.lon) +
+        ", " + text(w.wellNo) + ", " + text(w.storageUnits) + ", " + text(w.direction) + ", " + text(w.status) + ")";
+    db.ExecuteSQL(sql.c_str());
+}
+
+// A curve row, its samples written as the DIGITS blob.
+inline void AddCurve(CDatabase& db, const std::string& uwi, const std::string& id, const std::string& units,
+                     const Points& points, std::optional<double> nullValue = -999.25) {
+    std::string bytes(points.size() * 16, '\0');
+    for (size_t i = 0; i < points.size(); ++i) {
+        std::memcpy(&bytes[i * 16], &points[i].first, 8);
+        std::memcpy(&bytes[i * 16 + 8], &points[i].second, 8);
+    }
+    CDigitalCurveSet rs;
+    rs.m_pDatabase = &db;
+    rs.m_strFilter = "1 = 0";
+    rs.Open(CRecordset::snapshot);
+    rs.AddNew();
+    rs.m_UWI = uwi.c_str();
+    rs.m_ID = id.c_str();
+    rs.m_UNITS = units.c_str();
+    rs.m_NULL_VALUE.SetText(nullValue ? Num(*nullValue).c_str() : "");
+    odbctest::SetBytes(rs.m_DIGITS, bytes);
+    rs.Update();
+    rs.Close();
+}
+
+inline void AddStation(CDatabase& db, const std::string& uwi, const std::string& survey, double md, double tvd) {
+    std::string sql = "INSERT INTO HV_DIRECTIONAL_SURVEY_POINT (UWI, DIR_SURVEY_ID, MEASURED_DEPTH, TV_DEPTH) VALUES (" +
+                      Quoted(uwi) + ", " + Quoted(survey) + ", " + Num(md) + ", " + Num(tvd) + ")";
+    db.ExecuteSQL(sql.c_str());
+}
+
+inline void AddWork(CDatabase& db, const std::string& uwi, const std::string& type,
+                    std::optional<std::string> contractor) {
+    std::string sql = "INSERT INTO HV_WORK_SCHEDULE (UWI, OBJ_TYPE, TOP_DEPTH, CONTRACTOR) VALUES (" + Quoted(uwi) +
+                      ", " + Quoted(type) + ", 0, " + (contractor ? Quoted(*contractor) : std::string("NULL")) + ")";
+    db.ExecuteSQL(sql.c_str());
+}
+
 class ExportDbTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
@@ -104,51 +154,16 @@ protected:
 
     void Exec(const std::string& sql) { m_db.ExecuteSQL(sql.c_str()); }
     std::string Path(const std::string& name) const { return (m_dir / name).string(); }
-
-    void AddWell(const Well& w) {
-        auto text = [](const std::string& s) { return s.empty() ? std::string("NULL") : Quoted(s); };
-        auto number = [](const std::string& s) { return s.empty() ? std::string("NULL") : s; };
-        Exec("INSERT INTO HV_WELL (UWI, WELL_NAME, COUNTRY, PROVINCE_STATE, COUNTY, LICENSEE, ASSIGNED_FIELD, "
-             "SURFACE_LOCATION, SHORT_NAME, KB_ELEV, GROUND_ELEV, SURFACE_LATITUDE, SURFACE_LONGITUDE, WELL_NO, "
-             "STORAGE_UNITS, HOLE_DIRECTION, WELL_STATUS) VALUES (" +
-             Quoted(w.uwi) + ", " + text(w.name) + ", " + text(w.country) + ", " + text(w.provState) + ", " +
-             text(w.county) + ", " + text(w.licensee) + ", " + text(w.field) + ", " + text(w.location) + ", " +
-             text(w.shortName) + ", " + number(w.kb) + ", " + number(w.ground) + ", " + text(w.lat) + ", " +
-             text(w.lon) + ", " + text(w.wellNo) + ", " + text(w.storageUnits) + ", " + text(w.direction) + ", " +
-             text(w.status) + ")");
-    }
-
-    // A curve row, its samples written as the DIGITS blob.
+    void AddWell(const Well& w) { exporttest::AddWell(m_db, w); }
     void AddCurve(const std::string& uwi, const std::string& id, const std::string& units, const Points& points,
                   std::optional<double> nullValue = -999.25) {
-        std::string bytes(points.size() * 16, '\0');
-        for (size_t i = 0; i < points.size(); ++i) {
-            std::memcpy(&bytes[i * 16], &points[i].first, 8);
-            std::memcpy(&bytes[i * 16 + 8], &points[i].second, 8);
-        }
-        CDigitalCurveSet rs;
-        rs.m_pDatabase = &m_db;
-        rs.m_strFilter = "1 = 0";
-        rs.Open(CRecordset::snapshot);
-        rs.AddNew();
-        rs.m_UWI = uwi.c_str();
-        rs.m_ID = id.c_str();
-        rs.m_UNITS = units.c_str();
-        if (nullValue) rs.m_NULL_VALUE.SetText(Num(*nullValue).c_str());
-        else rs.m_NULL_VALUE.SetText("");
-        odbctest::SetBytes(rs.m_DIGITS, bytes);
-        rs.Update();
-        rs.Close();
+        exporttest::AddCurve(m_db, uwi, id, units, points, nullValue);
     }
-
     void AddStation(const std::string& uwi, const std::string& survey, double md, double tvd) {
-        Exec("INSERT INTO HV_DIRECTIONAL_SURVEY_POINT (UWI, DIR_SURVEY_ID, MEASURED_DEPTH, TV_DEPTH) VALUES (" +
-             Quoted(uwi) + ", " + Quoted(survey) + ", " + Num(md) + ", " + Num(tvd) + ")");
+        exporttest::AddStation(m_db, uwi, survey, md, tvd);
     }
-
     void AddWork(const std::string& uwi, const std::string& type, std::optional<std::string> contractor) {
-        Exec("INSERT INTO HV_WORK_SCHEDULE (UWI, OBJ_TYPE, TOP_DEPTH, CONTRACTOR) VALUES (" + Quoted(uwi) + ", " +
-             Quoted(type) + ", 0, " + (contractor ? Quoted(*contractor) : std::string("NULL")) + ")");
+        exporttest::AddWork(m_db, uwi, type, contractor);
     }
 
     // The export dialog, open (modeless, headless) on this database.
