@@ -14,6 +14,13 @@ cmake --build build --parallel "$(nproc 2>/dev/null || echo 2)"
 if [ -z "${ODBCSYSINI:-}" ] && [ -z "${ODBCINI:-}" ]; then
   bash scripts/make-demo.sh build/demo build/db/vexo-demo-seed
   export ODBCSYSINI="$PWD/build/demo" ODBCINI="$PWD/build/demo/odbc.ini"
+  # Without arguments the program opens on the demo database with its
+  # Alberta well chosen in the export dialog (data source|type|user|
+  # password|UWI|well name|; SQLite takes no user ID or password, so the
+  # two are placeholders).
+  if [ $# -eq 0 ]; then
+    set -- "HALVERON Demo|SQLITE|demo|demo|100/06-12-045-23W4/00|HALVERON LEDUC 6-12-45-23|"
+  fi
 fi
 
 if [ ! -x build/shell/vexo ]; then
