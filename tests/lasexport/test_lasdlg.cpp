@@ -314,13 +314,18 @@ TEST_P(DialogTest, ProgressWindowStandsUntilTheUserHasReadTheResult) {
             seen.push_back(p->m_status.m_strText.GetString());
             seen.push_back(std::to_string(p->m_status.m_nPercent));
             seen.push_back(p->IsWindowVisible() ? "visible" : "hidden");
+            p->m_staticLabel.GetWindowText(s);
+            seen.push_back(s.GetString());
+            p->m_staticInfo.GetWindowText(s);
+            seen.push_back(s.Left(14).GetString());
         }
         return IDOK;
     });
     auto boxes = CreateFile();
     uitest::SetMessageBoxHandler(nullptr);
     EXPECT_EQ(Texts(boxes), (std::vector<std::string>{"LAS File Created"}));
-    EXPECT_EQ(seen, (std::vector<std::string>{"Creating LAS File...", "Finished", "LAS File Created", "100", "visible"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"Creating LAS File...", "Finished", "LAS File Created", "100", "visible",
+                                              "Writing Data to LAS file....", "Converting MD "}));
     EXPECT_EQ(m_dlg.m_pProgressDlg, nullptr);
     EXPECT_EQ(m_dlg.m_arrCurveIds.GetSize(), 0);
     EXPECT_EQ(m_dlg.m_arrCurveValues.GetSize(), 0);
@@ -398,6 +403,33 @@ TEST_P(DialogTest, FromTheCommandLinesWellToTheFileOnDisk) {
     for (size_t k = 0; k < expect.size(); ++k) EXPECT_NEAR(rows[1][k], expect[k], 1e-4) << k;
     for (const auto& row : rows) EXPECT_EQ(row.size(), 6u);
     EXPECT_NE(text.find("WELL.     TEST WELL 1     :WELL\r\n"), std::string::npos);
+}
+
+// F1 opens the help file's chapter on the file menu in the desktop's viewer.
+TEST_P(DialogTest, HelpKeyOpensTheManualsChapter) {
+    std::filesystem::create_directories(m_dir / "bin");
+    const std::string args = Path("viewer-args");
+    {
+        std::ofstream script(Path("bin/xdg-open"));
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args << ".tmp'\nmv '" << args << ".tmp' '" << args << "'\n";
+    }
+    std::filesystem::permissions(Path("bin/xdg-open"), std::filesystem::perms::owner_all);
+    const std::string oldPath = odbctest::Env("PATH");
+    setenv("PATH", (Path("bin") + ":" + oldPath).c_str(), 1);
+    const std::string help = Path("Manual.chm");
+    std::ofstream(help) << "help";
+    std::free(const_cast<char*>(theApp.m_pszHelpFilePath));
+    theApp.m_pszHelpFilePath = _tcsdup(help.c_str());
+
+    OpenDialog();
+    uitest::PressKey(&m_dlg, VK_F1);
+    for (int i = 0; i < 400 && !std::filesystem::exists(args); ++i) usleep(25000);
+    setenv("PATH", oldPath.c_str(), 1);
+    std::string line;
+    std::getline(std::ifstream(args) >> std::ws, line);
+    // The topic as the dialog names it: "/Chapter One-File Menu.htm#u".
+    EXPECT_EQ(line, "file://" + help + "#/Chapter%20One-File%20Menu.htm%23u");
+    EXPECT_TRUE(uitest::MessageBoxes().empty());
 }
 
 TEST_P(DialogTest, HiddenImportButtonEndsTheDialogForTheImport) {

@@ -308,6 +308,20 @@ TEST_P(WriterDbTest, WellTextsThatWouldBreakAParseAreWrittenSafely) {
     AddCurve(w.uwi, "#B", "m V", {{1, 2}});
     AddCurve(w.uwi, "C.1 x", "", {{1, 3}});
     AddCurve(w.uwi, "D~E", "a~b", {{1, 4}});
+    // An empty ID, as another client may store it (the program's own
+    // recordsets write an empty text as NULL).
+    std::string point(16, '\0');
+    double one = 1, five = 5;
+    std::memcpy(&point[0], &one, 8);
+    std::memcpy(&point[8], &five, 8);
+    std::string hex;
+    for (unsigned char c : point) {
+        static const char* digits = "0123456789ABCDEF";
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    Exec("INSERT INTO HV_DIGITAL_CURVE (UWI, ID, UNITS, NULL_VALUE, DIGITS) VALUES (" + Quoted(w.uwi) + ", '', 'U', " +
+         "-999.25, " + (GetParam() == Backend::SQLite ? "X'" + hex + "'" : "decode('" + hex + "', 'hex')") + ")");
     AddWork(w.uwi, "Logging", "Wire~Line: Inc.");
     OpenDialog();
     Options(true, true, 0, "1");
@@ -352,12 +366,12 @@ TEST_P(WriterDbTest, WellTextsThatWouldBreakAParseAreWrittenSafely) {
         ASSERT_TRUE(h) << curve[i];
         curveMnemonics.push_back(h->mnemonic + "." + h->unit);
     }
-    ASSERT_EQ(curveMnemonics.size(), 7u);
+    ASSERT_EQ(curveMnemonics.size(), 8u);
     EXPECT_EQ(std::vector<std::string>(curveMnemonics.begin(), curveMnemonics.begin() + 3),
               (std::vector<std::string>{"DEPT.M", "TVD.M", "SSL.M"}));
     std::vector<std::string> sorted(curveMnemonics.begin() + 3, curveMnemonics.end());
     std::sort(sorted.begin(), sorted.end());
-    EXPECT_EQ(sorted, (std::vector<std::string>{"C_1_x.", "D_E.a_b", "_A.U", "_B.m_V"}));
+    EXPECT_EQ(sorted, (std::vector<std::string>{"C_1_x.", "D_E.a_b", "_.U", "_A.U", "_B.m_V"}));
     for (const auto& row : DataRows(text)) EXPECT_EQ(row.size(), curveMnemonics.size());
 }
 
