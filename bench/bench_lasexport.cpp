@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "benchutil.h"
 #include "afx/file.h"
 #include "db/digitalcurveset.h"
 #include "db/dynadatabase.h"
@@ -44,23 +45,13 @@ CVEXOApp theApp;
 
 namespace {
 
+using benchutil::Seconds;
+using benchutil::StatusKb;
+
 constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 constexpr int kCurves = 20;
 constexpr int kSamples = 100000;
 constexpr const char* kUwi = "100/06-12-045-23W4/00";
-
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
-
-long StatusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    size_t n = std::strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0) return std::stol(line.substr(n + 1));
-    return -1;
-}
 
 class BenchDb {
 public:

@@ -32,22 +32,29 @@ struct GridCase {
 
 class GridTest : public ExportDbTest {
 protected:
-    void Run(const GridCase& c) {
-        SCOPED_TRACE(c.name);
+    // A well of its own for a case, its curves selected in the dialog with
+    // the case's interval, step mode and step.
+    void Prepare(const char* name, const std::vector<Curve>& curves, int mode, const char* step, const char* from,
+                 const char* to) {
         Well w;
-        w.uwi = std::string("W-") + c.name;
+        w.uwi = std::string("W-") + name;
         AddWell(w);
         std::vector<std::string> ids;
-        for (const Curve& curve : c.curves) {
+        for (const Curve& curve : curves) {
             AddCurve(w.uwi, curve.id, "U", curve.points, curve.nullValue);
             ids.push_back(curve.id);
         }
         TakeWell(w.uwi);
         SelectCurves(ids);
         // "All" shows the stored numbers again: it goes before the typing.
-        if (c.from) Interval(c.from, c.to);
+        if (from) Interval(from, to);
         else if (!m_dlg.IsDlgButtonChecked(IDC_EXTRACT_ALL)) uitest::Click(&m_dlg, IDC_EXTRACT_ALL);
-        Options(false, false, c.mode, c.step);
+        Options(false, false, mode, step);
+    }
+
+    void Run(const GridCase& c) {
+        SCOPED_TRACE(c.name);
+        Prepare(c.name, c.curves, c.mode, c.step, c.from, c.to);
         auto boxes = CreateFile(std::string(c.name) + ".las");
         ASSERT_FALSE(boxes.empty());
         EXPECT_EQ(boxes.back().text, "LAS File Created");
@@ -191,19 +198,7 @@ TEST_P(GridTest, ExportsThatStopWriteNoFile) {
     OpenDialog();
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Well w;
-        w.uwi = std::string("W-") + c.name;
-        AddWell(w);
-        std::vector<std::string> ids;
-        for (const Curve& curve : c.curves) {
-            AddCurve(w.uwi, curve.id, "U", curve.points);
-            ids.push_back(curve.id);
-        }
-        TakeWell(w.uwi);
-        SelectCurves(ids);
-        if (c.from) Interval(c.from, c.to);
-        else if (!m_dlg.IsDlgButtonChecked(IDC_EXTRACT_ALL)) uitest::Click(&m_dlg, IDC_EXTRACT_ALL);
-        Options(false, false, 0, c.step);
+        Prepare(c.name, c.curves, 0, c.step, c.from, c.to);
         auto boxes = Texts(CreateFile(std::string(c.name) + ".las"));
         // The survey's message comes first: the test wells have none.
         ASSERT_FALSE(boxes.empty());

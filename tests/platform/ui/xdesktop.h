@@ -5,7 +5,11 @@
 //                              DISPLAY points at it while it runs
 //   XInput                     pointer and keyboard through the XTEST
 //                              extension, from a thread of its own
+//   RunTestsOnDesktop()        a test program's main: the tests run on the
+//                              desktop backend on a private Xvfb
 #pragma once
+#include <gtest/gtest.h>
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -20,6 +24,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "res/res.h"
+#include "ui/wx/wxbackend.h"
 
 namespace xdesktop {
 
@@ -120,5 +127,29 @@ public:
 private:
     Display* m_d;
 };
+
+// Runs the program's tests on the desktop backend, with the program's
+// resources, on an Xvfb of their own; listing the tests needs neither.
+inline int RunTestsOnDesktop(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    if (!StartXvfb()) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    RegisterProgramResources();
+    if (!AfxInitDesktopBackend(argc, argv)) {
+        std::fprintf(stderr, "cannot start the desktop backend\n");
+        StopXvfb();
+        return 1;
+    }
+    int rc = RUN_ALL_TESTS();
+    AfxTermDesktopBackend();
+    StopXvfb();
+    return rc;
+}
 
 }  // namespace xdesktop
