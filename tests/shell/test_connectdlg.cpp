@@ -98,8 +98,7 @@ protected:
         DataSources::Get();
         shelltest::InitUi();
         m_strProfile = Path("HALVERON32.INI");
-        std::free(const_cast<char*>(theApp.m_pszProfileName));
-        theApp.m_pszProfileName = _tcsdup(m_strProfile.c_str());
+        shelltest::SetAppString(theApp.m_pszProfileName, m_strProfile);
     }
 
     // Runs the dialog with the script; returns its end code.
@@ -279,30 +278,16 @@ TEST_F(ConnectDialogTest, FieldsTakeTwentyCharacters) {
 }
 
 TEST_F(ConnectDialogTest, HelpOpensTheManualAtTheFileMenuChapter) {
-    fs::create_directories(Path("bin"));
-    const std::string args = Path("viewer-args");
-    {
-        std::ofstream script(Path("bin/xdg-open"));
-        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args << ".tmp'\nmv '" << args << ".tmp' '" << args << "'\n";
-    }
-    fs::permissions(Path("bin/xdg-open"), fs::perms::owner_all);
-    const std::string oldPath = Env("PATH");
-    setenv("PATH", (Path("bin") + ":" + oldPath).c_str(), 1);
+    shelltest::FakeHelpViewer viewer(m_dir);
     std::ofstream(Path("Manual.chm")) << "help";
-    std::free(const_cast<char*>(theApp.m_pszHelpFilePath));
-    theApp.m_pszHelpFilePath = _tcsdup(Path("Manual.chm").c_str());
-
+    shelltest::SetAppString(theApp.m_pszHelpFilePath, Path("Manual.chm"));
     CConnectDatabaseDlg dlg(nullptr);
     Run(dlg, [&](CDialog* d) {
         uitest::PressKey(d, VK_F1);
         uitest::Click(d, IDCANCEL);
     });
-    for (int i = 0; i < 500 && !fs::exists(args); ++i) usleep(10000);
-    std::ifstream in(args);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "file://" + Path("Manual.chm") + "#/Chapter%20One-File%20Menu.htm%23a");
-    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(viewer.Arguments(),
+              std::vector<std::string>{"file://" + Path("Manual.chm") + "#/Chapter%20One-File%20Menu.htm%23a"});
 }
 
 // With no data source of the product, the list is empty and "Connect" says

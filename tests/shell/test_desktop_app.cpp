@@ -18,6 +18,7 @@
 #include "shell/connectdlg.h"
 #include "shell/lookuptable.h"
 #include "shell/vexoapp.h"
+#include "tests/shell/shell_test.h"
 #include "tests/support/xvfb.h"
 #include "ui/afxwin.h"
 #include "ui/backend.h"
@@ -109,10 +110,7 @@ protected:
         fs::create_directories(VEXO_SCREENSHOT_DIR);
     }
     void TearDown() override {
-        delete theApp.m_pDatabase;
-        theApp.m_pDatabase = nullptr;
-        theApp.m_server.Shutdown();
-        pTheServer = nullptr;
+        shelltest::ResetApp(theApp);
         TempDirTest::TearDown();
     }
 

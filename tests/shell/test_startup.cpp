@@ -54,16 +54,7 @@ protected:
         fs::remove(m_strIni);
     }
     void TearDown() override {
-        delete theApp.m_pDatabase;
-        theApp.m_pDatabase = nullptr;
-        theApp.m_strUWI.Empty();
-        theApp.m_strWellName.Empty();
-        theApp.m_server.Shutdown();
-        pTheServer = nullptr;
-        theApp.m_strService.Empty();
-        theApp.m_strTopic.Empty();
-        if (theApp.m_hInstanceMutex) CloseHandle(theApp.m_hInstanceMutex);
-        theApp.m_hInstanceMutex = nullptr;
+        shelltest::ResetApp(theApp);
         fs::remove(m_strIni);
         TempDirTest::TearDown();
     }
