@@ -227,13 +227,14 @@ TEST_F(ProgramTest, RunCommandOpensTheFirstDialogAndClosingItEndsTheProgram) {
     struct Case {
         std::vector<std::string> args;
         std::vector<std::string> windows;  // shown, and closed, in this order
+        bool bServing;                     // the DDE service answers while the first window is up
     };
     const Case cases[] = {
         // The demo, through the command line, with a well preset.
-        {{}, {exportTitle}},
+        {{}, {exportTitle}, true},
         // Without a command line: the connect dialog; closing it says that
         // there is no connection.
-        {{"--connect"}, {connectTitle, "Veltrano Selvane"}},
+        {{"--connect"}, {connectTitle, "Veltrano Selvane"}, false},
     };
     m_env["VEXO_BUILD_DIR"] = VEXO_BUILD_DIR;
     m_env["VEXO_NO_SETUP"] = "1";
@@ -251,6 +252,15 @@ TEST_F(ProgramTest, RunCommandOpensTheFirstDialogAndClosingItEndsTheProgram) {
             Window w = screen.WaitFor(title, 60000);
             ASSERT_NE(w, 0u) << "no window \"" << title << "\"; shown: " << testing::PrintToString(screen.Titles())
                              << "\n" << Errors();
+            if (c.bServing && title == c.windows.front()) {
+                // A partner reaches the program's service through its dialog's loop.
+                Process partner({VELTRANO_PEER, "--record", Path("partner"), "--service", "PARTNER", "--only-system",
+                                 "--exit", "connect|VEXO|System", "request|Topics", "disconnect"},
+                                m_env, Path("partner.out"), Path("partner.err"));
+                EXPECT_EQ(partner.Wait(30000), 0);
+                EXPECT_NE(Slurp(Path("partner")).find("OK request Topics size=7 text=System"), std::string::npos)
+                    << Slurp(Path("partner"));
+            }
             screen.Close(w);
         }
         EXPECT_EQ(program.Wait(60000), 0) << Errors();
