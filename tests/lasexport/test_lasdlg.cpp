@@ -75,6 +75,8 @@ TEST_P(DialogTest, WellShowsItsNameUnitDescriptionAndExportableCurves) {
               "Well Name :\t TEST WELL 1\r\nLocation : \t01-01-001-01W4M\r\nCountry : \tCanada\r\nProvince / State : "
               "\tAB\r\nUWI : \t100/01-01-001-01W4/00\r\nLicensee : \tHalveron Resources Ltd.\r\nField : \tLEDUC\r\n"
               "Direction : \tVertical\r\nStatus : \tOil");
+    EXPECT_EQ(AfxWndState(uitest::Item(&m_dlg, IDC_CURVES))->tabStops, (std::vector<int>{90, 95}));
+    EXPECT_EQ(AfxWndState(uitest::Item(&m_dlg, IDC_WELL_DESCRIPTION))->tabStops, (std::vector<int>{70, 95}));
     std::vector<std::string> lines = CurveLines();
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"GR.\tGAPI", "GR.1.\tAPI", "NPHI.\t"}));
