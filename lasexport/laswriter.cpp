@@ -79,7 +79,8 @@ CString FileErrorText(CFileException& ex, const CString& strTarget) {
 
 CString SystemErrorText(DWORD dwError) {
     char text[256];
-    if (::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, dwError, 0, text, sizeof text, nullptr) == 0) return CString();
+    if (::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, dwError, 0, text, sizeof text, nullptr) == 0)
+        return CString();
     return text;
 }
 
