@@ -62,6 +62,11 @@ ON_MESSAGE(WM_PHOTOGRAPH, OnPhotograph)
 END_MESSAGE_MAP()
 
 TEST(DesktopExport, UserExportsTheCommandLinesWell) {
+    // The application's names, as start-up gives them: message boxes carry
+    // its title.
+    char arg0[] = "vexo";
+    char* args[] = {arg0, nullptr};
+    AfxWinInit(1, args);
     CDynaDatabase db;
     odbctest::PrivateDatabase priv(Backend::SQLite);
     priv.Create(db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite");
@@ -93,12 +98,11 @@ TEST(DesktopExport, UserExportsTheCommandLinesWell) {
         in.Click(dlg.selectAll.x, dlg.selectAll.y);
         in.PointAt(dlg.createFile.x, dlg.createFile.y);
         in.Click(dlg.createFile.x, dlg.createFile.y);
-        // The file takes its name just before "LAS File Created" shows.
-        for (int i = 0; i < 400 && !std::filesystem::exists(out); ++i) XInput::Pause(25);
-        XInput::Pause(1200);
-        // The box stands in the middle of the dialog, which stands in the
-        // middle of the screen.
-        in.PointAt(640, 512);
+        // "LAS File Created" comes in a box with the application's title.
+        int x = 0, y = 0;
+        if (!in.WaitForWindow("Veltrano Selvane", 60000, x, y)) return;
+        XInput::Pause(300);
+        in.PointAt(x, y);
         in.Key(XK_Return);
         XInput::Pause(800);
         in.PointAt(dlg.corner.x, dlg.corner.y);
