@@ -358,9 +358,9 @@ TEST_F(CrashReportTest, FaultOutsideEveryModule) {
     EXPECT_EQ(r.frames[1].module, program);
 }
 
-// A null write in a leaf function without locals: the compiler gives it no
-// frame, and RBP still holds its caller's. The call stack lists the leaf,
-// then its caller with that same frame, then the caller's caller.
+// A null write in a leaf function without locals: an optimising compiler
+// gives it no frame, and RBP still holds its caller's. The call stack lists
+// the leaf, then its caller, then the caller's caller.
 TEST_F(CrashReportTest, LeafFunctionWithoutFrameKeepsItsCaller) {
     std::string program = Install("crashprobe");
     RunResult run = Run(program, "leaf");
@@ -380,7 +380,9 @@ TEST_F(CrashReportTest, LeafFunctionWithoutFrameKeepsItsCaller) {
     EXPECT_LT(r.frames[0].address, fn + 0x40);
     EXPECT_GT(r.frames[1].address, caller) << "the return address into the leaf's caller";
     EXPECT_LT(r.frames[1].address, caller + 0x40);
-    EXPECT_EQ(r.frames[1].frame, r.frames[0].frame);
+    // The same frame where the leaf kept none (optimised builds); its
+    // caller's own where it kept one.
+    EXPECT_GE(r.frames[1].frame, r.frames[0].frame);
     EXPECT_EQ(r.frames[1].module, program);
     ExpectLogicalAddress(program, base, r.frames[1].address, r.frames[1].section, r.frames[1].offset);
     for (size_t i = 2; i < r.frames.size(); ++i) {
