@@ -136,12 +136,20 @@ inline HDDEDATA serverCallback(UINT type, UINT fmt, HCONV, HSZ hsz1, HSZ hsz2, H
     HSZ svc = DdeCreateStringHandleA(serverInst(), kService, CP_WINANSI);
     DdeNameService(serverInst(), svc, nullptr, DNS_REGISTER);
     if (fdsLeft > 0) {
-        rlim_t highest = 0;
+        // New descriptors take the lowest free numbers: the limit goes where
+        // exactly fdsLeft numbers below it are free.
+        std::vector<bool> used(4096);
         if (DIR* d = opendir("/proc/self/fd")) {
-            while (dirent* e = readdir(d)) highest = std::max<rlim_t>(highest, strtoul(e->d_name, nullptr, 10));
+            while (dirent* e = readdir(d)) {
+                unsigned long fd = strtoul(e->d_name, nullptr, 10);
+                if (e->d_name[0] != '.' && fd < used.size()) used[fd] = true;
+            }
             closedir(d);
         }
-        rlimit rl{highest + 1 + fdsLeft, highest + 1 + fdsLeft};
+        rlim_t limit = 0, free = 0;
+        for (; limit < used.size() && free < fdsLeft; ++limit)
+            if (!used[limit]) ++free;
+        rlimit rl{limit, limit};
         setrlimit(RLIMIT_NOFILE, &rl);
     }
     if (write(readyFd, "r", 1) != 1) _exit(12);

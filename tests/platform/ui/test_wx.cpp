@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "res/res.h"
+#include "res/resource.h"
 #include "ui/afxwin.h"
 #include "ui/wndimpl.h"
 #include "ui/wx/wxbackend.h"
@@ -298,6 +299,203 @@ TEST(DesktopInput, ClickInAListSelectsTheLineInTheModel) {
     user.join();
     EXPECT_EQ(code, IDOK);
     EXPECT_STREQ(dlg.chosen, "LOG-A");
+}
+
+// What the screen shows at a point of a dialog's client area.
+COLORREF PixelAt(CWnd& dlg, CPoint pt) {
+    COLORREF c = 0xFFFFFFFF;
+    EXPECT_TRUE(AfxGetScreenPixel(dlg.m_hWnd, pt, &c));
+    return c;
+}
+
+// A control's place in its dialog's client area.
+CRect PlaceOf(CWnd& dlg, UINT id) {
+    CRect r;
+    dlg.GetDlgItem(id)->GetWindowRect(&r);
+    dlg.ScreenToClient(&r);
+    return r;
+}
+
+void PointerAway() {
+    XInput in;
+    if (in.ok()) in.PointAt(1270, 1010);
+}
+
+// The default push button of each dialog shows as the default while the
+// focus is on a control that is not a push button: its edge is not that of
+// the dialog's other push buttons (which all look alike). A push button with
+// the focus shows as the default instead, as Enter would press it.
+TEST(DesktopLook, DefaultPushButtonStandsOut) {
+    struct Case {
+        UINT dialog, defaultButton, plainButton, otherPlainButton, field;
+    };
+    const Case cases[] = {
+        {6002, IDC_CHOOSE_WELL, IDC_CHOOSE_FILE, IDC_CREATE_FILE, IDC_STORAGE_UNIT},
+        {112, IDC_CHOOSE_LOG, IDC_CHOOSE_FILE, IDC_IMPORT_LAS, IDC_STORAGE_UNIT},
+        {110, IDOK, IDC_QUERY, IDCANCEL, IDC_RECORD_COMBO},
+        {115, IDOK, IDCANCEL, 0, IDC_LOG_LIST},
+        {117, IDOK, IDCANCEL, 0, IDC_CURVE_LIST},
+    };
+    PointerAway();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        CDialog dlg;
+        ASSERT_TRUE(dlg.Create(c.dialog, nullptr));
+        dlg.ShowWindow(SW_SHOW);
+        // The left edge at half height, outermost pixel and the one inside it.
+        auto edge = [&](UINT id) {
+            CRect r = PlaceOf(dlg, id);
+            int y = r.CenterPoint().y;
+            return std::make_pair(PixelAt(dlg, CPoint(r.left, y)), PixelAt(dlg, CPoint(r.left + 1, y)));
+        };
+        // The theme eases a button from one look to the other in 200 ms,
+        // counted from the first frame drawn after the change.
+        auto focusOn = [&](UINT id) {
+            dlg.GetDlgItem(id)->SetFocus();
+            for (int i = 0; i < 25; ++i) {
+                AfxGetDesktopBackend()->PumpMessages();
+                XInput::Pause(20);
+            }
+        };
+        focusOn(c.field);
+        // Photographed as well, with the focus in the field.
+        fs::path dir = VEXO_SCREENSHOT_DIR;
+        fs::create_directories(dir);
+        EXPECT_TRUE(AfxSaveWindowImage(
+            dlg.m_hWnd, (dir / ("default-button-" + std::to_string(c.dialog) + ".png")).string().c_str()));
+        auto def = edge(c.defaultButton), plain = edge(c.plainButton);
+        EXPECT_TRUE(def != plain) << std::hex << def.first << " " << def.second << " / " << plain.first << " "
+                                  << plain.second;
+        if (c.otherPlainButton) {
+            EXPECT_TRUE(edge(c.otherPlainButton) == plain);
+            focusOn(c.plainButton);
+            EXPECT_TRUE(edge(c.plainButton) == def) << "a push button with the focus shows as the default";
+            EXPECT_TRUE(edge(c.defaultButton) == plain);
+        }
+        dlg.DestroyWindow();
+    }
+}
+
+// The tree view of the layer mapping and the progress bar of the progress
+// window have the theme's frame, the one an edit field has, not a dark line.
+TEST(DesktopLook, TreeAndProgressBarHaveTheThemesFrame) {
+    PointerAway();
+    CDialog reference;
+    ASSERT_TRUE(reference.Create(114, nullptr));
+    reference.ShowWindow(SW_SHOW);
+    CRect field = PlaceOf(reference, IDC_LAYER_CURVE_ID);
+    COLORREF frame = PixelAt(reference, CPoint(field.left, field.CenterPoint().y));
+    EXPECT_NE(frame, PixelAt(reference, CPoint(field.left - 2, field.CenterPoint().y))) << "the field has a frame";
+    reference.DestroyWindow();
+
+    struct Case {
+        UINT dialog, control;
+    };
+    for (const Case& c : {Case{114, IDC_LAYER_TREE}, Case{113, IDC_PROG_BAR}}) {
+        SCOPED_TRACE(c.control);
+        CDialog dlg;
+        ASSERT_TRUE(dlg.Create(c.dialog, nullptr));
+        dlg.ShowWindow(SW_SHOW);
+        CRect r = PlaceOf(dlg, c.control);
+        CPoint mid = r.CenterPoint();
+        for (CPoint pt : {CPoint(r.left, mid.y), CPoint(mid.x, r.top), CPoint(r.right - 1, mid.y), CPoint(mid.x, r.bottom - 1)}) {
+            EXPECT_EQ(PixelAt(dlg, pt), frame) << std::hex << "at " << pt.x << "," << pt.y;
+        }
+        dlg.DestroyWindow();
+    }
+}
+
+// The paging scroll bar of the lookup dialog has arrows at its ends: a
+// click on the lower one scrolls a line down, on the upper one a line up.
+class CLookupDlg : public CDialog {
+public:
+    CLookupDlg() : CDialog(110) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        auto* bar = static_cast<CScrollBar*>(GetDlgItem(IDC_RECORD_SCROLL));
+        bar->SetScrollRange(0, 100);
+        bar->SetScrollPos(50);
+        CRect r;
+        bar->GetWindowRect(&r);
+        lowerEnd = CPoint(r.CenterPoint().x, r.bottom - 5);
+        upperEnd = CPoint(r.CenterPoint().x, r.top + 5);
+        ready = true;
+        return TRUE;
+    }
+    afx_msg void OnVScroll(UINT nSBCode, UINT, CScrollBar*) {
+        codes.push_back(nSBCode);
+        if (codes.size() == 2) EndDialog(IDOK);
+    }
+    CPoint lowerEnd, upperEnd;
+    std::vector<UINT> codes;
+    std::atomic<bool> ready{false};
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CLookupDlg, CDialog)
+    ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+TEST(DesktopInput, ScrollBarArrowsScrollByLines) {
+    CLookupDlg dlg;
+    std::thread user([&dlg] {
+        XInput in;
+        if (!in.ok()) return;
+        for (int i = 0; i < 200 && !dlg.ready; ++i) XInput::Pause(25);
+        XInput::Pause(800);
+        in.Click(dlg.lowerEnd.x, dlg.lowerEnd.y);
+        XInput::Pause(300);
+        in.Click(dlg.upperEnd.x, dlg.upperEnd.y);
+        XInput::Pause(1500);
+        in.Key(XK_Escape);  // ends the dialog when the clicks did not
+    });
+    INT_PTR code = dlg.DoModal();
+    user.join();
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(dlg.codes, (std::vector<UINT>{SB_LINEDOWN, SB_LINEUP}));
+}
+
+// Enter in an edit field of the export dialog presses its default push
+// button, "Choose Well:".
+class CExportFaceDlg : public CDialog {
+public:
+    CExportFaceDlg() : CDialog(6002) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        field = ScreenCenter(*GetDlgItem(IDC_STORAGE_UNIT));
+        ready = true;
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) != IDCANCEL) {
+            pressed = LOWORD(wParam);
+            EndDialog(IDOK);
+            return TRUE;
+        }
+        return CDialog::OnCommand(wParam, lParam);
+    }
+    CPoint field;
+    UINT pressed = 0;
+    std::atomic<bool> ready{false};
+};
+
+TEST(DesktopInput, EnterPressesTheDefaultPushButton) {
+    CExportFaceDlg dlg;
+    std::thread user([&dlg] {
+        XInput in;
+        if (!in.ok()) return;
+        for (int i = 0; i < 200 && !dlg.ready; ++i) XInput::Pause(25);
+        XInput::Pause(800);
+        in.PointAt(dlg.field.x, dlg.field.y);
+        in.Click(dlg.field.x, dlg.field.y);
+        in.Key(XK_Return);
+        XInput::Pause(1500);
+        in.Key(XK_Escape);
+    });
+    INT_PTR code = dlg.DoModal();
+    user.join();
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(dlg.pressed, static_cast<UINT>(IDC_CHOOSE_WELL));
 }
 
 TEST(DesktopInput, MessageBoxAnswersWithTheButtonPressed) {
