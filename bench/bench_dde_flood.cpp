@@ -7,16 +7,12 @@
 //   worst round trip ms = <n>
 // (-1 when a request failed).
 #include <cstdio>
-#include <filesystem>
 
 #include "flood.h"
 
 int main(int argc, char** argv) {
     int probeMs = argc > 1 ? std::atoi(argv[1]) : 5000;
-    char tmpl[] = "/tmp/vexo-bench-dde-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
-    std::string root = tmpl;
-    setenv("VEXO_DDE_DIR", (root + "/sock").c_str(), 1);
+    ddeflood::ScratchSocketDir scratch;
     struct Flood {
         const char* name;
         void (*run)(const std::string&);
@@ -28,14 +24,12 @@ int main(int argc, char** argv) {
     };
     double worst = 0;
     for (const Flood& f : floods) {
-        ddeflood::FloodResult r = ddeflood::runFlood(root + "/sock", f.run, probeMs);
+        ddeflood::FloodResult r = ddeflood::runFlood(scratch.dir, f.run, probeMs);
         std::printf("%-55s worst %8.1f ms  probes %3d  service peak +%6ld kB  processor %3.0f%%\n", f.name, r.worstMs,
                     r.probes, r.peakGrowthKb, 100 * r.cpuShare);
         if (r.worstMs < 0 || worst < 0) worst = -1;
         else if (r.worstMs > worst) worst = r.worstMs;
     }
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
     std::printf("worst round trip ms = %.0f\n", worst);
     return worst < 0 ? 1 : 0;
 }

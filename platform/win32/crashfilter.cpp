@@ -500,18 +500,19 @@ bool RunCfa(Cursor c, const Cie& cie, uintptr_t loc, uintptr_t pc, FrameState& f
         static Rule ignored;  // columns past the general registers do not matter here
         return reg < kColumns ? &fs.rules[reg] : &ignored;
     };
+    // A rule with an offset (scaled by the data alignment) for a register.
+    auto setRule = [&](uint64_t reg, RuleKind kind, int64_t factoredOffset) {
+        Rule* r = rule(reg);
+        r->kind = kind;
+        r->offset = factoredOffset * cie.dataAlign;
+    };
     while (c.ok && c.p < c.end) {
         uint8_t op = c.fixed<uint8_t>();
         uint8_t low = op & 0x3F;
         uint64_t advance = 0;
         switch (op & 0xC0) {
         case 0x40: advance = low; break;
-        case 0x80: {
-            Rule* r = rule(low);
-            r->kind = RULE_OFFSET;
-            r->offset = static_cast<int64_t>(c.uleb()) * cie.dataAlign;
-            continue;
-        }
+        case 0x80: setRule(low, RULE_OFFSET, static_cast<int64_t>(c.uleb())); continue;
         case 0xC0:
             if (initial && low < kColumns) fs.rules[low] = initial->rules[low];
             continue;
@@ -530,9 +531,8 @@ bool RunCfa(Cursor c, const Cie& cie, uintptr_t loc, uintptr_t pc, FrameState& f
             case 0x03: advance = c.fixed<uint16_t>(); break;
             case 0x04: advance = c.fixed<uint32_t>(); break;
             case 0x05: {  // offset_extended
-                Rule* r = rule(c.uleb());
-                r->kind = RULE_OFFSET;
-                r->offset = static_cast<int64_t>(c.uleb()) * cie.dataAlign;
+                uint64_t reg = c.uleb();
+                setRule(reg, RULE_OFFSET, static_cast<int64_t>(c.uleb()));
                 continue;
             }
             case 0x06: {  // restore_extended
@@ -581,9 +581,8 @@ bool RunCfa(Cursor c, const Cie& cie, uintptr_t loc, uintptr_t pc, FrameState& f
                 continue;
             }
             case 0x11: {  // offset_extended_sf
-                Rule* r = rule(c.uleb());
-                r->kind = RULE_OFFSET;
-                r->offset = c.sleb() * cie.dataAlign;
+                uint64_t reg = c.uleb();
+                setRule(reg, RULE_OFFSET, c.sleb());
                 continue;
             }
             case 0x12:  // def_cfa_sf
@@ -593,22 +592,19 @@ bool RunCfa(Cursor c, const Cie& cie, uintptr_t loc, uintptr_t pc, FrameState& f
                 continue;
             case 0x13: fs.cfaOffset = c.sleb() * cie.dataAlign; continue;  // def_cfa_offset_sf
             case 0x14: {                                                    // val_offset
-                Rule* r = rule(c.uleb());
-                r->kind = RULE_VAL_OFFSET;
-                r->offset = static_cast<int64_t>(c.uleb()) * cie.dataAlign;
+                uint64_t reg = c.uleb();
+                setRule(reg, RULE_VAL_OFFSET, static_cast<int64_t>(c.uleb()));
                 continue;
             }
             case 0x15: {  // val_offset_sf
-                Rule* r = rule(c.uleb());
-                r->kind = RULE_VAL_OFFSET;
-                r->offset = c.sleb() * cie.dataAlign;
+                uint64_t reg = c.uleb();
+                setRule(reg, RULE_VAL_OFFSET, c.sleb());
                 continue;
             }
             case 0x2E: c.uleb(); continue;  // GNU_args_size
             case 0x2F: {                    // GNU_negative_offset_extended
-                Rule* r = rule(c.uleb());
-                r->kind = RULE_OFFSET;
-                r->offset = -static_cast<int64_t>(c.uleb()) * cie.dataAlign;
+                uint64_t reg = c.uleb();
+                setRule(reg, RULE_OFFSET, -static_cast<int64_t>(c.uleb()));
                 continue;
             }
             default: return false;

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -100,6 +101,60 @@ inline bool drain(int fd) {
     }
 }
 
+// ---- the places and the loop ---------------------------------------------------
+
+// A private socket directory for one run, in a scratch folder of its own
+// that goes with it.
+struct ScratchSocketDir {
+    ScratchSocketDir() {
+        char tmpl[] = "/tmp/vexo-dde-scratch-XXXXXX";
+        root = mkdtemp(tmpl) ? tmpl : "";
+        dir = root + "/sock";
+        setenv("VEXO_DDE_DIR", dir.c_str(), 1);
+    }
+    ~ScratchSocketDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+    std::string root, dir;
+};
+
+// A loop outside the layer, as the window layer's are: it watches the
+// descriptor the layer announces and runs the layer's handler when that is
+// readable.
+class OutsideLoop {
+public:
+    void attach() {
+        DdeAttachLoop(
+            [this](int fd, std::function<void()> fn) {
+                m_watches[m_next] = {fd, std::move(fn)};
+                return m_next++;
+            },
+            [this](uintptr_t id) { m_watches.erase(id); });
+    }
+    // Waits up to timeoutMs for the layer's descriptor and the extra ones
+    // (whose revents it fills in), then runs the handlers that are due.
+    void runOnce(int timeoutMs, std::vector<pollfd>* extra = nullptr) {
+        std::vector<pollfd> fds;
+        for (auto& [id, w] : m_watches) fds.push_back({w.first, POLLIN, 0});
+        size_t own = fds.size();
+        if (extra) fds.insert(fds.end(), extra->begin(), extra->end());
+        if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+        if (extra)
+            for (size_t i = 0; i < extra->size(); ++i) (*extra)[i].revents = fds[own + i].revents;
+        std::vector<std::function<void()>> ready;
+        for (size_t i = 0; i < own; ++i)
+            if (fds[i].revents)
+                for (auto& [id, w] : m_watches)
+                    if (w.first == fds[i].fd) ready.push_back(w.second);
+        for (auto& fn : ready) fn();
+    }
+
+private:
+    std::map<uintptr_t, std::pair<int, std::function<void()>>> m_watches;
+    uintptr_t m_next = 1;
+};
+
 // ---- the service --------------------------------------------------------------
 
 inline DWORD& serverInst() {
@@ -124,14 +179,8 @@ inline HDDEDATA serverCallback(UINT type, UINT fmt, HCONV, HSZ hsz1, HSZ hsz2, H
 // the layer's handler for those that are readable.
 // With fdsLeft > 0 the service may open only that many descriptors more.
 [[noreturn]] inline void serveForever(int readyFd, rlim_t fdsLeft) {
-    static std::map<uintptr_t, std::pair<int, std::function<void()>>> watches;
-    static uintptr_t next = 1;
-    DdeAttachLoop(
-        [](int fd, std::function<void()> fn) {
-            watches[next] = {fd, std::move(fn)};
-            return next++;
-        },
-        [](uintptr_t id) { watches.erase(id); });
+    static OutsideLoop loop;
+    loop.attach();
     if (DdeInitializeA(&serverInst(), serverCallback, 0, 0) != DMLERR_NO_ERROR) _exit(11);
     HSZ svc = DdeCreateStringHandleA(serverInst(), kService, CP_WINANSI);
     DdeNameService(serverInst(), svc, nullptr, DNS_REGISTER);
@@ -154,17 +203,7 @@ inline HDDEDATA serverCallback(UINT type, UINT fmt, HCONV, HSZ hsz1, HSZ hsz2, H
     }
     if (write(readyFd, "r", 1) != 1) _exit(12);
     close(readyFd);
-    for (;;) {
-        std::vector<pollfd> fds;
-        for (auto& [id, w] : watches) fds.push_back({w.first, POLLIN, 0});
-        if (poll(fds.data(), fds.size(), -1) <= 0) continue;
-        std::vector<std::function<void()>> ready;
-        for (const pollfd& p : fds)
-            if (p.revents)
-                for (auto& [id, w] : watches)
-                    if (w.first == p.fd) ready.push_back(w.second);
-        for (auto& fn : ready) fn();
-    }
+    for (;;) loop.runOnce(-1);
 }
 
 struct Server {
@@ -307,6 +346,16 @@ inline void floodNonReaders(const std::string& sock) {
     for (int fd : fds) close(fd);
 }
 
+// n connections that say nothing.
+inline std::vector<int> silentConnections(const std::string& sock, int n) {
+    std::vector<int> fds;
+    for (int c = 0; c < n; ++c) {
+        int fd = rawConnect(sock, true);
+        if (fd >= 0) fds.push_back(fd);
+    }
+    return fds;
+}
+
 // Twelve connections that greet and then hold an unfinished frame of
 // 16 MiB, and 200 that never greet; those the service ends are opened again.
 inline void floodConnections(const std::string& sock) {
@@ -322,11 +371,7 @@ inline void floodConnections(const std::string& sock) {
         if (sendAll(fd, helloFrame(kService, "System")) && sendAll(fd, unfinished)) partial.push_back(fd);
         else close(fd);
     }
-    std::vector<int> silent;
-    for (int c = 0; c < 200; ++c) {
-        int fd = rawConnect(sock, true);
-        if (fd >= 0) silent.push_back(fd);
-    }
+    std::vector<int> silent = silentConnections(sock, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     for (int fd : silent) close(fd);
     for (int fd : partial) close(fd);
@@ -334,11 +379,7 @@ inline void floodConnections(const std::string& sock) {
 
 // 200 connections that never greet, held for a second, then opened again.
 inline void floodSilent(const std::string& sock) {
-    std::vector<int> fds;
-    for (int c = 0; c < 200; ++c) {
-        int fd = rawConnect(sock, true);
-        if (fd >= 0) fds.push_back(fd);
-    }
+    std::vector<int> fds = silentConnections(sock, 200);
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     for (int fd : fds) close(fd);
 }

@@ -4,25 +4,14 @@
 // memory stays within its bound.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "flood.h"
 
 namespace {
 
 class DdeFlood : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/vexo-dde-flood-XXXXXX";
-        m_root = mkdtemp(tmpl);
-        m_dir = m_root + "/sock";
-        setenv("VEXO_DDE_DIR", m_dir.c_str(), 1);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(m_root, ec);
-    }
-    std::string m_root, m_dir;
+    ddeflood::ScratchSocketDir m_scratch;
+    const std::string& m_dir = m_scratch.dir;
 };
 
 // What the service may hold for all its partners together: 64 MiB of frames

@@ -1111,14 +1111,8 @@ TEST_F(DdePartners, PartnerPastTheBoundLosesItsConversation) {
 // happens: the layer's timer reaches an outside loop that only watches the
 // descriptors it was given.
 TEST_F(DdePartners, LateGreetingsAndUnfinishedFramesEndTheirConnection) {
-    std::map<uintptr_t, std::pair<int, std::function<void()>>> watches;
-    uintptr_t next = 1;
-    DdeAttachLoop(
-        [&](int fd, std::function<void()> fn) {
-            watches[next] = {fd, std::move(fn)};
-            return next++;
-        },
-        [&](uintptr_t id) { watches.erase(id); });
+    ddeflood::OutsideLoop loop;
+    loop.attach();
     std::string sock = serve();
     struct Case {
         const char* name;
@@ -1143,17 +1137,10 @@ TEST_F(DdePartners, LateGreetingsAndUnfinishedFramesEndTheirConnection) {
     auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     while (elapsed() < 8 && std::count(endedAt.begin(), endedAt.end(), -1) > 0) {
-        std::vector<pollfd> fds;
-        for (auto& [id, w] : watches) fds.push_back({w.first, POLLIN, 0});
+        std::vector<pollfd> open;
         for (size_t i = 0; i < peers.size(); ++i)
-            if (endedAt[i] < 0) fds.push_back({peers[i]->fd(), POLLIN, 0});
-        if (poll(fds.data(), fds.size(), 100) <= 0) continue;
-        std::vector<std::function<void()>> ready;
-        for (const pollfd& p : fds)
-            if (p.revents)
-                for (auto& [id, w] : watches)
-                    if (w.first == p.fd) ready.push_back(w.second);
-        for (auto& fn : ready) fn();
+            if (endedAt[i] < 0) open.push_back({peers[i]->fd(), POLLIN, 0});
+        loop.runOnce(100, &open);
         for (size_t i = 0; i < peers.size(); ++i) {
             char buf[4096];
             ssize_t n;

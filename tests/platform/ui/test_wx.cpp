@@ -143,6 +143,18 @@ private:
     Display* m_d;
 };
 
+// A user at the X server, on a thread of its own: waits until the dialog is
+// ready, gives it time to show, then acts.
+std::thread UserOnceReady(const std::atomic<bool>& ready, std::function<void(XInput&)> act) {
+    return std::thread([&ready, act] {
+        XInput in;
+        if (!in.ok()) return;
+        for (int i = 0; i < 200 && !ready; ++i) XInput::Pause(25);
+        XInput::Pause(800);
+        act(in);
+    });
+}
+
 CPoint ScreenCenter(CWnd& wnd) {
     CRect r;
     wnd.GetWindowRect(&r);
@@ -242,11 +254,7 @@ public:
 
 TEST(DesktopInput, ClickAndKeysEndTheDialogThroughItsDefaultButton) {
     CNullValueDlg dlg;
-    std::thread user([&dlg] {
-        XInput in;
-        if (!in.ok()) return;
-        for (int i = 0; i < 200 && !dlg.ready; ++i) XInput::Pause(25);
-        XInput::Pause(800);
+    std::thread user = UserOnceReady(dlg.ready, [&dlg](XInput& in) {
         in.PointAt(dlg.edit.x, dlg.edit.y);
         in.Click(dlg.edit.x, dlg.edit.y);
         in.Key(XK_7);
@@ -286,11 +294,7 @@ public:
 
 TEST(DesktopInput, ClickInAListSelectsTheLineInTheModel) {
     CPickDlg dlg;
-    std::thread user([&dlg] {
-        XInput in;
-        if (!in.ok()) return;
-        for (int i = 0; i < 200 && !dlg.ready; ++i) XInput::Pause(25);
-        XInput::Pause(800);
+    std::thread user = UserOnceReady(dlg.ready, [&dlg](XInput& in) {
         in.PointAt(dlg.firstLine.x, dlg.firstLine.y);
         in.Click(dlg.firstLine.x, dlg.firstLine.y);
         in.Key(XK_Return);
@@ -438,11 +442,7 @@ END_MESSAGE_MAP()
 
 TEST(DesktopInput, ScrollBarArrowsScrollByLines) {
     CLookupDlg dlg;
-    std::thread user([&dlg] {
-        XInput in;
-        if (!in.ok()) return;
-        for (int i = 0; i < 200 && !dlg.ready; ++i) XInput::Pause(25);
-        XInput::Pause(800);
+    std::thread user = UserOnceReady(dlg.ready, [&dlg](XInput& in) {
         in.Click(dlg.lowerEnd.x, dlg.lowerEnd.y);
         XInput::Pause(300);
         in.Click(dlg.upperEnd.x, dlg.upperEnd.y);
@@ -481,11 +481,7 @@ public:
 
 TEST(DesktopInput, EnterPressesTheDefaultPushButton) {
     CExportFaceDlg dlg;
-    std::thread user([&dlg] {
-        XInput in;
-        if (!in.ok()) return;
-        for (int i = 0; i < 200 && !dlg.ready; ++i) XInput::Pause(25);
-        XInput::Pause(800);
+    std::thread user = UserOnceReady(dlg.ready, [&dlg](XInput& in) {
         in.PointAt(dlg.field.x, dlg.field.y);
         in.Click(dlg.field.x, dlg.field.y);
         in.Key(XK_Return);
