@@ -320,6 +320,16 @@ CRect PlaceOf(CWnd& dlg, UINT id) {
     return r;
 }
 
+// Lets the desktop map, paint and finish its transitions (the theme eases a
+// button from one look to the other in 200 ms, counted from the first frame
+// drawn after the change).
+void Settle() {
+    for (int i = 0; i < 25; ++i) {
+        AfxGetDesktopBackend()->PumpMessages();
+        XInput::Pause(20);
+    }
+}
+
 void PointerAway() {
     XInput in;
     if (in.ok()) in.PointAt(1270, 1010);
@@ -352,14 +362,9 @@ TEST(DesktopLook, DefaultPushButtonStandsOut) {
             int y = r.CenterPoint().y;
             return std::make_pair(PixelAt(dlg, CPoint(r.left, y)), PixelAt(dlg, CPoint(r.left + 1, y)));
         };
-        // The theme eases a button from one look to the other in 200 ms,
-        // counted from the first frame drawn after the change.
         auto focusOn = [&](UINT id) {
             dlg.GetDlgItem(id)->SetFocus();
-            for (int i = 0; i < 25; ++i) {
-                AfxGetDesktopBackend()->PumpMessages();
-                XInput::Pause(20);
-            }
+            Settle();
         };
         focusOn(c.field);
         // Photographed as well, with the focus in the field.
@@ -387,6 +392,7 @@ TEST(DesktopLook, TreeAndProgressBarHaveTheThemesFrame) {
     CDialog reference;
     ASSERT_TRUE(reference.Create(114, nullptr));
     reference.ShowWindow(SW_SHOW);
+    Settle();
     CRect field = PlaceOf(reference, IDC_LAYER_CURVE_ID);
     COLORREF frame = PixelAt(reference, CPoint(field.left, field.CenterPoint().y));
     EXPECT_NE(frame, PixelAt(reference, CPoint(field.left - 2, field.CenterPoint().y))) << "the field has a frame";
@@ -400,6 +406,7 @@ TEST(DesktopLook, TreeAndProgressBarHaveTheThemesFrame) {
         CDialog dlg;
         ASSERT_TRUE(dlg.Create(c.dialog, nullptr));
         dlg.ShowWindow(SW_SHOW);
+        Settle();
         CRect r = PlaceOf(dlg, c.control);
         CPoint mid = r.CenterPoint();
         for (CPoint pt : {CPoint(r.left, mid.y), CPoint(mid.x, r.top), CPoint(r.right - 1, mid.y), CPoint(mid.x, r.bottom - 1)}) {
@@ -428,10 +435,12 @@ public:
     }
     afx_msg void OnVScroll(UINT nSBCode, UINT, CScrollBar*) {
         codes.push_back(nSBCode);
-        if (codes.size() == 2) EndDialog(IDOK);
+        heard = static_cast<int>(codes.size());
+        if (nSBCode != SB_LINEDOWN) EndDialog(IDOK);
     }
     CPoint lowerEnd, upperEnd;
     std::vector<UINT> codes;
+    std::atomic<int> heard{0};
     std::atomic<bool> ready{false};
     DECLARE_MESSAGE_MAP()
 };
@@ -442,17 +451,27 @@ END_MESSAGE_MAP()
 
 TEST(DesktopInput, ScrollBarArrowsScrollByLines) {
     CLookupDlg dlg;
+    // On a busy machine the dialog may not be up yet: each arrow is clicked
+    // again until the dialog has heard of it.
     std::thread user = UserOnceReady(dlg.ready, [&dlg](XInput& in) {
-        in.Click(dlg.lowerEnd.x, dlg.lowerEnd.y);
-        XInput::Pause(300);
-        in.Click(dlg.upperEnd.x, dlg.upperEnd.y);
-        XInput::Pause(1500);
-        in.Key(XK_Escape);  // ends the dialog when the clicks did not
+        for (int i = 0; i < 20 && dlg.heard == 0; ++i) {
+            in.Click(dlg.lowerEnd.x, dlg.lowerEnd.y);
+            XInput::Pause(500);
+        }
+        int before = dlg.heard;
+        for (int i = 0; i < 20 && dlg.heard == before; ++i) {
+            in.Click(dlg.upperEnd.x, dlg.upperEnd.y);
+            XInput::Pause(500);
+        }
+        if (dlg.heard == before) in.Key(XK_Escape);  // ends the dialog when the clicks did not
     });
     INT_PTR code = dlg.DoModal();
     user.join();
     EXPECT_EQ(code, IDOK);
-    EXPECT_EQ(dlg.codes, (std::vector<UINT>{SB_LINEDOWN, SB_LINEUP}));
+    // Lines down from the lower arrow, then a line up from the upper one.
+    ASSERT_GE(dlg.codes.size(), 2u);
+    EXPECT_EQ(dlg.codes.back(), static_cast<UINT>(SB_LINEUP));
+    for (size_t i = 0; i + 1 < dlg.codes.size(); ++i) EXPECT_EQ(dlg.codes[i], static_cast<UINT>(SB_LINEDOWN));
 }
 
 // Enter in an edit field of the export dialog presses its default push
@@ -469,6 +488,7 @@ public:
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
         if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) != IDCANCEL) {
             pressed = LOWORD(wParam);
+            done = true;
             EndDialog(IDOK);
             return TRUE;
         }
@@ -476,17 +496,20 @@ public:
     }
     CPoint field;
     UINT pressed = 0;
-    std::atomic<bool> ready{false};
+    std::atomic<bool> ready{false}, done{false};
 };
 
 TEST(DesktopInput, EnterPressesTheDefaultPushButton) {
     CExportFaceDlg dlg;
+    // Again until the dialog has heard of it, should it not be up yet.
     std::thread user = UserOnceReady(dlg.ready, [&dlg](XInput& in) {
-        in.PointAt(dlg.field.x, dlg.field.y);
-        in.Click(dlg.field.x, dlg.field.y);
-        in.Key(XK_Return);
-        XInput::Pause(1500);
-        in.Key(XK_Escape);
+        for (int i = 0; i < 20 && !dlg.done; ++i) {
+            in.PointAt(dlg.field.x, dlg.field.y);
+            in.Click(dlg.field.x, dlg.field.y);
+            in.Key(XK_Return);
+            XInput::Pause(500);
+        }
+        if (!dlg.done) in.Key(XK_Escape);
     });
     INT_PTR code = dlg.DoModal();
     user.join();
@@ -495,15 +518,22 @@ TEST(DesktopInput, EnterPressesTheDefaultPushButton) {
 }
 
 TEST(DesktopInput, MessageBoxAnswersWithTheButtonPressed) {
-    std::thread user([] {
+    // The box may take a while to come up on a busy machine: Enter is
+    // pressed again until it has answered.
+    std::atomic<bool> answered{false};
+    std::thread user([&answered] {
         XInput in;
         if (!in.ok()) return;
-        XInput::Pause(1200);
-        // With no window to own it, the box stands in the middle of the screen.
-        in.PointAt(640, 512);
-        in.Key(XK_Return);
+        for (int round = 0; round < 40 && !answered; ++round) {
+            XInput::Pause(round == 0 ? 1200 : 600);
+            if (answered) break;
+            // With no window to own it, the box stands in the middle of the screen.
+            in.PointAt(640, 512);
+            in.Key(XK_Return);
+        }
     });
     int answer = AfxMessageBox("LAS File Created", MB_OK | MB_ICONINFORMATION);
+    answered = true;
     user.join();
     EXPECT_EQ(answer, IDOK);
 }
