@@ -360,11 +360,14 @@ private:
     enum KeyMode { keyNone, keyPrimary, keyRowId, keyCtid };
     struct KeyValue {
         BOOL bNull = FALSE;
+        BOOL bText = FALSE;  // bound as text (else as n or d by the key type)
         int64_t n = 0;
         double d = 0.0;
         std::string text;
     };
-    enum KeyType { keyInt, keyDouble, keyText };
+    // keyStored: an SQLite column that is not a text column, read with its
+    // storage class (KeySelectList) and bound as a double or as text.
+    enum KeyType { keyInt, keyDouble, keyText, keyStored };
     struct RowKey {
         std::vector<KeyValue> values;
         BOOL bDeleted = FALSE;
@@ -378,6 +381,7 @@ private:
     void SetAllNull();
     void BindKey(HSTMT hstmt, const RowKey& key, SQLUSMALLINT nFirstParam, std::vector<SQLLEN>& inds);
     CString KeyWhere() const;
+    CString KeySelectList() const;
     void ReadKeyRow(HSTMT hstmt, RowKey& key);
     void UpdateKeyFromFields(RowKey& key);
     void ExecuteWrite(HSTMT hstmt, LPCSTR lpszSQL);

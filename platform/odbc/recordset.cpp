@@ -36,6 +36,11 @@ BOOL IsIntegerType(SQLSMALLINT t) {
 
 BOOL IsFloatType(SQLSMALLINT t) { return t == SQL_DOUBLE || t == SQL_FLOAT || t == SQL_REAL; }
 
+BOOL IsCharType(SQLSMALLINT t) {
+    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR || t == SQL_WVARCHAR ||
+           t == SQL_WLONGVARCHAR;
+}
+
 }  // namespace
 
 CRecordset::CRecordset(CDatabase* pDatabase) : m_pDatabase(pDatabase) {}
@@ -173,7 +178,10 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
                 if (c.strName.CompareNoCase(k) == 0) t = c.nSqlType;
             m_keyColumns.push_back(k);
             m_keySqlTypes.push_back(t);
-            m_keyTypes.push_back(IsIntegerType(t) ? keyInt : IsFloatType(t) ? keyDouble : keyText);
+            if (dbms == CDatabase::dbmsSQLite && !IsCharType(t))
+                m_keyTypes.push_back(keyStored);
+            else
+                m_keyTypes.push_back(IsIntegerType(t) ? keyInt : IsFloatType(t) ? keyDouble : keyText);
         }
     } else if (dbms == CDatabase::dbmsSQLite) {
         m_nKeyMode = keyRowId;
@@ -207,9 +215,7 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
     if (!m_strFilter.IsEmpty()) tail += " WHERE " + m_strFilter;
     if (!m_strSort.IsEmpty()) tail += " ORDER BY " + m_strSort;
     m_strSQL = "SELECT " + m_strColumns + " FROM " + m_strTableName + tail;
-    CString keyCols;
-    for (size_t i = 0; i < m_keyColumns.size(); ++i) keyCols += (i ? "," : "") + m_keyColumns[i];
-    m_strKeySQL = "SELECT " + keyCols + " FROM " + m_strTableName + tail;
+    m_strKeySQL = "SELECT " + KeySelectList() + " FROM " + m_strTableName + tail;
     // The row fetch selects the length of each long binary column instead of
     // its value; the value is read only when the fix-up asks for it, in
     // pieces (the drivers hold a fetched row whole, a binary value as text of
@@ -252,6 +258,25 @@ CString CRecordset::KeyWhere() const {
     return where;
 }
 
+// The key columns as the key query selects them. The SQLite driver hands
+// out a REAL as text of 15 digits, which does not always read back as the
+// stored value; there a key column that is not a text column is selected
+// as its storage class's marker and an exact text: "R" and the double with
+// 21 digits, or "T" and the value as stored.
+CString CRecordset::KeySelectList() const {
+    CString list;
+    for (size_t i = 0; i < m_keyColumns.size(); ++i) {
+        const CString& c = m_keyColumns[i];
+        list += i ? "," : "";
+        if (m_keyTypes[i] == keyStored)
+            list += "CASE typeof(" + c + ") WHEN 'real' THEN 'R' || printf('%!.20e', " + c + ") ELSE 'T' || " + c +
+                    " END";
+        else
+            list += c;
+    }
+    return list;
+}
+
 void CRecordset::ReadKeyRow(HSTMT h, RowKey& key) {
     key.values.resize(m_keyColumns.size());
     for (size_t i = 0; i < m_keyColumns.size(); ++i) {
@@ -259,6 +284,7 @@ void CRecordset::ReadKeyRow(HSTMT h, RowKey& key) {
         SQLLEN ind = 0;
         SQLRETURN rc;
         SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+        v.bText = m_keyTypes[i] == keyText;
         switch (m_keyTypes[i]) {
         case keyInt: rc = SQLGetData(h, col, SQL_C_SBIGINT, &v.n, 0, &ind); break;
         case keyDouble: rc = SQLGetData(h, col, SQL_C_DOUBLE, &v.d, 0, &ind); break;
@@ -283,6 +309,13 @@ void CRecordset::ReadKeyRow(HSTMT h, RowKey& key) {
         }
         if (!Check(rc)) ThrowDBException(rc, h);
         v.bNull = ind == SQL_NULL_DATA;
+        if (m_keyTypes[i] == keyStored && !v.bNull) {
+            // "R" and a double written exactly, else "T" and the stored text.
+            BOOL bReal = !v.text.empty() && v.text[0] == 'R';
+            v.text.erase(0, 1);
+            v.bText = !bReal;
+            if (bReal) v.d = std::strtod(v.text.c_str(), nullptr);
+        }
     }
 }
 
@@ -316,13 +349,15 @@ void CRecordset::BindKey(HSTMT h, const RowKey& key, SQLUSMALLINT nFirstParam, s
         } else if (m_keyTypes[i] == keyInt) {
             rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
                                   const_cast<int64_t*>(&v.n), 0, &inds[i]);
-        } else if (m_keyTypes[i] == keyDouble) {
+        } else if (!v.bText) {
             rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0,
                                   const_cast<double*>(&v.d), 0, &inds[i]);
         } else {
             inds[i] = static_cast<SQLLEN>(v.text.size());
-            SQLSMALLINT type = m_keySqlTypes[i];
-            if (m_nKeyMode == keyCtid) type = SQL_VARCHAR;
+            // A text that stands for a number (a key value stored as text,
+            // or as the program wrote it) goes as text: the server reads it
+            // as it read the written value.
+            SQLSMALLINT type = m_keyTypes[i] == keyText && m_nKeyMode != keyCtid ? m_keySqlTypes[i] : SQL_VARCHAR;
             SQLULEN size = std::max<SQLULEN>(v.text.size(), 1);
             rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_CHAR, type, size, 0,
                                   const_cast<char*>(v.text.data()), static_cast<SQLLEN>(v.text.size()), &inds[i]);
@@ -561,9 +596,7 @@ BOOL CRecordset::Requery() {
     if (!m_strFilter.IsEmpty()) tail += " WHERE " + m_strFilter;
     if (!m_strSort.IsEmpty()) tail += " ORDER BY " + m_strSort;
     m_strSQL = "SELECT " + m_strColumns + " FROM " + m_strTableName + tail;
-    CString keyCols;
-    for (size_t i = 0; i < m_keyColumns.size(); ++i) keyCols += (i ? "," : "") + m_keyColumns[i];
-    m_strKeySQL = "SELECT " + keyCols + " FROM " + m_strTableName + tail;
+    m_strKeySQL = "SELECT " + KeySelectList() + " FROM " + m_strTableName + tail;
     ReadKeys();
     PositionOnFirstRow();
     return TRUE;
@@ -805,12 +838,15 @@ void CRecordset::UpdateKeyFromFields(RowKey& key) {
             v.bNull = TRUE;
             continue;
         }
-        // The text member holds the value exactly as written.
+        // The text member holds the value exactly as written. Where the
+        // server turned that text into a number of its own reading (SQLite),
+        // the key keeps the text, so that the server reads it the same way.
         const CString& text = *static_cast<const CString*>(f.pv);
         v.bNull = FALSE;
         v.text = text.str();
         v.n = std::strtoll(text, nullptr, 10);
         v.d = std::strtod(text, nullptr);
+        v.bText = m_keyTypes[i] == keyText || m_keyTypes[i] == keyStored;
     }
 }
 

@@ -1,0 +1,156 @@
+// The table recordsets on a well database that other programs use too: rows
+// and texts written by another client (the sqlite3 shell, psql), changes made
+// by another connection while a row is being edited, and the values a set
+// puts back when an edit is cancelled.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../platform/odbc/odbc_test_db.h"
+#include "db/digitalcurvescaleset.h"
+#include "db/digitalcurveset.h"
+#include "db/dirsurveypointset.h"
+#include "db/dynadatabase.h"
+#include "db/percentset.h"
+#include "db/wellset.h"
+#include "db/workscheduleset.h"
+
+using namespace odbctest;
+
+namespace {
+
+class SharedRowsTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override { m_priv.Create(m_db, Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite", "vexo_template"); }
+
+    // The other client's output as lines.
+    std::vector<std::string> Lines(const std::string& sql) {
+        std::vector<std::string> lines;
+        std::istringstream in(m_priv.OtherClient(sql));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    bool IsSQLite() const { return GetParam() == Backend::SQLite; }
+
+    CDynaDatabase m_db;
+    PrivateDatabase m_priv{GetParam()};
+};
+
+// --- rows whose key holds a double ------------------------------------------
+
+// Twenty rows written by another program, each key holding a depth built by
+// repeated adding (1000.1524, 1000.3047999999999, ...): every row is read
+// whole, and an edit of each one finds and changes exactly that row.
+TEST_P(SharedRowsTest, RowsWithDoublesInTheirKeyAreFoundAgain) {
+    struct Case {
+        const char* table;
+        const char* columns;  // inserted columns ...
+        const char* values;   // ... and their values from n and d
+        const char* depth;    // the double of the key, for the order
+        const char* changed;  // the column that each edit changes
+        std::function<std::unique_ptr<CExtRecordset>()> make;
+        std::function<CString(CExtRecordset&)> other;  // a column that is not part of the key
+        std::function<void(CExtRecordset&, int)> change;
+    };
+    const Case cases[] = {
+        {"HV_DIRECTIONAL_SURVEY_POINT", "UWI, DIR_SURVEY_ID, MEASURED_DEPTH, TV_DEPTH", "'W1', 'S', d, d - 5",
+         "MEASURED_DEPTH", "DERIVED_IND", [] { return std::make_unique<CDirSurveyPointSet>(); },
+         [](CExtRecordset& s) { return static_cast<CDirSurveyPointSet&>(s).m_TV_DEPTH.m_strText; },
+         [](CExtRecordset& s, int n) { static_cast<CDirSurveyPointSet&>(s).m_DERIVED_IND.Format("v%d", n); }},
+        {"HV_DIGITAL_CURVE_SCALE", "UWI, CURVE_ID, TOP_DEPTH, BOTTOM_DEPTH, LEFT_SCALE",
+         "'W1', 'GR', d - 1000, d + 0.1 + 0.2, 1", "TOP_DEPTH", "MATRIX",
+         [] { return std::make_unique<CDigitalCurveScaleSet>(); },
+         [](CExtRecordset& s) { return static_cast<CDigitalCurveScaleSet&>(s).m_LEFT_SCALE.m_strText; },
+         [](CExtRecordset& s, int n) { static_cast<CDigitalCurveScaleSet&>(s).m_MATRIX.Format("v%d", n); }},
+        {"HV_WORK_SCHEDULE", "UWI, OBJ_TYPE, TOP_DEPTH, BASE_DEPTH", "'W1', '1', d, d + 1", "TOP_DEPTH", "REMARK",
+         [] { return std::make_unique<CWorkScheduleSet>(); },
+         [](CExtRecordset& s) { return static_cast<CWorkScheduleSet&>(s).m_BASE_DEPTH.m_strText; },
+         [](CExtRecordset& s, int n) { static_cast<CWorkScheduleSet&>(s).m_REMARK.Format("v%d", n); }},
+        {"HV_PERCENT_LAYER", "ID, UWI, TOP_DEPTH, BASE_DEPTH", "'P', 'W1', d, d + 1", "TOP_DEPTH", "PCTVAL",
+         [] { return std::make_unique<CPercentSet>(); },
+         [](CExtRecordset& s) { return static_cast<CPercentSet&>(s).m_BASE_DEPTH.m_strText; },
+         [](CExtRecordset& s, int n) { static_cast<CPercentSet&>(s).m_PCTVAL.SetValue(n); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        m_priv.OtherClient(std::string("WITH RECURSIVE c(n, d) AS (SELECT 0, CAST(1000.0 AS DOUBLE PRECISION) "
+                                       "UNION ALL SELECT n + 1, d + 0.1524 FROM c WHERE n < 19) INSERT INTO ") +
+                           c.table + " (" + c.columns + ") SELECT " + c.values + " FROM c;");
+        std::unique_ptr<CExtRecordset> rs = c.make();
+        rs->m_pDatabase = &m_db;
+        rs->m_strSort = c.depth;
+        ASSERT_TRUE(rs->Open());
+        int n = 0;
+        for (; !rs->IsEOF(); rs->MoveNext(), ++n) {
+            ASSERT_FALSE(rs->IsDeleted()) << "row " << n << " was not found again";
+            EXPECT_FALSE(c.other(*rs).IsEmpty()) << "row " << n;
+            try {
+                rs->Edit();
+                c.change(*rs, n);
+                EXPECT_TRUE(rs->Update()) << "row " << n;
+            } catch (CException* e) {
+                ADD_FAILURE() << "row " << n << ": " << SqlMessage(e);
+            }
+        }
+        EXPECT_EQ(n, 20);
+        // Back over the rows the other way: every one is still there.
+        int back = 0;
+        for (rs->MoveLast(); !rs->IsBOF(); rs->MovePrev(), ++back) EXPECT_FALSE(rs->IsDeleted()) << "row " << 19 - back;
+        EXPECT_EQ(back, 20);
+
+        std::vector<std::string> changed =
+            Lines(std::string("SELECT ") + c.changed + " FROM " + c.table + " ORDER BY " + c.depth + ";");
+        ASSERT_EQ(changed.size(), 20u);
+        for (int i = 0; i < 20; ++i) {
+            if (std::string(c.changed) == "PCTVAL")
+                EXPECT_EQ(std::atof(changed[i].c_str()), i) << "row " << i;
+            else
+                EXPECT_EQ(changed[i], "v" + std::to_string(i)) << "row " << i;
+        }
+    }
+}
+
+// A row found by a double key can be deleted, and a key the program changes
+// finds its row again.
+TEST_P(SharedRowsTest, RowsWithDoubleKeysAreDeletedAndRekeyed) {
+    m_priv.OtherClient(
+        "INSERT INTO HV_DIGITAL_CURVE_SCALE (UWI, CURVE_ID, TOP_DEPTH, BOTTOM_DEPTH) VALUES "
+        "('W1', 'GR', CAST(0.1 AS DOUBLE PRECISION) + CAST(0.2 AS DOUBLE PRECISION), 1234.5678901234567), "
+        "('W1', 'SP', CAST(0.1 AS DOUBLE PRECISION) + CAST(0.7 AS DOUBLE PRECISION), 9.99999999999999e-05);");
+    CDigitalCurveScaleSet rs(&m_db);
+    rs.m_strSort = "CURVE_ID";
+    rs.Open();
+    ASSERT_FALSE(rs.IsEOF());
+    ASSERT_FALSE(rs.IsDeleted());
+    EXPECT_EQ(rs.m_CURVE_ID, "GR");
+    rs.Delete();
+    rs.MoveNext();
+    ASSERT_FALSE(rs.IsDeleted());
+    EXPECT_EQ(rs.m_CURVE_ID, "SP");
+    rs.Edit();
+    rs.m_TOP_DEPTH.SetText("0.125");
+    rs.m_MATRIX = "moved";
+    ASSERT_TRUE(rs.Update());
+    rs.Edit();
+    rs.m_TRANSFORM_TYPE = "again";
+    ASSERT_TRUE(rs.Update());
+    rs.MovePrev();
+    rs.MoveNext();
+    EXPECT_FALSE(rs.IsDeleted());
+    EXPECT_EQ(rs.m_TRANSFORM_TYPE, "again");
+    EXPECT_EQ(Lines("SELECT CURVE_ID, TOP_DEPTH, MATRIX, TRANSFORM_TYPE FROM HV_DIGITAL_CURVE_SCALE;"),
+              (std::vector<std::string>{"SP|0.125|moved|again"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SharedRowsTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         BackendName);
+
+}  // namespace
