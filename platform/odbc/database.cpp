@@ -250,21 +250,16 @@ BOOL CDatabase::OpenEx(LPCSTR lpszConnectString, DWORD dwOptions) {
     if (SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_TXN_CAPABLE, &txn, sizeof txn, nullptr))) m_bTransactions = txn != SQL_TC_NONE;
 
     if (m_nDbms == dbmsPostgreSQL) {
-        // Text is 8-bit in the program's code page. A UTF-8 database would
-        // refuse bytes 0x80 and up as they are; Latin-1 maps every byte to a
-        // character and back.
+        // The program's texts are UTF-8 (SQLite keeps them as given), so the
+        // server converts from and to UTF-8, whatever a data source, a
+        // role's settings or the environment made the default: other
+        // clients then see the characters the program wrote.
         try {
-            HSTMT h = AllocStatement();
-            CString enc;
-            if (SQL_SUCCEEDED(SQLExecDirect(h, (SQLCHAR*)"SHOW server_encoding", SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(h))) {
-                char buf[64] = {0};
-                SQLLEN ind = 0;
-                if (SQL_SUCCEEDED(SQLGetData(h, 1, SQL_C_CHAR, buf, sizeof buf, &ind)) && ind > 0) enc = buf;
-            }
-            SQLFreeHandle(SQL_HANDLE_STMT, h);
-            if (enc.CompareNoCase("UTF8") == 0) ExecuteSQL("SET client_encoding TO 'LATIN1'");
-        } catch (CException* e) {
-            e->Delete();
+            ExecuteSQL("SET client_encoding TO 'UTF8'");
+        } catch (CException*) {
+            // Texts would be converted wrongly: no connection at all.
+            Free();
+            throw;
         }
     }
     return TRUE;

@@ -669,9 +669,10 @@ TEST_P(WellDbTest, DigitsAreFetchedOnlyWhenAskedFor) {
 }
 
 TEST_P(WellDbTest, RemarkLengthsFollowTheirColumns) {
-    std::string longText(40000, 'r');
+    // 40,000 bytes, the last character of two.
+    std::string longText(39998, 'r');
     longText[0] = '\'';
-    longText[39999] = '\xE9';
+    longText += "\xC3\xA9";
     CWellSet well;
     well.m_pDatabase = &m_db;
     well.m_strFilter = "UWI = 'W'";

@@ -150,6 +150,84 @@ TEST_P(SharedRowsTest, RowsWithDoubleKeysAreDeletedAndRekeyed) {
               (std::vector<std::string>{"SP|0.125|moved|again"}));
 }
 
+// --- texts beyond ASCII -------------------------------------------------------
+
+// Texts are UTF-8 on both sides: what another client wrote reads back byte
+// for byte, in keys and in plain columns, and what the program writes is
+// what that client reads (the same characters, not their bytes re-encoded).
+TEST_P(SharedRowsTest, TextsBeyondAsciiReadAndWriteAsOtherClientsSeeThem) {
+    const std::string euro = "\xE2\x82\xAC", oe = "\xC3\x96", tokyo = "\xE6\x9D\xB1\xE4\xBA\xAC";
+    m_priv.OtherClient("INSERT INTO HV_WELL (UWI, WELL_NAME, OPERATOR) VALUES ('100/" + euro + "/01', 'Well " + euro +
+                       " 7', 'A'), ('" + oe + "lfeld-1', '" + oe + "lfeld', 'B'), ('" + tokyo + "-1', '" + tokyo +
+                       "', 'C');");
+    struct Row {
+        std::string uwi, name;
+    };
+    const Row theirs[] = {{"100/" + euro + "/01", "Well " + euro + " 7"},
+                          {oe + "lfeld-1", oe + "lfeld"},
+                          {tokyo + "-1", tokyo}};
+    CWellSet rs(&m_db);
+    rs.m_strSort = "OPERATOR";
+    try {
+        rs.Open();
+    } catch (CException* e) {
+        FAIL() << "the well list cannot be read: " << SqlMessage(e);
+    }
+    for (const Row& r : theirs) {
+        ASSERT_FALSE(rs.IsEOF());
+        EXPECT_EQ(rs.m_UWI.str(), r.uwi);
+        EXPECT_EQ(rs.m_WELL_NAME.str(), r.name);
+        // Found again by its key, and changed there.
+        rs.Edit();
+        rs.m_REMARK = ("seen " + r.name).c_str();
+        EXPECT_TRUE(rs.Update());
+        rs.MoveNext();
+    }
+    // A filter with such a key finds its row.
+    CWellSet one(&m_db);
+    one.m_strFilter = ("UWI = " + std::string(SqlQuote(theirs[0].uwi.c_str()))).c_str();
+    one.Open();
+    ASSERT_FALSE(one.IsEOF());
+    EXPECT_EQ(one.m_WELL_NAME.str(), theirs[0].name);
+    // Ours, in a key and a plain column.
+    one.AddNew();
+    one.m_UWI = (oe + "lfeld-2").c_str();
+    one.m_WELL_NAME = (oe + "lfeld " + euro + " " + tokyo).c_str();
+    one.m_OPERATOR = "D";
+    ASSERT_TRUE(one.Update());
+
+    EXPECT_EQ(Lines("SELECT UWI, WELL_NAME, length(WELL_NAME), REMARK FROM HV_WELL ORDER BY OPERATOR;"),
+              (std::vector<std::string>{theirs[0].uwi + "|" + theirs[0].name + "|8|seen " + theirs[0].name,
+                                        theirs[1].uwi + "|" + theirs[1].name + "|6|seen " + theirs[1].name,
+                                        theirs[2].uwi + "|" + theirs[2].name + "|2|seen " + theirs[2].name,
+                                        oe + "lfeld-2|" + oe + "lfeld " + euro + " " + tokyo + "|11|"}));
+}
+
+// Bytes that are not UTF-8 (a Latin-1 "Ö"): the server that checks its
+// texts refuses them with its message and keeps the row as it was; SQLite
+// stores them as given.
+TEST_P(SharedRowsTest, TextThatIsNotUtf8IsRefusedOrKeptAsGiven) {
+    m_priv.OtherClient("INSERT INTO HV_WELL (UWI, WELL_NAME) VALUES ('W1', 'before');");
+    CWellSet rs(&m_db);
+    rs.Open();
+    ASSERT_FALSE(rs.IsEOF());
+    rs.Edit();
+    rs.m_WELL_NAME = "\xD6lfeld";
+    if (IsSQLite()) {
+        EXPECT_TRUE(rs.Update());
+        EXPECT_EQ(Lines("SELECT hex(WELL_NAME) FROM HV_WELL;"), (std::vector<std::string>{"D66C66656C64"}));
+        return;
+    }
+    try {
+        rs.Update();
+        ADD_FAILURE() << "a text that is not UTF-8 was accepted";
+    } catch (CDBException* e) {
+        EXPECT_NE(e->m_strError.Find("UTF8"), -1) << e->m_strError.str();
+        e->Delete();
+    }
+    EXPECT_EQ(Lines("SELECT WELL_NAME FROM HV_WELL;"), (std::vector<std::string>{"before"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SharedRowsTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          BackendName);
 

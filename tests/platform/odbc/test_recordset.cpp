@@ -331,7 +331,7 @@ TEST_P(RecordsetTest, ModeAndPermissionErrors) {
 TEST_P(RecordsetTest, DifficultTextsRoundTripThroughFiltersInsertsAndUpdates) {
     const std::string values[] = {
         "O'Brien", "two '' quotes", "\"double\"", "back\\slash", "semi;colon; DROP TABLE T_ITEM;--",
-        std::string("latin \xE9\xE8\xFC \x80\x9F\xA0\xFF"), "' OR '1'='1",
+        "utf-8 \xC3\xA9\xC3\xA8\xC3\xBC \xE2\x82\xAC \xE6\x9D\xB1\xE4\xBA\xAC", "' OR '1'='1",
     };
     for (const std::string& v : values) {
         CItemSet rs(&m_db);
