@@ -519,9 +519,10 @@ TEST_P(WellDbTest, NumericTextFixupTrimsStoredTexts) {
     EXPECT_EQ(values, (std::vector<double>{2.5, 0.25, 1.5e10, 12, -1, 100}));
 }
 
-TEST_P(WellDbTest, EmptyNumericTextIsWrittenAsNullEvenWhenUnchanged) {
-    // A server may hold an empty text where the value is missing; any write
-    // of the row turns it into NULL.
+TEST_P(WellDbTest, EmptyNumericTextIsWrittenAsNullOnlyWhenWritten) {
+    // A server may hold an empty text where the value is missing. An update
+    // of other columns leaves it as it is; once the column is written, the
+    // empty text goes as NULL.
     Exec("CREATE TABLE T_NUMTEXT (K VARCHAR(10) NOT NULL PRIMARY KEY, V VARCHAR(40), W VARCHAR(40))");
     Exec("INSERT INTO T_NUMTEXT VALUES ('a', '', '1')");
     CNumTextSet rs(&m_db, true);
@@ -534,9 +535,16 @@ TEST_P(WellDbTest, EmptyNumericTextIsWrittenAsNullEvenWhenUnchanged) {
     ASSERT_TRUE(rs.Update());
 
     CNumTextSet check(&m_db, true);
-    check.m_strFilter = "K = 'a' AND V IS NULL AND W = '2'";
+    check.m_strFilter = "K = 'a' AND V = '' AND W = '2'";
     check.Open();
-    EXPECT_FALSE(check.IsEOF()) << "the unchanged empty text was not written as NULL";
+    EXPECT_FALSE(check.IsEOF()) << "an unchanged column was written";
+
+    rs.Edit();
+    rs.SetFieldDirty(&rs.m_V);
+    ASSERT_TRUE(rs.Update());
+    check.m_strFilter = "K = 'a' AND V IS NULL AND W = '2'";
+    check.Requery();
+    EXPECT_FALSE(check.IsEOF()) << "the written empty text was not NULL";
 }
 
 TEST_P(WellDbTest, CurveDigitsRoundTripByteForByte) {

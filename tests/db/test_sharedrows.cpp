@@ -150,6 +150,30 @@ TEST_P(SharedRowsTest, RowsWithDoubleKeysAreDeletedAndRekeyed) {
               (std::vector<std::string>{"SP|0.125|moved|again"}));
 }
 
+// --- what an update writes -----------------------------------------------------
+
+// Another client changes a well while the program edits it: the program's
+// update writes only the columns it changed, so the other client's values
+// stay, empty and NULL ones included. A numeric text the program empties is
+// written as NULL.
+TEST_P(SharedRowsTest, UpdateWritesOnlyWhatTheProgramChanged) {
+    m_priv.OtherClient("INSERT INTO HV_WELL (UWI, WELL_NAME, KB_ELEV, GROUND_ELEV, WATER_DEPTH, SPUD_DATE) "
+                       "VALUES ('W1', 'name', NULL, 50, 7, NULL);");
+    CWellSet rs(&m_db);
+    rs.Open();
+    ASSERT_FALSE(rs.IsEOF());
+    EXPECT_TRUE(rs.m_KB_ELEV.m_strText.IsEmpty());
+    m_priv.OtherClient("UPDATE HV_WELL SET KB_ELEV = 123, GROUND_ELEV = NULL, WELL_NAME = 'theirs', "
+                       "SPUD_DATE = '2020-01-02 03:04:05';");
+    rs.Edit();
+    rs.m_REMARK = "ours";
+    rs.m_WATER_DEPTH.SetText("");
+    ASSERT_TRUE(rs.Update());
+    EXPECT_EQ(Lines("SELECT KB_ELEV, GROUND_ELEV, WELL_NAME, REMARK, WATER_DEPTH IS NULL, "
+                    "SPUD_DATE IS NULL FROM HV_WELL;"),
+              (std::vector<std::string>{IsSQLite() ? "123.0||theirs|ours|1|0" : "123||theirs|ours|t|f"}));
+}
+
 // --- texts beyond ASCII -------------------------------------------------------
 
 // Texts are UTF-8 on both sides: what another client wrote reads back byte
