@@ -98,9 +98,10 @@ private:
         return v ? v : "";
     }
     std::string PgConnect(const std::string& database) const {
-        std::string s = "ODBC;UID=" + Env("VEXO_TEST_PG_UID") + ";PWD=" + Env("VEXO_TEST_PG_PWD") + ";";
+        // The password runs to the end of the connect text.
+        std::string s = "ODBC;";
         if (!database.empty()) s += "Database=" + database + ";";
-        return s;
+        return s + "UID=" + Env("VEXO_TEST_PG_UID") + ";PWD=" + Env("VEXO_TEST_PG_PWD");
     }
 
     BenchDb() {

@@ -88,11 +88,14 @@ public:
     CDatabase(const CDatabase&) = delete;
     CDatabase& operator=(const CDatabase&) = delete;
 
-    // Connects to a data source. The connect text may begin with "ODBC;" and
-    // holds attributes such as UID and PWD. TRUE when connected; a refused
-    // connection raises CDBException with the driver's text.
+    // Connects to a data source. The connect text may begin with "ODBC;"; it
+    // holds attributes and ends in "UID=" + user ID + ";PWD=" + password, both
+    // as typed: the password runs to the end of the text and the user ID up
+    // to ";PWD=", and neither can add an attribute. TRUE when connected; a
+    // refused connection raises CDBException with the driver's text.
     virtual BOOL Open(LPCSTR lpszDSN, BOOL bExclusive = FALSE, BOOL bReadOnly = FALSE, LPCSTR lpszConnect = "ODBC;",
                       BOOL bUseCursorLib = TRUE);
+    // Connects with an ODBC connection string as it stands.
     virtual BOOL OpenEx(LPCSTR lpszConnectString, DWORD dwOptions = 0);
     virtual void Close();
     virtual void OnSetOptions(HSTMT hstmt);
@@ -142,6 +145,9 @@ public:
 
 protected:
     void Free();
+    // Allocates the connection, lets fnConnect connect it and reads what the
+    // layer needs to know of it; a refused connection raises CDBException.
+    BOOL Connect(const std::function<SQLRETURN(HDBC)>& fnConnect, DWORD dwOptions);
 
     DWORD m_dwLoginTimeout = 15;
     DWORD m_dwQueryTimeout = 15;

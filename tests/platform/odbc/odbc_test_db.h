@@ -41,10 +41,13 @@ inline std::string PgPassword() {
     return pwd;
 }
 
-// The connect text the program builds: "ODBC;UID=...;PWD=...".
+// The connect text the program builds, "ODBC;UID=...;PWD=..." (the
+// password runs to the end of it), with the database first when one is
+// given.
 inline CString PgConnectText(const std::string& database = "") {
-    std::string s = "ODBC;UID=" + Env("VEXO_TEST_PG_UID") + ";PWD=" + PgPassword() + ";";
+    std::string s = "ODBC;";
     if (!database.empty()) s += "Database=" + database + ";";
+    s += "UID=" + Env("VEXO_TEST_PG_UID") + ";PWD=" + PgPassword();
     return CString(s.c_str());
 }
 

@@ -585,6 +585,79 @@ TEST(Connection, WrongPasswordIsRefusedAndRightOneAccepted) {
     EXPECT_FALSE(db.IsOpen());
 }
 
+// One text value of a query, read through a static set.
+class CValueSet : public CRecordset {
+public:
+    explicit CValueSet(CDatabase* pdb) : CRecordset(pdb) { m_nFields = 1; }
+    CString m_VALUE;
+    void DoFieldExchange(CFieldExchange* pFX) override {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        RFX_Text(pFX, "v", m_VALUE);
+    }
+};
+
+std::string QueryValue(CDatabase& db, LPCSTR sql) {
+    CValueSet rs(&db);
+    rs.Open(CRecordset::snapshot, sql);
+    return rs.IsEOF() ? "<none>" : rs.m_VALUE.str();
+}
+
+// The program pastes the user ID and the password into "ODBC;UID=...;PWD=...";
+// whatever they hold, they reach the driver as one value each.
+TEST(Connection, PasswordsWithConnectStringCharactersConnectAndAddNoAttribute) {
+    ASSERT_FALSE(Env("VEXO_TEST_DB_DIR").empty()) << "the database test fixture is not set up";
+    CDatabase admin;
+    admin.Open("VEXO_TEST_PG", FALSE, FALSE, PgConnectText(), FALSE);
+    const std::string passwords[] = {"a;Servername=10.0.0.1", "p;Database=postgres", "x{y", "x}y", "}}{",
+                                     "{braced}", " leading", "trailing ", " ;{both}; ", "it's=1"};
+    int n = 0;
+    for (const std::string& pwd : passwords) {
+        std::string role = "vexo_pw_" + std::to_string(getpid()) + "_" + std::to_string(n++);
+        admin.ExecuteSQL(("CREATE ROLE " + role + " LOGIN PASSWORD " + SqlQuote(pwd.c_str()).str()).c_str());
+        {
+            CDatabase db;
+            db.SetLoginTimeout(5);
+            try {
+                EXPECT_TRUE(db.Open("VEXO_TEST_PG", FALSE, FALSE, ("ODBC;UID=" + role + ";PWD=" + pwd).c_str(), FALSE));
+                EXPECT_EQ(QueryValue(db, "SELECT current_database() || ' ' || current_user || ' ' || "
+                                         "host(inet_server_addr())"),
+                          "vexo " + role + " 127.0.0.1")
+                    << "password [" << pwd << "]";
+            } catch (CException* e) {
+                ADD_FAILURE() << "password [" << pwd << "]: " << SqlMessage(e);
+            }
+        }
+        admin.ExecuteSQL(("DROP ROLE " + role).c_str());
+    }
+
+    // A user ID cannot add an attribute either: at most the login fails.
+    CDatabase db;
+    db.SetLoginTimeout(5);
+    try {
+        db.Open("VEXO_TEST_PG", FALSE, FALSE,
+                ("ODBC;UID=" + Env("VEXO_TEST_PG_UID") + ";Database=postgres;PWD=" + PgPassword()).c_str(), FALSE);
+        EXPECT_EQ(QueryValue(db, "SELECT current_database()"), "vexo");
+    } catch (CDBException* e) {
+        EXPECT_EQ(e->m_strError.Find(PgPassword().c_str()), -1) << "the error text shows the password";
+        e->Delete();
+    }
+}
+
+TEST(Connection, SqlitePasswordCannotNameAnotherFile) {
+    ASSERT_FALSE(Env("VEXO_TEST_DB_DIR").empty()) << "the database test fixture is not set up";
+    std::string other = ::testing::TempDir() + "vexo-other-" + std::to_string(getpid()) + ".sqlite";
+    CDatabase db;
+    try {
+        db.Open("VEXO_TEST_SQLITE", FALSE, FALSE, ("ODBC;UID=me;PWD=x;Database=" + other + ";NoCreat=0").c_str(),
+                FALSE);
+        EXPECT_NE(db.GetTableInfo("HV_WELL"), nullptr) << "not connected to the data source's file";
+    } catch (CException* e) {
+        ADD_FAILURE() << SqlMessage(e);
+    }
+    EXPECT_FALSE(std::filesystem::exists(other)) << "the password opened a file of its own";
+    std::remove(other.c_str());
+}
+
 TEST(SqlQuote, EnclosesAndDoublesQuotes) {
     CString quoted = SqlQuote("a'b");
     EXPECT_EQ(quoted, "'a''b'");
