@@ -146,9 +146,9 @@ void RFX_Text(CFieldExchange* pFX, LPCSTR szName, CString& value, int nMaxLength
             text.append(buf, static_cast<size_t>(ind));
             break;
         }
-        // A value longer than the member's maximum is cut, as a bound buffer
-        // of that size would cut it.
-        if (nMaxLength > 0 && text.size() > static_cast<size_t>(nMaxLength)) text.resize(static_cast<size_t>(nMaxLength));
+        // The value is kept whole, also when it is longer than the member's
+        // maximum (a server that does not enforce its column lengths may hold
+        // such a value): a cut text would be written back cut.
         value = CString(text);
         f.nStatus = 0;
         SetNullStatus(f, bNull);

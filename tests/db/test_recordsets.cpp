@@ -697,14 +697,14 @@ TEST_P(WellDbTest, RemarkLengthsFollowTheirColumns) {
     EXPECT_TRUE(well.IsFieldNull(&well.m_KB_ELEV));
     EXPECT_EQ(well.m_KB_ELEV.m_strText, "");
 
-    // A longer remark than the curve's 255 characters is cut when read (the
-    // server may refuse to store it in the first place).
+    // A longer remark than the curve's 255 characters is read whole where
+    // the server stores it (SQLite does not enforce the column's length).
     size_t stored = GetParam() == Backend::SQLite ? 300 : 255;
     Exec("INSERT INTO HV_DIGITAL_CURVE (UWI, ID, REMARK) VALUES ('W', 'C', '" + std::string(stored, 'x') + "')");
     CDigitalCurveSet curve(&m_db);
     curve.m_strFilter = "UWI = 'W'";
     curve.Open();
-    EXPECT_EQ(curve.m_REMARK.GetLength(), 255);
+    EXPECT_EQ(curve.m_REMARK.GetLength(), static_cast<int>(stored));
 }
 
 class CountingUpdateWellSet : public CWellSet {

@@ -174,6 +174,59 @@ TEST_P(SharedRowsTest, UpdateWritesOnlyWhatTheProgramChanged) {
               (std::vector<std::string>{IsSQLite() ? "123.0||theirs|ours|1|0" : "123||theirs|ours|t|f"}));
 }
 
+// --- long texts ---------------------------------------------------------------
+
+std::string Repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// A text longer than the set's 255 bytes, as another client stored it (255
+// two-byte characters fill a VARCHAR(255) of the server; SQLite keeps longer
+// ones too), is read whole and written back whole. A text the server's
+// column cannot hold fails the update with the server's message.
+TEST_P(SharedRowsTest, LongTextsAreReadAndWrittenBackWhole) {
+    const std::string oe = "\xC3\x96";
+    std::vector<std::string> texts = {Repeat(oe, 255)};
+    if (IsSQLite()) texts.push_back(std::string(300, 'x'));
+    for (size_t i = 0; i < texts.size(); ++i)
+        m_priv.OtherClient("INSERT INTO HV_WELL (UWI, OPERATOR) VALUES ('W" + std::to_string(i) + "', '" + texts[i] +
+                           "');");
+    CWellSet rs(&m_db);
+    rs.m_strSort = "UWI";
+    rs.Open();
+    for (size_t i = 0; i < texts.size(); ++i, rs.MoveNext()) {
+        ASSERT_FALSE(rs.IsEOF());
+        EXPECT_EQ(rs.m_OPERATOR.GetLength(), static_cast<int>(texts[i].size())) << "text " << i;
+        EXPECT_TRUE(rs.m_OPERATOR.str() == texts[i]) << "text " << i;
+        rs.Edit();
+        rs.SetFieldDirty(&rs.m_OPERATOR);
+        rs.m_WELL_NAME = "written";
+        ASSERT_TRUE(rs.Update());
+    }
+    std::vector<std::string> stored = Lines("SELECT OPERATOR FROM HV_WELL ORDER BY UWI;");
+    ASSERT_EQ(stored.size(), texts.size());
+    for (size_t i = 0; i < texts.size(); ++i) EXPECT_TRUE(stored[i] == texts[i]) << "text " << i << " written back cut";
+
+    rs.MoveFirst();
+    rs.Edit();
+    rs.m_OPERATOR = Repeat(oe, 256).c_str();
+    if (IsSQLite()) {
+        EXPECT_TRUE(rs.Update());
+        EXPECT_EQ(Lines("SELECT length(OPERATOR) FROM HV_WELL WHERE UWI = 'W0';"), (std::vector<std::string>{"256"}));
+        return;
+    }
+    try {
+        rs.Update();
+        ADD_FAILURE() << "the server took 256 characters into VARCHAR(255)";
+    } catch (CDBException* e) {
+        EXPECT_NE(e->m_strError.Find("too long"), -1) << e->m_strError.str();
+        e->Delete();
+    }
+    EXPECT_EQ(Lines("SELECT length(OPERATOR) FROM HV_WELL WHERE UWI = 'W0';"), (std::vector<std::string>{"255"}));
+}
+
 // --- texts beyond ASCII -------------------------------------------------------
 
 // Texts are UTF-8 on both sides: what another client wrote reads back byte
