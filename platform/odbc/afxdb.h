@@ -166,6 +166,10 @@ struct CFieldValue {
     TIMESTAMP_STRUCT time{};
     DWORD dwLength = 0;     // long binary: data length
     uint64_t nHash = 0;     // long binary: digest of the data (dirty check)
+    // Long binary: AddNew puts the current row's block aside here (the
+    // member gets a fresh one) and CancelUpdate gives it back.
+    BOOL bBlockSetAside = FALSE;
+    HGLOBAL hData = nullptr;
 };
 
 struct CFieldInfo {
@@ -228,6 +232,10 @@ public:
     // and the value itself is read on demand (CRecordset::FetchLongBinary).
     BOOL m_bLongBinaryByLength = FALSE;
 };
+
+// A digest of a long binary value's data, by which the layer tells whether
+// it changed.
+uint64_t AfxLongBinaryDigest(const CLongBinary& value);
 
 // Record field exchange for the column kinds of this system.
 void RFX_Text(CFieldExchange* pFX, LPCSTR szName, CString& value, int nMaxLength = 255, int nColumnType = SQL_VARCHAR,
@@ -348,6 +356,9 @@ protected:
 
     void RunExchange(UINT nOperation, void* pvField = nullptr, HSTMT hstmt = SQL_NULL_HSTMT);
     void ClearFieldStatus(BYTE nMask);
+    // Frees the long binary blocks that AddNew put aside and that are no
+    // longer given back.
+    void ReleaseSetAsideBlocks();
 
     UINT m_nOpenType = snapshot;
     DWORD m_dwOptions = none;
@@ -391,6 +402,7 @@ private:
     void ReadKeyRow(HSTMT hstmt, RowKey& key);
     void UpdateKeyFromFields(RowKey& key);
     void ExecuteWrite(HSTMT hstmt, LPCSTR lpszSQL);
+    void ReloadLongBinary(int nField);
     long NextLive(long nFrom, int nStep) const;
     void PositionOnFirstRow();
     void ReleaseStatements();

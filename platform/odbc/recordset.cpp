@@ -553,6 +553,7 @@ void CRecordset::ReleaseStatements() {
 
 void CRecordset::Close() {
     ReleaseStatements();
+    ReleaseSetAsideBlocks();
     m_bOpen = FALSE;
     m_bStatic = FALSE;
     m_nEditMode = noMode;
@@ -573,6 +574,8 @@ void CRecordset::Close() {
 
 BOOL CRecordset::Requery() {
     if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
+    if (m_nEditMode == addnew) RunExchange(CFieldExchange::LoadField);
+    ReleaseSetAsideBlocks();
     m_nEditMode = noMode;
     if (m_bStatic) {
         // A static set reads its rows again: a query with the filter and
@@ -769,7 +772,18 @@ BOOL CRecordset::HasCurrentRecord() const {
 void CRecordset::AddNew() {
     if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
     if (!m_bAppendable) ThrowOwn(AFX_SQL_ERROR_RECORDSET_READONLY);
-    if (m_nEditMode == noMode) RunExchange(CFieldExchange::StoreField);
+    if (m_nEditMode == noMode) {
+        // In add-new mode already, so that long binaries put their blocks
+        // aside.
+        m_nEditMode = addnew;
+        try {
+            RunExchange(CFieldExchange::StoreField);
+        } catch (CException*) {
+            RunExchange(CFieldExchange::LoadField);
+            m_nEditMode = noMode;
+            throw;
+        }
+    }
     RunExchange(CFieldExchange::SetFieldNull);
     ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
     m_nEditMode = addnew;
@@ -778,7 +792,11 @@ void CRecordset::AddNew() {
 void CRecordset::Edit() {
     if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
     if (!m_bUpdatable) ThrowOwn(AFX_SQL_ERROR_RECORDSET_READONLY);
-    if (m_nEditMode == addnew) RunExchange(CFieldExchange::LoadField);
+    if (m_nEditMode == addnew) {
+        // The new row is given up: the current row's values come back.
+        RunExchange(CFieldExchange::LoadField);
+        m_nEditMode = noMode;
+    }
     if (!HasCurrentRecord()) {
         m_nEditMode = noMode;
         ThrowOwn(AFX_SQL_ERROR_NO_CURRENT_RECORD);
@@ -790,9 +808,58 @@ void CRecordset::Edit() {
 
 void CRecordset::CancelUpdate() {
     if (m_nEditMode == noMode) return;
+    UINT nMode = m_nEditMode;
     RunExchange(CFieldExchange::LoadField);
     ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
     m_nEditMode = noMode;
+    // Edit keeps no copy of a long binary, only its digest: one that was
+    // changed is read again from the current row.
+    if (nMode != edit) return;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const CFieldInfo& f = m_fields[i];
+        if (f.nKind != CFieldInfo::kindLongBinary || !f.bCached) continue;
+        const CLongBinary& value = *static_cast<const CLongBinary*>(f.pv);
+        if (value.m_dwDataLength != f.cache.dwLength || AfxLongBinaryDigest(value) != f.cache.nHash)
+            ReloadLongBinary(static_cast<int>(i));
+    }
+}
+
+void CRecordset::ReleaseSetAsideBlocks() {
+    for (auto& f : m_fields) {
+        if (f.cache.bBlockSetAside && f.cache.hData != nullptr) ::GlobalFree(f.cache.hData);
+        f.cache.hData = nullptr;
+        f.cache.bBlockSetAside = FALSE;
+    }
+}
+
+void CRecordset::ReloadLongBinary(int nField) {
+    CFieldInfo& f = m_fields[static_cast<size_t>(nField)];
+    CLongBinary& value = *static_cast<CLongBinary*>(f.pv);
+    if (m_bStatic || !HasCurrentRecord()) return;
+    HSTMT h = m_pDatabase->AllocStatement();
+    StmtGuard guard(h);
+    OnSetOptions(h);
+    std::vector<SQLLEN> inds;
+    BindKey(h, m_keys[static_cast<size_t>(m_lCurrentRecord)], 1, inds);
+    CString sql = CString("SELECT ") + (m_pDatabase->GetDbmsKind() == CDatabase::dbmsSQLite ? "length(" : "octet_length(") +
+                  f.strName + ") FROM " + m_strTableName + " WHERE " + KeyWhere();
+    SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
+    if (!Check(rc)) ThrowDBException(rc, h);
+    rc = rc == SQL_NO_DATA ? rc : SQLFetch(h);
+    if (rc == SQL_NO_DATA) return;  // the row went away meanwhile
+    if (!Check(rc)) ThrowDBException(rc, h);
+    SQLBIGINT length = 0;
+    SQLLEN ind = 0;
+    rc = SQLGetData(h, 1, SQL_C_SBIGINT, &length, 0, &ind);
+    if (!Check(rc)) ThrowDBException(rc, h);
+    SQLFreeStmt(h, SQL_CLOSE);
+    if (ind == SQL_NULL_DATA) {
+        value.m_dwDataLength = 0;
+        f.nStatus |= AFX_SQL_FIELD_FLAG_NULL;
+        return;
+    }
+    f.nStatus &= static_cast<BYTE>(~AFX_SQL_FIELD_FLAG_NULL);
+    FetchLongBinary(nField, value, static_cast<SQLLEN>(length));
 }
 
 BOOL CRecordset::MarkDirtyFields() {
@@ -822,6 +889,7 @@ BOOL CRecordset::Update() {
 
 void CRecordset::EndUpdate(BOOL bRestoreAfterAddNew) {
     if (m_nEditMode == addnew && bRestoreAfterAddNew) RunExchange(CFieldExchange::LoadField);
+    ReleaseSetAsideBlocks();
     ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
     m_nEditMode = noMode;
 }

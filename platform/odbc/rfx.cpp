@@ -32,13 +32,7 @@ uint64_t Digest(const unsigned char* p, size_t n) {
     return h ^ n;
 }
 
-uint64_t Digest(const CLongBinary& value) {
-    if (value.m_hData == nullptr || value.m_dwDataLength == 0) return Digest(nullptr, 0);
-    BlockLock lock(value.m_hData);
-    if (lock.p == nullptr) return 0;
-    size_t n = std::min<size_t>(value.m_dwDataLength, ::GlobalSize(value.m_hData));
-    return Digest(lock.p, n);
-}
+uint64_t Digest(const CLongBinary& value) { return AfxLongBinaryDigest(value); }
 
 void Fail(CFieldExchange* pFX, SQLRETURN rc) { pFX->m_prs->ThrowDBException(rc, pFX->m_hstmt); }
 
@@ -85,6 +79,14 @@ SQLULEN ParamSize(const CFieldInfo& f, size_t nLength) {
 }
 
 }  // namespace
+
+uint64_t AfxLongBinaryDigest(const CLongBinary& value) {
+    if (value.m_hData == nullptr || value.m_dwDataLength == 0) return Digest(nullptr, 0);
+    BlockLock lock(value.m_hData);
+    if (lock.p == nullptr) return 0;
+    size_t n = std::min<size_t>(value.m_dwDataLength, ::GlobalSize(value.m_hData));
+    return Digest(lock.p, n);
+}
 
 CFieldExchange::CFieldExchange(UINT nOperation, CRecordset* prs, void* pvField)
     : m_nOperation(nOperation), m_prs(prs), m_pvField(pvField) {}
@@ -384,14 +386,38 @@ void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value) {
         break;
     case CFieldExchange::StoreField:
         // The contents are not copied (they may be large); a digest tells
-        // later whether they changed.
+        // later whether they changed. A new row begins with a block of its
+        // own: the current row's block is put aside whole, to come back
+        // when the new row is given up.
+        if (f.cache.bBlockSetAside && f.cache.hData != nullptr) ::GlobalFree(f.cache.hData);
+        f.cache.bBlockSetAside = FALSE;
+        f.cache.hData = nullptr;
         f.cache.bNull = IsNull(f);
         f.cache.dwLength = value.m_dwDataLength;
         f.cache.nHash = Digest(value);
         f.bCached = TRUE;
+        if (prs->GetEditMode() == CRecordset::addnew) {
+            HGLOBAL fresh = nullptr;
+            if (value.m_hData != nullptr) {
+                fresh = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
+                if (fresh == nullptr) AfxThrowMemoryException();
+            }
+            f.cache.hData = value.m_hData;
+            f.cache.bBlockSetAside = TRUE;
+            value.m_hData = fresh;
+            value.m_dwDataLength = 0;
+        }
         break;
     case CFieldExchange::LoadField:
-        if (f.bCached) SetNullStatus(f, f.cache.bNull);
+        if (!f.bCached) break;
+        SetNullStatus(f, f.cache.bNull);
+        if (f.cache.bBlockSetAside) {
+            if (value.m_hData != nullptr && value.m_hData != f.cache.hData) ::GlobalFree(value.m_hData);
+            value.m_hData = f.cache.hData;
+            value.m_dwDataLength = f.cache.dwLength;
+            f.cache.hData = nullptr;
+            f.cache.bBlockSetAside = FALSE;
+        }
         break;
     case CFieldExchange::MarkForAddNew:
         if (value.m_dwDataLength != 0) {

@@ -305,6 +305,130 @@ TEST_P(SharedRowsTest, TextThatIsNotUtf8IsRefusedOrKeptAsGiven) {
     EXPECT_EQ(Lines("SELECT WELL_NAME FROM HV_WELL;"), (std::vector<std::string>{"before"}));
 }
 
+// --- cancelling an edit -------------------------------------------------------
+
+std::string CurveBytes(int nPoints) {
+    std::string bytes(static_cast<size_t>(nPoints) * 16, '\0');
+    for (int i = 0; i < nPoints; ++i) {
+        double x = 1000.0 + i * 0.5, y = std::sin(i);
+        std::memcpy(&bytes[static_cast<size_t>(i) * 16], &x, 8);
+        std::memcpy(&bytes[static_cast<size_t>(i) * 16 + 8], &y, 8);
+    }
+    return bytes;
+}
+
+// After CancelUpdate every member holds the current row's values again, its
+// curve samples included, whatever the new or edited row did with them; an
+// update of the row then writes the row's own curve.
+TEST_P(SharedRowsTest, CancelUpdateRestoresTheCurrentRowsCurve) {
+    const std::string original = CurveBytes(2001);  // 32,016 bytes
+    {
+        CDigitalCurveSet w(&m_db);
+        w.m_strFilter = "1 = 0";
+        w.Open();
+        w.AddNew();
+        w.m_UWI = "W1";
+        w.m_ID = "GR";
+        w.m_UNITS = "API";
+        SetBytes(w.m_DIGITS, original);
+        ASSERT_TRUE(w.Update());
+    }
+    struct Case {
+        const char* what;
+        void (*act)(CDigitalCurveSet&);
+    };
+    const Case cases[] = {
+        {"AddNew", [](CDigitalCurveSet& s) { s.AddNew(); }},
+        {"AddNew, then points",
+         [](CDigitalCurveSet& s) {
+             s.AddNew();
+             s.m_ID = "NEW";
+             s.m_DIGITS.AddPoint(1.0, 2.0);
+             s.m_DIGITS.InsertPoint(0.5, 3.0);
+         }},
+        {"AddNew, then a block of its own",
+         [](CDigitalCurveSet& s) {
+             s.AddNew();
+             SetBytes(s.m_DIGITS, CurveBytes(3));
+         }},
+        {"Edit, then points",
+         [](CDigitalCurveSet& s) {
+             s.Edit();
+             s.m_UNITS = "GAPI";
+             s.m_DIGITS.AddPoint(99999.0, 1.0);
+             s.m_DIGITS.ReplacePoint(1000.0, 7.0);
+         }},
+        {"Edit, then NULL", [](CDigitalCurveSet& s) {
+             s.Edit();
+             s.SetFieldNull(&s.m_DIGITS);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDigitalCurveSet rs(&m_db);
+        rs.m_strFilter = "UWI = 'W1'";
+        rs.Open();
+        ASSERT_FALSE(rs.IsEOF());
+        ASSERT_TRUE(GetBytes(rs.m_DIGITS) == original);
+        c.act(rs);
+        rs.CancelUpdate();
+        EXPECT_EQ(rs.GetEditMode(), CRecordset::noMode);
+        EXPECT_EQ(rs.m_ID, "GR");
+        EXPECT_EQ(rs.m_UNITS, "API");
+        EXPECT_FALSE(rs.IsFieldNull(&rs.m_DIGITS));
+        EXPECT_EQ(rs.m_DIGITS.m_dwDataLength, original.size());
+        EXPECT_TRUE(GetBytes(rs.m_DIGITS) == original) << "the curve's samples changed";
+
+        // The import's way of writing the row: the samples marked changed.
+        rs.Edit();
+        rs.SetFieldNull(&rs.m_DIGITS, rs.m_DIGITS.GetCount() == 0);
+        rs.SetFieldDirty(&rs.m_DIGITS);
+        ASSERT_TRUE(rs.Update());
+        CDigitalCurveSet check(&m_db);
+        check.m_strFilter = "UWI = 'W1' AND ID = 'GR'";
+        check.Open();
+        ASSERT_FALSE(check.IsEOF());
+        EXPECT_TRUE(GetBytes(check.m_DIGITS) == original) << "the row was written with other samples";
+    }
+
+    // An edit begun while a new row was being made edits the current row,
+    // samples included.
+    {
+        CDigitalCurveSet rs(&m_db);
+        rs.m_strFilter = "UWI = 'W1'";
+        rs.Open();
+        rs.AddNew();
+        rs.m_DIGITS.InsertPoint(1.0, 1.0);
+        rs.Edit();
+        EXPECT_EQ(rs.m_ID, "GR");
+        EXPECT_TRUE(GetBytes(rs.m_DIGITS) == original);
+        ASSERT_TRUE(rs.m_DIGITS.AddPoint(99999.0, 1.0));
+        ASSERT_TRUE(rs.Update());
+        CDigitalCurveSet check(&m_db);
+        check.m_strFilter = "UWI = 'W1' AND ID = 'GR'";
+        check.Open();
+        EXPECT_EQ(check.m_DIGITS.GetCount(), 2002);
+        EXPECT_TRUE(GetBytes(check.m_DIGITS).substr(0, original.size()) == original);
+    }
+
+    // Without a current row the samples are empty again after the cancel,
+    // and a new row can still take points.
+    CDigitalCurveSet none(&m_db);
+    none.m_strFilter = "1 = 0";
+    none.Open();
+    none.AddNew();
+    ASSERT_TRUE(none.m_DIGITS.InsertPoint(1.0, 1.0));
+    none.CancelUpdate();
+    EXPECT_EQ(none.m_DIGITS.m_dwDataLength, 0u);
+    none.AddNew();
+    EXPECT_TRUE(none.m_DIGITS.InsertPoint(2.0, 2.0));
+    EXPECT_TRUE(none.m_DIGITS.AddPoint(3.0, 3.0));
+    none.m_UWI = "W2";
+    none.m_ID = "SP";
+    ASSERT_TRUE(none.Update());
+    EXPECT_EQ(none.m_DIGITS.GetCount(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, SharedRowsTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
                          BackendName);
 
