@@ -186,6 +186,11 @@ struct CFieldInfo {
     SQLULEN nColumnSize = 0;
     SQLSMALLINT nDecimalDigits = 0;
     SQLLEN nInd = 0;  // parameter length indicator during a write
+    // During a write: a long binary's block locked for its parameter, and
+    // the SQL expression that stands for a value sent ahead in pieces (no
+    // parameter then).
+    HGLOBAL hLocked = nullptr;
+    CString strValueSQL;
 };
 
 // The context of one pass over a recordset's columns.
@@ -403,6 +408,8 @@ private:
     void UpdateKeyFromFields(RowKey& key);
     void ExecuteWrite(HSTMT hstmt, LPCSTR lpszSQL);
     void ReloadLongBinary(int nField);
+    void SendLongBinaryInPieces(int nField);
+    void EndWriteOfFields();
     long NextLive(long nFrom, int nStep) const;
     void PositionOnFirstRow();
     void ReleaseStatements();

@@ -935,6 +935,27 @@ void CRecordset::ExecuteWrite(HSTMT h, LPCSTR lpszSQL) {
 
 void CRecordset::WriteRow() {
     if (m_bStatic || (m_nKeyMode == keyNone && m_nEditMode == edit)) ThrowOwn(AFX_SQL_ERROR_ROW_KEY_UNKNOWN);
+    // Whatever happens, locked blocks are unlocked and pieces sent ahead are
+    // removed again when the write is over.
+    struct EndOfWrite {
+        CRecordset* prs;
+        ~EndOfWrite() { prs->EndWriteOfFields(); }
+    } endOfWrite{this};
+    // A PostgreSQL server takes a long binary of several pieces piece by
+    // piece ahead of the statement, which then joins them: the driver never
+    // holds a whole copy of it.
+    if (m_pDatabase->GetDbmsKind() == CDatabase::dbmsPostgreSQL) {
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const CFieldInfo& f = m_fields[i];
+            if (f.nKind != CFieldInfo::kindLongBinary || !(f.nStatus & AFX_SQL_FIELD_FLAG_DIRTY) ||
+                (f.nStatus & AFX_SQL_FIELD_FLAG_NULL))
+                continue;
+            const CLongBinary& value = *static_cast<const CLongBinary*>(f.pv);
+            if (value.m_hData != nullptr && value.m_dwDataLength > static_cast<DWORD>(GetLBFetchSize(0)))
+                SendLongBinaryInPieces(static_cast<int>(i));
+        }
+    }
+
     HSTMT h = m_pDatabase->AllocStatement();
     StmtGuard guard(h);
     OnSetUpdateOptions(h);
@@ -946,17 +967,22 @@ void CRecordset::WriteRow() {
     CString sql;
     std::vector<SQLLEN> keyInds;
     BOOL bReturning = m_nKeyMode == keyCtid;
+    auto valueText = [this](int nField) {
+        const CString& expr = m_fields[static_cast<size_t>(nField)].strValueSQL;
+        return expr.IsEmpty() ? CString("?") : expr;
+    };
     if (m_nEditMode == addnew) {
         CString cols, marks;
         for (size_t i = 0; i < fx.m_boundFields.size(); ++i) {
             cols += (i ? "," : "") + m_fields[static_cast<size_t>(fx.m_boundFields[i])].strName;
-            marks += i ? ",?" : "?";
+            marks += (i ? "," : "") + valueText(fx.m_boundFields[i]);
         }
         sql = "INSERT INTO " + m_strTableName + " (" + cols + ") VALUES (" + marks + ")";
     } else {
         CString sets;
         for (size_t i = 0; i < fx.m_boundFields.size(); ++i)
-            sets += (i ? "," : "") + m_fields[static_cast<size_t>(fx.m_boundFields[i])].strName + " = ?";
+            sets += (i ? "," : "") + m_fields[static_cast<size_t>(fx.m_boundFields[i])].strName + " = " +
+                    valueText(fx.m_boundFields[i]);
         sql = "UPDATE " + m_strTableName + " SET " + sets + " WHERE " + KeyWhere();
         BindKey(h, m_keys[static_cast<size_t>(m_lCurrentRecord)], static_cast<SQLUSMALLINT>(fx.m_nParam + 1), keyInds);
     }
@@ -1021,6 +1047,70 @@ void CRecordset::WriteRow() {
             for (int fi : m_keyFields)
                 if (fi >= 0 && (m_fields[static_cast<size_t>(fi)].nStatus & AFX_SQL_FIELD_FLAG_DIRTY)) bKeyDirty = TRUE;
             if (bKeyDirty) UpdateKeyFromFields(key);
+        }
+    }
+}
+
+// The session's own table of pieces (a temporary table: no other
+// connection sees it, and it goes with the connection).
+static const char kPieceTable[] = "pg_temp.vexo_lb_pieces";
+
+void CRecordset::SendLongBinaryInPieces(int nField) {
+    CFieldInfo& f = m_fields[static_cast<size_t>(nField)];
+    const CLongBinary& value = *static_cast<const CLongBinary*>(f.pv);
+    CString clear;
+    clear.Format("DELETE FROM %s WHERE f = %d", kPieceTable, nField);
+    try {
+        m_pDatabase->ExecuteSQL("CREATE TEMPORARY TABLE IF NOT EXISTS vexo_lb_pieces (f INTEGER, n INTEGER, b BYTEA)");
+        m_pDatabase->ExecuteSQL(clear);
+    } catch (CException* e) {
+        // No temporary table here (no right to make one): the value goes
+        // whole, as a parameter.
+        e->Delete();
+        return;
+    }
+    HSTMT h = m_pDatabase->AllocStatement();
+    StmtGuard guard(h);
+    OnSetUpdateOptions(h);
+    CString sql;
+    sql.Format("INSERT INTO %s (f, n, b) VALUES (%d, ?, ?)", kPieceTable, nField);
+    SQLRETURN rc = SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
+    if (!Check(rc)) ThrowDBException(rc, h);
+    const size_t piece = static_cast<size_t>(GetLBFetchSize(0));
+    const size_t total = value.m_dwDataLength;
+    if (::GlobalSize(value.m_hData) < total) AfxThrowMemoryException();
+    const unsigned char* p = static_cast<const unsigned char*>(::GlobalLock(value.m_hData));
+    if (p == nullptr) AfxThrowMemoryException();
+    f.hLocked = value.m_hData;
+    SQLINTEGER n = 0;
+    SQLLEN nInd = 0, bInd = 0;
+    for (size_t off = 0; off < total; off += piece, ++n) {
+        size_t len = std::min(piece, total - off);
+        bInd = static_cast<SQLLEN>(len);
+        rc = SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &n, 0, &nInd);
+        if (Check(rc))
+            rc = SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, len, 0,
+                                  const_cast<unsigned char*>(p + off), bInd, &bInd);
+        if (Check(rc)) rc = SQLExecute(h);
+        if (!Check(rc)) ThrowDBException(rc, h);
+        SQLFreeStmt(h, SQL_CLOSE);
+    }
+    f.strValueSQL.Format("(SELECT string_agg(b, ''::bytea ORDER BY n) FROM %s WHERE f = %d)", kPieceTable, nField);
+}
+
+void CRecordset::EndWriteOfFields() {
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        CFieldInfo& f = m_fields[i];
+        if (f.hLocked != nullptr) ::GlobalUnlock(f.hLocked);
+        f.hLocked = nullptr;
+        if (f.strValueSQL.IsEmpty()) continue;
+        f.strValueSQL.Empty();
+        CString clear;
+        clear.Format("DELETE FROM %s WHERE f = %d", kPieceTable, static_cast<int>(i));
+        try {
+            m_pDatabase->ExecuteSQL(clear);
+        } catch (CException* e) {
+            e->Delete();  // removed before the next use
         }
     }
 }

@@ -433,8 +433,9 @@ void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value) {
         break;
     case CFieldExchange::BindParam:
         if (IsDirty(f)) {
-            SQLUSMALLINT n = ++pFX->m_nParam;
             pFX->m_boundFields.push_back(i);
+            if (!f.strValueSQL.IsEmpty()) break;  // sent ahead in pieces: no parameter
+            SQLUSMALLINT n = ++pFX->m_nParam;
             SQLRETURN rc;
             static unsigned char empty = 0;
             if (IsNull(f)) {
@@ -445,6 +446,17 @@ void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value) {
                 f.nInd = 0;
                 rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, f.nSqlType, 1, 0, &empty, 0,
                                       &f.nInd);
+            } else if (prs->m_pDatabase->GetDbmsKind() != CDatabase::dbmsOther) {
+                // Bound where it lies: both drivers would gather data sent
+                // at execution into a whole copy of their own first. The
+                // block stays locked until the write is over.
+                if (::GlobalSize(value.m_hData) < value.m_dwDataLength) AfxThrowMemoryException();
+                void* p = ::GlobalLock(value.m_hData);
+                if (p == nullptr) AfxThrowMemoryException();
+                f.hLocked = value.m_hData;
+                f.nInd = static_cast<SQLLEN>(value.m_dwDataLength);
+                rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, f.nSqlType, value.m_dwDataLength,
+                                      0, p, f.nInd, &f.nInd);
             } else {
                 // Sent at execution, in pieces; the token names the field.
                 f.nInd = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(value.m_dwDataLength));

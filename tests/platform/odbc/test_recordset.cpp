@@ -402,6 +402,56 @@ TEST_P(RecordsetTest, LongBinaryRoundTripEmptyAndNull) {
     EXPECT_EQ(rs.m_DATA.m_dwDataLength, 0u);
 }
 
+// A long value of several pieces whose write fails (a duplicate key, a
+// transaction rolled back) leaves nothing behind: the next write of another
+// value stores exactly that value.
+TEST_P(RecordsetTest, FailedLongBinaryWritesLeaveNothingBehind) {
+    auto bytes = [](size_t n, int seed) {
+        std::string b(n, '\0');
+        for (size_t i = 0; i < n; ++i) b[i] = static_cast<char>((i * 31 + static_cast<size_t>(seed)) >> 2);
+        return b;
+    };
+    const std::string first = bytes(5 * 1024 * 1024 + 3, 1), second = bytes(2 * 1024 * 1024 + 1, 2),
+                      third = bytes(3 * 1024 * 1024, 3);
+    CItemSet rs(&m_db);
+    rs.m_strFilter = "NAME = 'bravo'";
+    rs.Open();
+    rs.AddNew();
+    rs.m_NAME = "alpha";  // already there
+    SetBytes(rs.m_DATA, first);
+    try {
+        rs.Update();
+        FAIL() << "duplicate key accepted";
+    } catch (CDBException* e) {
+        e->Delete();
+    }
+    rs.m_NAME = "foxtrot";
+    SetBytes(rs.m_DATA, second);
+    ASSERT_TRUE(rs.Update());
+
+    ASSERT_TRUE(m_db.BeginTrans());
+    rs.Edit();
+    SetBytes(rs.m_DATA, third);
+    ASSERT_TRUE(rs.Update());
+    ASSERT_TRUE(m_db.Rollback());
+    rs.Edit();
+    rs.m_NOTE = "kept";
+    rs.SetFieldDirty(&rs.m_DATA);
+    SetBytes(rs.m_DATA, first);
+    ASSERT_TRUE(rs.Update());
+
+    CItemSet check(&m_db);
+    check.m_strSort = "NAME";
+    check.m_strFilter = "NAME IN ('bravo', 'foxtrot')";
+    check.Open();
+    ASSERT_EQ(check.m_NAME, "bravo");
+    EXPECT_TRUE(GetBytes(check.m_DATA) == first) << "the edited row holds other bytes";
+    EXPECT_EQ(check.m_NOTE, "kept");
+    check.MoveNext();
+    ASSERT_EQ(check.m_NAME, "foxtrot");
+    EXPECT_TRUE(GetBytes(check.m_DATA) == second) << "the new row holds other bytes";
+}
+
 TEST_P(RecordsetTest, TablesWithoutKeyAreWrittenByRowIdentity) {
     Exec("INSERT INTO T_NOKEY (NAME, QTY) VALUES ('same', 1), ('same', 2), ('other', 3)");
     {
