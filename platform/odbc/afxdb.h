@@ -230,13 +230,19 @@ public:
     // BindParam: the column list built and the parameter count.
     std::vector<int> m_boundFields;
     SQLUSMALLINT m_nParam = 0;
-    // SaveRow and LoadRow
+    // SaveRow and LoadRow; Fixup takes the row's values from it when it is
+    // set, instead of from the statement.
     std::vector<CFieldValue>* m_pRow = nullptr;
     BOOL m_bMatched = FALSE;  // SetFieldNull / PutData: the target was found
     // Fixup: the result row holds the length of each long binary column,
     // and the value itself is read on demand (CRecordset::FetchLongBinary).
     BOOL m_bLongBinaryByLength = FALSE;
 };
+
+// Reads column nCol of the current result row of hstmt as the field kind
+// needs it: a text whole, a date, or the length of a long binary (the
+// column holds its length). Driver errors raise prs's CDBException.
+void AfxReadFieldValue(CRecordset* prs, HSTMT hstmt, SQLUSMALLINT nCol, CFieldInfo::Kind nKind, CFieldValue& v);
 
 // A digest of a long binary value's data, by which the layer tells whether
 // it changed.

@@ -88,6 +88,50 @@ uint64_t AfxLongBinaryDigest(const CLongBinary& value) {
     return Digest(lock.p, n);
 }
 
+void AfxReadFieldValue(CRecordset* prs, HSTMT hstmt, SQLUSMALLINT nCol, CFieldInfo::Kind nKind, CFieldValue& v) {
+    v.bNull = FALSE;
+    SQLLEN ind = 0;
+    switch (nKind) {
+    case CFieldInfo::kindText: {
+        v.text.clear();
+        char buf[4096];
+        for (;;) {
+            SQLRETURN rc = SQLGetData(hstmt, nCol, SQL_C_CHAR, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            if (!SQL_SUCCEEDED(rc)) prs->ThrowDBException(rc, hstmt);
+            if (ind == SQL_NULL_DATA) {
+                v.bNull = TRUE;
+                break;
+            }
+            if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) {
+                v.text.append(buf, sizeof buf - 1);
+                if (rc == SQL_SUCCESS) break;
+                continue;
+            }
+            v.text.append(buf, static_cast<size_t>(ind));
+            break;
+        }
+        break;
+    }
+    case CFieldInfo::kindDate: {
+        TIMESTAMP_STRUCT t{};
+        SQLRETURN rc = SQLGetData(hstmt, nCol, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) prs->ThrowDBException(rc, hstmt);
+        v.bNull = rc == SQL_NO_DATA || ind == SQL_NULL_DATA;
+        v.time = v.bNull ? TIMESTAMP_STRUCT{} : t;
+        break;
+    }
+    case CFieldInfo::kindLongBinary: {
+        SQLBIGINT length = 0;
+        SQLRETURN rc = SQLGetData(hstmt, nCol, SQL_C_SBIGINT, &length, 0, &ind);
+        if (!SQL_SUCCEEDED(rc)) prs->ThrowDBException(rc, hstmt);
+        v.bNull = ind == SQL_NULL_DATA;
+        v.dwLength = v.bNull ? 0 : static_cast<DWORD>(length);
+        break;
+    }
+    }
+}
+
 CFieldExchange::CFieldExchange(UINT nOperation, CRecordset* prs, void* pvField)
     : m_nOperation(nOperation), m_prs(prs), m_pvField(pvField) {}
 
@@ -127,33 +171,16 @@ void RFX_Text(CFieldExchange* pFX, LPCSTR szName, CString& value, int nMaxLength
         f.nMaxLength = nMaxLength;
         break;
     case CFieldExchange::Fixup: {
-        std::string text;
-        char buf[4096];
-        SQLLEN ind = 0;
-        BOOL bNull = FALSE;
-        SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
-        for (;;) {
-            SQLRETURN rc = SQLGetData(pFX->m_hstmt, col, SQL_C_CHAR, buf, sizeof buf, &ind);
-            if (rc == SQL_NO_DATA) break;
-            if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
-            if (ind == SQL_NULL_DATA) {
-                bNull = TRUE;
-                break;
-            }
-            if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) {
-                text.append(buf, sizeof buf - 1);
-                if (rc == SQL_SUCCESS) break;
-                continue;
-            }
-            text.append(buf, static_cast<size_t>(ind));
-            break;
-        }
+        CFieldValue read;
+        const CFieldValue& v = pFX->m_pRow ? (*pFX->m_pRow)[static_cast<size_t>(i)] : read;
+        if (!pFX->m_pRow)
+            AfxReadFieldValue(pFX->m_prs, pFX->m_hstmt, static_cast<SQLUSMALLINT>(i + 1), CFieldInfo::kindText, read);
         // The value is kept whole, also when it is longer than the member's
         // maximum (a server that does not enforce its column lengths may hold
         // such a value): a cut text would be written back cut.
-        value = CString(text);
+        value = CString(v.text);
         f.nStatus = 0;
-        SetNullStatus(f, bNull);
+        SetNullStatus(f, v.bNull);
         break;
     }
     case CFieldExchange::SetFieldNull:
@@ -230,17 +257,13 @@ void RFX_Date(CFieldExchange* pFX, LPCSTR szName, TIMESTAMP_STRUCT& value) {
         f.strName = szName;
         break;
     case CFieldExchange::Fixup: {
-        TIMESTAMP_STRUCT t{};
-        SQLLEN ind = 0;
-        SQLRETURN rc = SQLGetData(pFX->m_hstmt, static_cast<SQLUSMALLINT>(i + 1), SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind);
-        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Fail(pFX, rc);
+        CFieldValue read;
+        const CFieldValue& v = pFX->m_pRow ? (*pFX->m_pRow)[static_cast<size_t>(i)] : read;
+        if (!pFX->m_pRow)
+            AfxReadFieldValue(pFX->m_prs, pFX->m_hstmt, static_cast<SQLUSMALLINT>(i + 1), CFieldInfo::kindDate, read);
         f.nStatus = 0;
-        if (rc == SQL_NO_DATA || ind == SQL_NULL_DATA) {
-            value = TIMESTAMP_STRUCT{};
-            SetNullStatus(f, TRUE);
-        } else {
-            value = t;
-        }
+        value = v.bNull ? TIMESTAMP_STRUCT{} : v.time;
+        SetNullStatus(f, v.bNull);
         break;
     }
     case CFieldExchange::SetFieldNull:
@@ -315,16 +338,15 @@ void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value) {
         // tell the length.
         SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
         if (pFX->m_bLongBinaryByLength) {
-            SQLBIGINT length = 0;
-            SQLLEN ind = 0;
-            SQLRETURN rc = SQLGetData(pFX->m_hstmt, col, SQL_C_SBIGINT, &length, 0, &ind);
-            if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
+            CFieldValue read;
+            const CFieldValue& v = pFX->m_pRow ? (*pFX->m_pRow)[static_cast<size_t>(i)] : read;
+            if (!pFX->m_pRow) AfxReadFieldValue(prs, pFX->m_hstmt, col, CFieldInfo::kindLongBinary, read);
             f.nStatus = 0;
-            if (ind == SQL_NULL_DATA) {
+            if (v.bNull) {
                 value.m_dwDataLength = 0;
                 SetNullStatus(f, TRUE);
             } else {
-                prs->FetchLongBinary(i, value, static_cast<SQLLEN>(length));
+                prs->FetchLongBinary(i, value, static_cast<SQLLEN>(v.dwLength));
             }
             break;
         }
