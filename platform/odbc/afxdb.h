@@ -410,7 +410,18 @@ private:
     void BindKey(HSTMT hstmt, const RowKey& key, SQLUSMALLINT nFirstParam, std::vector<SQLLEN>& inds);
     CString KeyWhere() const;
     CString KeySelectList() const;
-    void ReadKeyRow(HSTMT hstmt, RowKey& key);
+    void ReadKeyRow(HSTMT hstmt, RowKey& key, SQLUSMALLINT nFirstCol = 1);
+    // Reading ahead during a forward pass: the rows after the current one
+    // are fetched by one query per block of keys and taken when moved onto.
+    struct ReadAheadRow {
+        BOOL bPresent = FALSE;
+        std::vector<CFieldValue> values;
+    };
+    BOOL TakeReadAhead(long nRow);
+    void ReadAhead(long nFrom, size_t nRows);
+    void DropReadAhead();
+    HSTMT BlockStatement(size_t nKeys);
+    std::string KeyString(const RowKey& key) const;
     void UpdateKeyFromFields(RowKey& key);
     void ExecuteWrite(HSTMT hstmt, LPCSTR lpszSQL);
     void ReloadLongBinary(int nField);
@@ -437,6 +448,12 @@ private:
     BOOL m_bEOFSeen = FALSE;
     BOOL m_bRecordsetDb = FALSE;
     CString m_strFetchSQL;
+    CString m_strFetchColumns;
+    long m_nReadAheadFirst = 0;
+    std::vector<ReadAheadRow> m_readAhead;
+    long m_nLastFetched = -1;
+    int m_nForwardRun = 0;
+    std::map<size_t, HSTMT> m_blockStmts;  // prepared block queries by number of keys
     CString m_strKeySQL;
     CString m_strColumns;
 };

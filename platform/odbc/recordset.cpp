@@ -229,6 +229,7 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
         else
             fetchColumns += m_fields[i].strName;
     }
+    m_strFetchColumns = fetchColumns;
     m_strFetchSQL = "SELECT " + fetchColumns + " FROM " + m_strTableName + " WHERE " + KeyWhere();
 
     ReadKeys();
@@ -277,13 +278,13 @@ CString CRecordset::KeySelectList() const {
     return list;
 }
 
-void CRecordset::ReadKeyRow(HSTMT h, RowKey& key) {
+void CRecordset::ReadKeyRow(HSTMT h, RowKey& key, SQLUSMALLINT nFirstCol) {
     key.values.resize(m_keyColumns.size());
     for (size_t i = 0; i < m_keyColumns.size(); ++i) {
         KeyValue& v = key.values[i];
         SQLLEN ind = 0;
         SQLRETURN rc;
-        SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+        SQLUSMALLINT col = static_cast<SQLUSMALLINT>(nFirstCol + i);
         v.bText = m_keyTypes[i] == keyText;
         switch (m_keyTypes[i]) {
         case keyInt: rc = SQLGetData(h, col, SQL_C_SBIGINT, &v.n, 0, &ind); break;
@@ -374,7 +375,19 @@ void CRecordset::FetchCurrent() {
         m_bDeleted = FALSE;
         return;
     }
-    const RowKey& key = m_keys[static_cast<size_t>(m_lCurrentRecord)];
+    // A forward pass (each move to the next row) reads ahead in blocks that
+    // grow with the pass; any other move reads its row alone, as it is now.
+    const long nRow = m_lCurrentRecord;
+    BOOL bNext = m_nLastFetched >= 0 && nRow > m_nLastFetched && NextLive(m_nLastFetched, 1) == nRow;
+    m_nForwardRun = bNext ? m_nForwardRun + 1 : 0;
+    m_nLastFetched = nRow;
+    if (TakeReadAhead(nRow)) return;
+    if (m_nForwardRun >= 2 && m_bLongBinaryByLength) {
+        ReadAhead(nRow, m_nForwardRun < 4 ? 16 : 128);
+        if (TakeReadAhead(nRow)) return;
+    }
+
+    const RowKey& key = m_keys[static_cast<size_t>(nRow)];
     SQLFreeStmt(m_hstmt, SQL_CLOSE);
     std::vector<SQLLEN> inds;
     BindKey(m_hstmt, key, 1, inds);
@@ -403,6 +416,135 @@ void CRecordset::FetchCurrent() {
         throw;
     }
     SQLFreeStmt(m_hstmt, SQL_CLOSE);
+}
+
+BOOL CRecordset::TakeReadAhead(long nRow) {
+    long k = nRow - m_nReadAheadFirst;
+    if (k < 0 || k >= static_cast<long>(m_readAhead.size()) || !m_readAhead[static_cast<size_t>(k)].bPresent) return FALSE;
+    ReadAheadRow& row = m_readAhead[static_cast<size_t>(k)];
+    row.bPresent = FALSE;  // taken once: a row moved onto again is read again
+    m_bDeleted = FALSE;
+    CFieldExchange fx(CFieldExchange::Fixup, this);
+    fx.m_pRow = &row.values;
+    fx.m_bLongBinaryByLength = TRUE;
+    DoFieldExchange(&fx);
+    row.values.clear();
+    return TRUE;
+}
+
+void CRecordset::DropReadAhead() {
+    m_readAhead.clear();
+    m_nReadAheadFirst = 0;
+}
+
+// Key values as one text, to match the rows of a block to their keys: the
+// same value read the same way gives the same text.
+std::string CRecordset::KeyString(const RowKey& key) const {
+    std::string s;
+    for (size_t i = 0; i < key.values.size(); ++i) {
+        const KeyValue& v = key.values[i];
+        if (v.bNull) {
+            s += "N;";
+        } else if (m_keyTypes[i] == keyInt) {
+            s += "I" + std::to_string(v.n) + ";";
+        } else if (!v.bText) {
+            char buf[sizeof(double)];
+            std::memcpy(buf, &v.d, sizeof buf);
+            s += "D" + std::string(buf, sizeof buf) + ";";
+        } else {
+            s += "T" + std::to_string(v.text.size()) + ":" + v.text + ";";
+        }
+    }
+    return s;
+}
+
+// The block query for nKeys keys: the row's columns, then its key columns
+// as the key query reads them.
+HSTMT CRecordset::BlockStatement(size_t nKeys) {
+    auto it = m_blockStmts.find(nKeys);
+    if (it != m_blockStmts.end()) return it->second;
+    const size_t k = m_keyColumns.size();
+    CDatabase::DbmsKind dbms = m_pDatabase->GetDbmsKind();
+    CString mark = m_nKeyMode == keyCtid ? "CAST(? AS tid)" : "?";
+    CString where;
+    if (k == 1) {
+        where = m_keyColumns[0] + " IN (";
+        for (size_t r = 0; r < nKeys; ++r) where += (r ? "," : "") + mark;
+        where += ")";
+    } else {
+        CString cols, tuple = "(";
+        for (size_t i = 0; i < k; ++i) {
+            cols += (i ? "," : "") + m_keyColumns[i];
+            tuple += i ? ",?" : "?";
+        }
+        tuple += ")";
+        // SQLite takes row values only from a subquery.
+        where = "(" + cols + ") IN (" + (dbms == CDatabase::dbmsSQLite ? "VALUES " : "");
+        for (size_t r = 0; r < nKeys; ++r) where += (r ? "," : "") + tuple;
+        where += ")";
+    }
+    CString sql = "SELECT " + m_strFetchColumns + "," + KeySelectList() + " FROM " + m_strTableName + " WHERE " + where;
+    HSTMT h = m_pDatabase->AllocStatement();
+    OnSetOptions(h);
+    SQLRETURN rc = SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
+    if (!Check(rc)) {
+        try {
+            ThrowDBException(rc, h);
+        } catch (CException*) {
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+            throw;
+        }
+    }
+    m_blockStmts[nKeys] = h;
+    return h;
+}
+
+void CRecordset::ReadAhead(long nFrom, size_t nRows) {
+    DropReadAhead();
+    std::vector<long> rows;
+    for (long r = nFrom; r < static_cast<long>(m_keys.size()) && rows.size() < nRows; r = NextLive(r, 1))
+        rows.push_back(r);
+    if (rows.size() < 2) return;
+    // One statement per block size: the last key stands in for the missing.
+    HSTMT h = BlockStatement(nRows);
+    SQLFreeStmt(h, SQL_CLOSE);
+    std::vector<std::vector<SQLLEN>> inds(nRows);
+    const SQLUSMALLINT k = static_cast<SQLUSMALLINT>(m_keyColumns.size());
+    std::map<std::string, long> wanted;
+    for (size_t r = 0; r < nRows; ++r) {
+        const RowKey& key = m_keys[static_cast<size_t>(rows[std::min(r, rows.size() - 1)])];
+        BindKey(h, key, static_cast<SQLUSMALLINT>(1 + r * k), inds[r]);
+        if (r < rows.size()) wanted[KeyString(key)] = rows[r];
+    }
+    SQLRETURN rc = SQLExecute(h);
+    if (!Check(rc)) ThrowDBException(rc, h);
+    m_nReadAheadFirst = nFrom;
+    m_readAhead.resize(static_cast<size_t>(rows.back() - nFrom + 1));
+    const SQLUSMALLINT nFields = static_cast<SQLUSMALLINT>(m_fields.size());
+    try {
+        while (rc != SQL_NO_DATA) {
+            rc = SQLFetch(h);
+            if (rc == SQL_NO_DATA) break;
+            if (!Check(rc)) ThrowDBException(rc, h);
+            std::vector<CFieldValue> values(m_fields.size());
+            for (SQLUSMALLINT i = 0; i < nFields; ++i)
+                AfxReadFieldValue(this, h, static_cast<SQLUSMALLINT>(i + 1), m_fields[i].nKind, values[i]);
+            RowKey key;
+            ReadKeyRow(h, key, static_cast<SQLUSMALLINT>(nFields + 1));
+            // A row whose key does not read back as it was asked for is left
+            // to the move, which reads it alone.
+            auto found = wanted.find(KeyString(key));
+            if (found == wanted.end()) continue;
+            ReadAheadRow& row = m_readAhead[static_cast<size_t>(found->second - nFrom)];
+            row.values = std::move(values);
+            row.bPresent = TRUE;
+        }
+    } catch (CException*) {
+        SQLFreeStmt(h, SQL_CLOSE);
+        DropReadAhead();
+        throw;
+    }
+    SQLFreeStmt(h, SQL_CLOSE);
 }
 
 void CRecordset::FetchLongBinary(int nField, CLongBinary& value, SQLLEN nLength) {
@@ -549,6 +691,11 @@ void CRecordset::ReleaseStatements() {
         SQLFreeHandle(SQL_HANDLE_STMT, m_hstmt);
         m_hstmt = SQL_NULL_HSTMT;
     }
+    for (auto& b : m_blockStmts) SQLFreeHandle(SQL_HANDLE_STMT, b.second);
+    m_blockStmts.clear();
+    DropReadAhead();
+    m_nLastFetched = -1;
+    m_nForwardRun = 0;
 }
 
 void CRecordset::Close() {
@@ -594,6 +741,9 @@ BOOL CRecordset::Requery() {
         }
         return TRUE;
     }
+    DropReadAhead();
+    m_nLastFetched = -1;
+    m_nForwardRun = 0;
     // The filter and sort may have changed since the open.
     CString tail;
     if (!m_strFilter.IsEmpty()) tail += " WHERE " + m_strFilter;
@@ -935,6 +1085,7 @@ void CRecordset::ExecuteWrite(HSTMT h, LPCSTR lpszSQL) {
 
 void CRecordset::WriteRow() {
     if (m_bStatic || (m_nKeyMode == keyNone && m_nEditMode == edit)) ThrowOwn(AFX_SQL_ERROR_ROW_KEY_UNKNOWN);
+    DropReadAhead();  // rows read ahead may be the ones written
     // Whatever happens, locked blocks are unlocked and pieces sent ahead are
     // removed again when the write is over.
     struct EndOfWrite {
@@ -1125,6 +1276,7 @@ void CRecordset::Delete() {
     OnSetUpdateOptions(h);
     std::vector<SQLLEN> inds;
     BindKey(h, m_keys[static_cast<size_t>(m_lCurrentRecord)], 1, inds);
+    DropReadAhead();
     CString sql = "DELETE FROM " + m_strTableName + " WHERE " + KeyWhere();
     ExecuteWrite(h, sql);
     SQLLEN rows = 0;

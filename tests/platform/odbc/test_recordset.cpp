@@ -495,6 +495,87 @@ TEST_P(RecordsetTest, RowsChangedByOthersAreSeenAtTheMove) {
     EXPECT_EQ(rs.m_NAME, "delta");
 }
 
+// A forward pass reads ahead in blocks; it must show the same rows, values,
+// deleted rows and positions as moving row by row, with a primary key and
+// with the row identity of a table without one. Rows moved onto again are
+// read as they are then. (Only the keyed table is changed by another
+// client: PostgreSQL gives a changed row a new row identity.)
+TEST_P(RecordsetTest, ForwardPassesShowEveryRowAsItIs) {
+    auto note = [](int i) { return "note " + std::to_string(i); };
+    auto data = [](int i) {
+        return i % 7 == 0 ? std::string(static_cast<size_t>(100 + i), static_cast<char>('a' + i % 26)) : std::string();
+    };
+    for (const char* table : {"T_ITEM", "T_NOKEY"}) {
+        SCOPED_TRACE(table);
+        const bool keyed = std::string(table) == "T_ITEM";
+        Exec(std::string("DELETE FROM ") + table);
+        {
+            CItemSet w(&m_db, table);
+            w.m_strFilter = "1 = 0";
+            w.Open();
+            m_db.BeginTrans();
+            for (int i = 0; i < 300; ++i) {
+                w.AddNew();
+                w.m_NAME.Format("n%03d", i);
+                w.m_QTY.Format("%d", i);
+                w.m_NOTE = note(i).c_str();
+                if (!data(i).empty()) SetBytes(w.m_DATA, data(i));
+                ASSERT_TRUE(w.Update());
+            }
+            m_db.CommitTrans();
+        }
+        CItemSet rs(&m_db, table);
+        rs.m_strSort = "NAME";
+        rs.Open();
+        {
+            CDatabase other;
+            other.Open(m_priv.Dsn(), FALSE, FALSE, m_priv.ConnectText(), FALSE);
+            other.ExecuteSQL((std::string("DELETE FROM ") + table + " WHERE NAME IN ('n005', 'n100', 'n250')").c_str());
+            if (keyed) other.ExecuteSQL("UPDATE T_ITEM SET NOTE = 'changed' WHERE NAME = 'n120'");
+        }
+        int i = 0;
+        for (; !rs.IsEOF(); rs.MoveNext(), ++i) {
+            ASSERT_LT(i, 300);
+            EXPECT_EQ(rs.GetAbsolutePosition(), i);
+            EXPECT_EQ(rs.GetRecordCount(), i + 1);
+            bool gone = i == 5 || i == 100 || i == 250;
+            EXPECT_EQ(rs.IsDeleted() != FALSE, gone) << "row " << i;
+            if (gone) continue;
+            char name[8];
+            std::snprintf(name, sizeof name, "n%03d", i);
+            EXPECT_EQ(rs.m_NAME, name);
+            EXPECT_EQ(atoi(rs.m_QTY), i);
+            if (i != 298) {
+                EXPECT_EQ(rs.m_NOTE.str(), i == 120 && keyed ? "changed" : note(i));
+            }
+            EXPECT_EQ(rs.IsFieldNull(&rs.m_DATA) != FALSE, data(i).empty()) << "row " << i;
+            EXPECT_TRUE(GetBytes(rs.m_DATA) == data(i)) << "row " << i;
+            if (i == 200 && keyed) {
+                CDatabase other;
+                other.Open(m_priv.Dsn(), FALSE, FALSE, m_priv.ConnectText(), FALSE);
+                other.ExecuteSQL("UPDATE T_ITEM SET NOTE = 'late' WHERE NAME = 'n298'");
+            }
+        }
+        EXPECT_EQ(i, 300);
+        EXPECT_EQ(rs.GetRecordCount(), 300);
+        rs.MovePrev();
+        rs.MovePrev();
+        EXPECT_EQ(rs.m_NAME, "n298");
+        EXPECT_EQ(rs.m_NOTE.str(), keyed ? "late" : note(298));
+        EXPECT_EQ(rs.GetAbsolutePosition(), 298);
+        // Writing in the middle of a pass, then going on.
+        rs.SetAbsolutePosition(150);
+        for (int k = 149; k < 160; ++k, rs.MoveNext()) {
+            rs.Edit();
+            rs.m_NOTE.Format("edited %d", k);
+            ASSERT_TRUE(rs.Update());
+        }
+        rs.SetAbsolutePosition(140);
+        for (int k = 139; k < 170; ++k, rs.MoveNext())
+            EXPECT_EQ(rs.m_NOTE.str(), k >= 149 && k < 160 ? "edited " + std::to_string(k) : note(k)) << "row " << k;
+    }
+}
+
 TEST_P(RecordsetTest, DriverErrorDuringUpdateKeepsConnectionAndCommittedRows) {
     CItemSet rs(&m_db);
     rs.Open();
