@@ -4,8 +4,13 @@
 //    loop on the same row;
 //  - the peak memory of moving through 50 curves of 1,000,000 points each;
 //  - opening a 100,000-well table with a name filter and sort and reading
-//    one page of 11 wells, against reading every well.
-// Each benchmark reports its ratio as a counter, measured in the same run.
+//    one page of 11 wells, against reading every well;
+//  - the peak memory of writing and of reading one 16 MB curve;
+//  - a full forward pass over the 100,000 wells against a plain
+//    forward-only read of the same rows.
+// Each benchmark reports its ratio as a counter, measured in the same run;
+// the two figures that have a bar are printed last, as "write peak / blob"
+// and "full pass / raw".
 //
 // With VEXO_BENCH_PG=1 in the environment of the database test fixture
 // (ODBCSYSINI, ODBCINI, VEXO_TEST_PG_UID, VEXO_TEST_PG_PWD, for instance

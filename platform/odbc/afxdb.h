@@ -421,6 +421,7 @@ private:
     void ReadAhead(long nFrom, size_t nRows);
     void DropReadAhead();
     HSTMT BlockStatement(size_t nKeys);
+    HSTMT PrepareBlockStatement(size_t nKeys, const CString& sql);
     std::string KeyString(const RowKey& key) const;
     void UpdateKeyFromFields(RowKey& key);
     void ExecuteWrite(HSTMT hstmt, LPCSTR lpszSQL);

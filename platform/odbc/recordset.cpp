@@ -36,6 +36,34 @@ BOOL IsIntegerType(SQLSMALLINT t) {
 
 BOOL IsFloatType(SQLSMALLINT t) { return t == SQL_DOUBLE || t == SQL_FLOAT || t == SQL_REAL; }
 
+// The PostgreSQL type of a key column, for the casts of a list of key
+// values; empty when there is no plain one.
+CString PgTypeName(SQLSMALLINT t) {
+    switch (t) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR: return "text";
+    case SQL_SMALLINT: return "smallint";
+    case SQL_INTEGER: return "integer";
+    case SQL_BIGINT: return "bigint";
+    case SQL_REAL: return "real";
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return "double precision";
+    case SQL_NUMERIC:
+    case SQL_DECIMAL: return "numeric";
+    default: return CString();
+    }
+}
+
+BOOL PgKeyTypes(const std::vector<SQLSMALLINT>& types) {
+    for (SQLSMALLINT t : types)
+        if (PgTypeName(t).IsEmpty()) return FALSE;
+    return TRUE;
+}
+
 BOOL IsCharType(SQLSMALLINT t) {
     return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR || t == SQL_WVARCHAR ||
            t == SQL_WLONGVARCHAR;
@@ -464,26 +492,40 @@ HSTMT CRecordset::BlockStatement(size_t nKeys) {
     auto it = m_blockStmts.find(nKeys);
     if (it != m_blockStmts.end()) return it->second;
     const size_t k = m_keyColumns.size();
-    CDatabase::DbmsKind dbms = m_pDatabase->GetDbmsKind();
     CString mark = m_nKeyMode == keyCtid ? "CAST(? AS tid)" : "?";
     CString where;
     if (k == 1) {
         where = m_keyColumns[0] + " IN (";
         for (size_t r = 0; r < nKeys; ++r) where += (r ? "," : "") + mark;
         where += ")";
-    } else {
-        CString cols, tuple = "(";
+    } else if (m_pDatabase->GetDbmsKind() == CDatabase::dbmsPostgreSQL && PgKeyTypes(m_keySqlTypes)) {
+        // PostgreSQL plans a long list of conditions slowly; a join with the
+        // keys as a list of values finds each in the key's index.
+        CString row = "(", on, names;
         for (size_t i = 0; i < k; ++i) {
-            cols += (i ? "," : "") + m_keyColumns[i];
-            tuple += i ? ",?" : "?";
+            row += CString(i ? "," : "") + "CAST(? AS " + PgTypeName(m_keySqlTypes[i]) + ")";
+            CString name;
+            name.Format("vexo_key_%zu", i + 1);
+            names += (i ? "," : "") + name;
+            on += (i ? " AND " : "") + m_strTableName + "." + m_keyColumns[i] + " = vexo_keys." + name;
         }
-        tuple += ")";
-        // SQLite takes row values only from a subquery.
-        where = "(" + cols + ") IN (" + (dbms == CDatabase::dbmsSQLite ? "VALUES " : "");
-        for (size_t r = 0; r < nKeys; ++r) where += (r ? "," : "") + tuple;
-        where += ")";
+        row += ")";
+        CString rows;
+        for (size_t r = 0; r < nKeys; ++r) rows += (r ? "," : "") + row;
+        CString sql = "SELECT " + m_strFetchColumns + "," + KeySelectList() + " FROM " + m_strTableName + " JOIN (VALUES " +
+                      rows + ") AS vexo_keys(" + names + ") ON " + on;
+        return PrepareBlockStatement(nKeys, sql);
+    } else {
+        // One condition per key, each searched in the key's index (SQLite
+        // would scan the whole index for a list of row values).
+        CString one = "(" + KeyWhere() + ")";
+        for (size_t r = 0; r < nKeys; ++r) where += (r ? " OR " : "") + one;
     }
     CString sql = "SELECT " + m_strFetchColumns + "," + KeySelectList() + " FROM " + m_strTableName + " WHERE " + where;
+    return PrepareBlockStatement(nKeys, sql);
+}
+
+HSTMT CRecordset::PrepareBlockStatement(size_t nKeys, const CString& sql) {
     HSTMT h = m_pDatabase->AllocStatement();
     OnSetOptions(h);
     SQLRETURN rc = SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
