@@ -409,6 +409,7 @@ void CRecordset::FetchCurrent() {
     BOOL bNext = m_nLastFetched >= 0 && nRow > m_nLastFetched && NextLive(m_nLastFetched, 1) == nRow;
     m_nForwardRun = bNext ? m_nForwardRun + 1 : 0;
     m_nLastFetched = nRow;
+    if (!bNext) DropReadAhead();  // the pass is over
     if (TakeReadAhead(nRow)) return;
     if (m_nForwardRun >= 2 && m_bLongBinaryByLength) {
         ReadAhead(nRow, m_nForwardRun < 4 ? 16 : 128);

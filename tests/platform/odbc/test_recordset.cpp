@@ -563,6 +563,16 @@ TEST_P(RecordsetTest, ForwardPassesShowEveryRowAsItIs) {
         EXPECT_EQ(rs.m_NAME, "n298");
         EXPECT_EQ(rs.m_NOTE.str(), keyed ? "late" : note(298));
         EXPECT_EQ(rs.GetAbsolutePosition(), 298);
+        // A jump ends the pass: a row read ahead is read again when jumped to.
+        if (keyed) {
+            rs.SetAbsolutePosition(1);
+            for (int k = 0; k < 4; ++k) rs.MoveNext();
+            EXPECT_EQ(rs.m_NAME, "n004");
+            Exec("UPDATE T_ITEM SET NOTE = 'jumped' WHERE NAME = 'n010'");
+            rs.SetAbsolutePosition(11);
+            EXPECT_EQ(rs.m_NAME, "n010");
+            EXPECT_EQ(rs.m_NOTE, "jumped");
+        }
         // Writing in the middle of a pass, then going on.
         rs.SetAbsolutePosition(150);
         for (int k = 149; k < 160; ++k, rs.MoveNext()) {
