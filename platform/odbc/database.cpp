@@ -238,11 +238,15 @@ BOOL CDatabase::Open(LPCSTR lpszDSN, BOOL bExclusive, BOOL bReadOnly, LPCSTR lps
     DWORD options = (bReadOnly ? static_cast<DWORD>(openReadOnly) : 0) | noOdbcDialog;
     CString head = parts.head;
     if (head.Right(1) == ";") head = head.Left(head.GetLength() - 1);
-    if (lpszDSN && *lpszDSN && head.IsEmpty()) {
+    CString dsn(lpszDSN ? lpszDSN : "");
+    if (FindAttribute(head, "DSN=") == 0 && head.Find(';') < 0 && head.Find('{') < 0) {
+        dsn = head.Mid(4);  // the data source named in the text instead
+        head.Empty();
+    }
+    if (!dsn.IsEmpty() && head.IsEmpty()) {
         // A data source with a user ID and password only: they go to the
         // driver as they are, outside any connection string (whose syntax
         // not every driver reads alike: the SQLite driver knows no braces).
-        CString dsn(lpszDSN);
         return Connect(
             [&](HDBC h) {
                 return SQLConnect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(dsn.GetString())), SQL_NTS,
@@ -257,7 +261,8 @@ BOOL CDatabase::Open(LPCSTR lpszDSN, BOOL bExclusive, BOOL bReadOnly, LPCSTR lps
     }
     // Else one connection string, each value braced where it needs it.
     connect = parts.head;
-    if (lpszDSN && *lpszDSN && FindAttribute(connect, "DSN=") < 0) connect = "DSN=" + ConnectValue(lpszDSN) + ";" + connect;
+    if (lpszDSN && *lpszDSN && FindAttribute(connect, "DSN=") < 0)
+        connect = "DSN=" + ConnectValue(lpszDSN) + ";" + connect;
     if (parts.bUid) connect += "UID=" + ConnectValue(parts.uid) + (parts.bPwd ? ";" : "");
     if (parts.bPwd) connect += "PWD=" + ConnectValue(parts.pwd);
     return OpenEx(connect, options);
@@ -275,8 +280,8 @@ BOOL CDatabase::OpenEx(LPCSTR lpszConnectString, DWORD dwOptions) {
         [&](HDBC h) {
             SQLCHAR out[1024];
             SQLSMALLINT outLen = 0;
-            SQLRETURN rc = SQLDriverConnect(h, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.GetString())),
-                                            SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+            SQLCHAR* in = reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.GetString()));
+            SQLRETURN rc = SQLDriverConnect(h, nullptr, in, SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
             std::memset(out, 0, sizeof out);
             return rc;
         },

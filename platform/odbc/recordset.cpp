@@ -449,7 +449,8 @@ void CRecordset::FetchCurrent() {
 
 BOOL CRecordset::TakeReadAhead(long nRow) {
     long k = nRow - m_nReadAheadFirst;
-    if (k < 0 || k >= static_cast<long>(m_readAhead.size()) || !m_readAhead[static_cast<size_t>(k)].bPresent) return FALSE;
+    if (k < 0 || k >= static_cast<long>(m_readAhead.size()) || !m_readAhead[static_cast<size_t>(k)].bPresent)
+        return FALSE;
     ReadAheadRow& row = m_readAhead[static_cast<size_t>(k)];
     row.bPresent = FALSE;  // taken once: a row moved onto again is read again
     m_bDeleted = FALSE;
@@ -513,8 +514,8 @@ HSTMT CRecordset::BlockStatement(size_t nKeys) {
         row += ")";
         CString rows;
         for (size_t r = 0; r < nKeys; ++r) rows += (r ? "," : "") + row;
-        CString sql = "SELECT " + m_strFetchColumns + "," + KeySelectList() + " FROM " + m_strTableName + " JOIN (VALUES " +
-                      rows + ") AS vexo_keys(" + names + ") ON " + on;
+        CString sql = "SELECT " + m_strFetchColumns + "," + KeySelectList() + " FROM " + m_strTableName +
+                      " JOIN (VALUES " + rows + ") AS vexo_keys(" + names + ") ON " + on;
         return PrepareBlockStatement(nKeys, sql);
     } else {
         // One condition per key, each searched in the key's index (SQLite
@@ -1034,8 +1035,8 @@ void CRecordset::ReloadLongBinary(int nField) {
     OnSetOptions(h);
     std::vector<SQLLEN> inds;
     BindKey(h, m_keys[static_cast<size_t>(m_lCurrentRecord)], 1, inds);
-    CString sql = CString("SELECT ") + (m_pDatabase->GetDbmsKind() == CDatabase::dbmsSQLite ? "length(" : "octet_length(") +
-                  f.strName + ") FROM " + m_strTableName + " WHERE " + KeyWhere();
+    CString lengthOf = m_pDatabase->GetDbmsKind() == CDatabase::dbmsSQLite ? "length(" : "octet_length(";
+    CString sql = "SELECT " + lengthOf + f.strName + ") FROM " + m_strTableName + " WHERE " + KeyWhere();
     SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
     if (!Check(rc)) ThrowDBException(rc, h);
     rc = rc == SQL_NO_DATA ? rc : SQLFetch(h);

@@ -787,16 +787,22 @@ TEST(Connection, PasswordsWithConnectStringCharactersConnectAndAddNoAttribute) {
 TEST(Connection, SqlitePasswordCannotNameAnotherFile) {
     ASSERT_FALSE(Env("VEXO_TEST_DB_DIR").empty()) << "the database test fixture is not set up";
     std::string other = ::testing::TempDir() + "vexo-other-" + std::to_string(getpid()) + ".sqlite";
-    CDatabase db;
-    try {
-        db.Open("VEXO_TEST_SQLITE", FALSE, FALSE, ("ODBC;UID=me;PWD=x;Database=" + other + ";NoCreat=0").c_str(),
-                FALSE);
-        EXPECT_NE(db.GetTableInfo("HV_WELL"), nullptr) << "not connected to the data source's file";
-    } catch (CException* e) {
-        ADD_FAILURE() << SqlMessage(e);
+    // The data source given apart, or at the head of the connect text.
+    const std::pair<LPCSTR, std::string> forms[] = {{"VEXO_TEST_SQLITE", "ODBC;"},
+                                                    {nullptr, "ODBC;DSN=VEXO_TEST_SQLITE;"}};
+    for (const auto& form : forms) {
+        CDatabase db;
+        try {
+            db.Open(form.first, FALSE, FALSE,
+                    (form.second + "UID=me;PWD=x;Database=" + other + ";NoCreat=0").c_str(), FALSE);
+            EXPECT_NE(db.GetTableInfo("HV_WELL"), nullptr)
+                << "not connected to the data source's file: " << form.second;
+        } catch (CException* e) {
+            ADD_FAILURE() << form.second << ": " << SqlMessage(e);
+        }
+        EXPECT_FALSE(std::filesystem::exists(other)) << "the password opened a file of its own: " << form.second;
+        std::remove(other.c_str());
     }
-    EXPECT_FALSE(std::filesystem::exists(other)) << "the password opened a file of its own";
-    std::remove(other.c_str());
 }
 
 TEST(SqlQuote, EnclosesAndDoublesQuotes) {
