@@ -1253,23 +1253,29 @@ static const char kPieceTable[] = "pg_temp.vexo_lb_pieces";
 void CRecordset::SendLongBinaryInPieces(int nField) {
     CFieldInfo& f = m_fields[static_cast<size_t>(nField)];
     const CLongBinary& value = *static_cast<const CLongBinary*>(f.pv);
-    CString clear;
-    clear.Format("DELETE FROM %s WHERE f = %d", kPieceTable, nField);
-    try {
-        m_pDatabase->ExecuteSQL("CREATE TEMPORARY TABLE IF NOT EXISTS vexo_lb_pieces (f INTEGER, n INTEGER, b BYTEA)");
-        m_pDatabase->ExecuteSQL(clear);
-    } catch (CException* e) {
-        // No temporary table here (no right to make one): the value goes
-        // whole, as a parameter.
-        e->Delete();
-        return;
-    }
     HSTMT h = m_pDatabase->AllocStatement();
     StmtGuard guard(h);
     OnSetUpdateOptions(h);
+    // Without the right to a temporary table, or in a read-only
+    // transaction, the value goes whole, as a parameter (asked first: a
+    // failing statement would spoil an open transaction).
+    static const char kAllowed[] =
+        "SELECT CASE WHEN has_database_privilege(current_database(), 'TEMP') AND "
+        "current_setting('transaction_read_only') = 'off' THEN 1 ELSE 0 END";
+    SQLINTEGER allowed = 0;
+    SQLLEN ind = 0;
+    SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kAllowed)), SQL_NTS);
+    if (SQL_SUCCEEDED(rc)) rc = SQLFetch(h);
+    if (SQL_SUCCEEDED(rc)) rc = SQLGetData(h, 1, SQL_C_SLONG, &allowed, 0, &ind);
+    SQLFreeStmt(h, SQL_CLOSE);
+    if (!SQL_SUCCEEDED(rc) || allowed != 1) return;
+    CString clear;
+    clear.Format("DELETE FROM %s WHERE f = %d", kPieceTable, nField);
+    m_pDatabase->ExecuteSQL("CREATE TEMPORARY TABLE IF NOT EXISTS vexo_lb_pieces (f INTEGER, n INTEGER, b BYTEA)");
+    m_pDatabase->ExecuteSQL(clear);
     CString sql;
     sql.Format("INSERT INTO %s (f, n, b) VALUES (%d, ?, ?)", kPieceTable, nField);
-    SQLRETURN rc = SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
+    rc = SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
     if (!Check(rc)) ThrowDBException(rc, h);
     const size_t piece = static_cast<size_t>(GetLBFetchSize(0));
     const size_t total = value.m_dwDataLength;

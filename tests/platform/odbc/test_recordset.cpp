@@ -726,6 +726,19 @@ TEST(Connection, WrongPasswordIsRefusedAndRightOneAccepted) {
     EXPECT_FALSE(db.IsOpen());
 }
 
+class CBlobSet : public CRecordset {
+public:
+    explicit CBlobSet(CDatabase* pdb) : CRecordset(pdb) { m_nFields = 2; }
+    CString m_NAME;
+    CLongBinary m_DATA;
+    CString GetDefaultSQL() override { return "T_BLOB"; }
+    void DoFieldExchange(CFieldExchange* pFX) override {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        RFX_Text(pFX, "NAME", m_NAME);
+        RFX_LongBinary(pFX, "DATA", m_DATA);
+    }
+};
+
 // One text value of a query, read through a static set.
 class CValueSet : public CRecordset {
 public:
@@ -803,6 +816,48 @@ TEST(Connection, SqlitePasswordCannotNameAnotherFile) {
         EXPECT_FALSE(std::filesystem::exists(other)) << "the password opened a file of its own: " << form.second;
         std::remove(other.c_str());
     }
+}
+
+// A role that may not make temporary tables still writes long values whole,
+// also inside a transaction.
+TEST(Connection, LongValuesAreWrittenWithoutTemporaryTables) {
+    PrivateDatabase priv(Backend::PostgreSQL);
+    CDatabase owner;
+    priv.Create(owner);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string role = "vexo_notemp_" + std::to_string(getpid());
+    std::string pwd = "pw-" + role;
+    owner.ExecuteSQL("CREATE TABLE T_BLOB (NAME VARCHAR(20) PRIMARY KEY, DATA BYTEA)");
+    owner.ExecuteSQL(("CREATE ROLE " + role + " LOGIN PASSWORD '" + pwd + "'").c_str());
+    owner.ExecuteSQL("REVOKE TEMPORARY ON DATABASE " + owner.GetDatabaseName() + " FROM PUBLIC");
+    owner.ExecuteSQL(("GRANT ALL ON T_BLOB TO " + role).c_str());
+    std::string bytes(3 * 1024 * 1024 + 5, 'x');
+    for (size_t i = 0; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i);
+    {
+        CDatabase db;
+        db.Open("VEXO_TEST_PG", FALSE, FALSE,
+                ("ODBC;Database=" + std::string(owner.GetDatabaseName()) + ";UID=" + role + ";PWD=" + pwd).c_str(),
+                FALSE);
+        CBlobSet rs(&db);
+        rs.Open();
+        ASSERT_TRUE(db.BeginTrans());
+        rs.AddNew();
+        rs.m_NAME = "big";
+        SetBytes(rs.m_DATA, bytes);
+        try {
+            EXPECT_TRUE(rs.Update());
+        } catch (CException* e) {
+            ADD_FAILURE() << SqlMessage(e);
+        }
+        EXPECT_TRUE(db.CommitTrans());
+    }
+    CBlobSet check(&owner);
+    check.Open();
+    ASSERT_FALSE(check.IsEOF());
+    EXPECT_TRUE(GetBytes(check.m_DATA) == bytes);
+    check.Close();
+    owner.ExecuteSQL(("REVOKE ALL ON T_BLOB FROM " + role).c_str());
+    owner.ExecuteSQL(("DROP ROLE " + role).c_str());
 }
 
 TEST(SqlQuote, EnclosesAndDoublesQuotes) {
