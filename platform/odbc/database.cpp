@@ -58,12 +58,12 @@ CString ConnectValue(LPCSTR value) {
     return "{" + v + "}";
 }
 
-// Where the attribute `name` (with its "=") starts in a connection string
-// at or after nFrom: at the start or right after a ";". -1 when absent.
-int FindAttribute(const CString& text, LPCSTR name, int nFrom = 0) {
+// Where the attribute `name` (with its "=") first starts in a connection
+// string: at the start or right after a ";". -1 when absent.
+int FindAttribute(const CString& text, LPCSTR name) {
     CString upper(text);
     upper.MakeUpper();
-    for (int pos = upper.Find(name, nFrom); pos >= 0; pos = upper.Find(name, pos + 1))
+    for (int pos = upper.Find(name); pos >= 0; pos = upper.Find(name, pos + 1))
         if (pos == 0 || upper[pos - 1] == ';') return pos;
     return -1;
 }
