@@ -276,9 +276,11 @@ TEST_F(RefreshNoticeTest, NoticeStartedWhileAnotherWaitsLeavesItsConversationAlo
     CStartNoticeTopic topic;
     topic.m_strName = "START";
     theApp.m_server.AddTopic(&topic);
-    // Veltrano answers each request only after 800 ms, serving its other
-    // conversations meanwhile.
-    pid_t veltrano = m_env.start("veltrano", {"--reply-delay", "800"});
+    // Veltrano holds its answer to the first request until the second one
+    // has come (serving its other conversations meanwhile), so the second
+    // notice starts while the first waits, however slowly the partner
+    // below gets going.
+    pid_t veltrano = m_env.start("veltrano", {"--hold-first-reply", "4000"});
     ASSERT_GT(veltrano, 0);
     // A partner that, a little later, asks this program for a notice on W-B.
     pid_t other = m_env.start("other", {"--service", "OTHER", "--only-system", "--exit", "sleep|300",
