@@ -32,22 +32,35 @@ void CProgDlg::PostNcDestroy() {
     if (m_bAutoDelete) delete this;
 }
 
-void CProgDlg::SetPercent(int nPercent) {
-    m_progress.SetPos(nPercent);
-    CString text;
-    text.Format("%d %%", nPercent);
-    m_stcPercent.SetWindowText(text);
+namespace {
+
+// The import sets these on every line it reads; a text that is already
+// shown is not set again.
+void ShowText(CWnd* pWnd, const CString& strText) {
+    if (pWnd == nullptr) return;
+    const AFX_WNDSTATE* s = pWnd->GetState();
+    if (s != nullptr && s->text == strText) return;
+    pWnd->SetWindowText(strText);
 }
 
-void CProgDlg::SetStatusText(CString strText) { m_stcStatus.SetWindowText(strText); }
+}  // namespace
 
-void CProgDlg::SetDepthLabel(CString strText) { m_stcDepthLabel.SetWindowText(strText); }
+void CProgDlg::SetPercent(int nPercent) {
+    if (m_progress.GetPos() != nPercent) m_progress.SetPos(nPercent);
+    CString text;
+    text.Format("%d %%", nPercent);
+    ShowText(&m_stcPercent, text);
+}
 
-void CProgDlg::SetDepthText(CString strText) { SetDlgItemText(IDC_PROG_DEPTH_TEXT, strText); }
+void CProgDlg::SetStatusText(CString strText) { ShowText(&m_stcStatus, strText); }
 
-void CProgDlg::SetValueLabel(CString strText) { SetDlgItemText(IDC_PROG_VALUE_LABEL, strText); }
+void CProgDlg::SetDepthLabel(CString strText) { ShowText(&m_stcDepthLabel, strText); }
 
-void CProgDlg::SetValueText(CString strText) { SetDlgItemText(IDC_PROG_VALUE_TEXT, strText); }
+void CProgDlg::SetDepthText(CString strText) { ShowText(GetDlgItem(IDC_PROG_DEPTH_TEXT), strText); }
+
+void CProgDlg::SetValueLabel(CString strText) { ShowText(GetDlgItem(IDC_PROG_VALUE_LABEL), strText); }
+
+void CProgDlg::SetValueText(CString strText) { ShowText(GetDlgItem(IDC_PROG_VALUE_TEXT), strText); }
 
 BEGIN_MESSAGE_MAP(CProgDlg, CDialog)
 END_MESSAGE_MAP()
