@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,15 @@ protected:
         return out;
     }
 
+    // Message boxes shown since the last mark (the test driver keeps them
+    // all; installing it again would end the test's windows too).
+    void MarkBoxes() { m_nBoxMark = uitest::MessageBoxes().size(); }
+    std::vector<uitest::MessageBoxRecord> NewBoxes() const {
+        const auto& all = uitest::MessageBoxes();
+        return std::vector<uitest::MessageBoxRecord>(all.begin() + static_cast<long>(std::min(m_nBoxMark, all.size())),
+                                                     all.end());
+    }
+
     std::string Write(const std::string& name, const std::string& content) {
         std::string path = (m_dir / name).string();
         std::ofstream(path, std::ios::binary) << content;
@@ -140,6 +150,7 @@ protected:
     }
 
     std::filesystem::path m_dir;
+    size_t m_nBoxMark = 0;
     CDynaDatabase m_db;
     odbctest::PrivateDatabase m_priv{GetParam()};
 };

@@ -105,7 +105,7 @@ TEST_P(CurveWriterTest, MergeReplaceAndTheLayerLookup) {
             ASSERT_TRUE(LoadCurve("GR", gr));
             EXPECT_EQ(gr, stored) << c.name;
         }
-        EXPECT_TRUE(uitest::MessageBoxes().empty()) << c.name;
+        EXPECT_TRUE(NewBoxes().empty()) << c.name;
     }
 }
 
@@ -188,12 +188,12 @@ TEST_P(CurveWriterTest, DatabaseErrorsWriteNothingAndCountAsNotImported) {
     };
     for (const Case& c : cases) {
         ResetCurves();
-        uitest::Install();
+        MarkBoxes();
         refuse(c.trigger, c.when, c.table);
         m_dlg.OpenProgress();
         EXPECT_FALSE(WriteItem(c.item, {{1001, 99}}, FALSE)) << c.name;
-        ASSERT_EQ(uitest::MessageBoxes().size(), 1u) << c.name;
-        const auto& box = uitest::MessageBoxes()[0];
+        ASSERT_EQ(NewBoxes().size(), 1u) << c.name;
+        const auto box = NewBoxes()[0];
         EXPECT_NE(box.text.Find("row refused by the test"), -1) << c.name << ": " << box.text.str();
         EXPECT_EQ(box.caption, "System Information");
         EXPECT_EQ(box.Icon(), (UINT)MB_ICONERROR);
