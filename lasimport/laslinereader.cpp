@@ -14,7 +14,7 @@ CLasLineReader::~CLasLineReader() { Close(); }
 BOOL CLasLineReader::Open(LPCSTR lpszPath, CFileException* pError) {
     Close();
     if (!m_file.Open(lpszPath, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, pError)) return FALSE;
-    if (m_buf.size() != kPieceSize) m_buf.resize(kPieceSize);
+    if (!m_buf) m_buf.reset(new char[kPieceSize]);
     m_nPos = m_nEnd = 0;
     m_nBase = 0;
     return TRUE;
@@ -35,7 +35,7 @@ void CLasLineReader::Seek(ULONGLONG nPosition) {
 bool CLasLineReader::Fill() {
     m_nBase += m_nEnd;
     m_nPos = m_nEnd = 0;
-    m_nEnd = m_file.Read(m_buf.data(), static_cast<UINT>(m_buf.size()));
+    m_nEnd = m_file.Read(m_buf.get(), static_cast<UINT>(kPieceSize));
     return m_nEnd > 0;
 }
 
@@ -52,7 +52,7 @@ BOOL CLasLineReader::ReadLine(std::string& strLine) {
     };
     for (;;) {
         if (m_nPos >= m_nEnd && !Fill()) return any ? TRUE : FALSE;
-        const char* b = m_buf.data() + m_nPos;
+        const char* b = m_buf.get() + m_nPos;
         const size_t n = m_nEnd - m_nPos;
         const char* lf = static_cast<const char*>(std::memchr(b, '\n', n));
         const size_t seg = lf ? static_cast<size_t>(lf - b) : n;

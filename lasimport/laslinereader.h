@@ -3,8 +3,8 @@
 // of the line. Positions are byte offsets from the start of the file, so a
 // position taken after a line is where the next line begins.
 #pragma once
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "afx/afx.h"
 
@@ -41,7 +41,7 @@ private:
     bool Fill();
 
     CFile m_file;
-    std::vector<char> m_buf;
+    std::unique_ptr<char[]> m_buf;  // one piece of the file, not zero-filled
     size_t m_nPos = 0;    // next unread byte in m_buf
     size_t m_nEnd = 0;    // bytes of m_buf that hold data
     ULONGLONG m_nBase = 0;  // file offset of m_buf[0]
