@@ -139,19 +139,21 @@ void CLasImportDlg::ReportFileFailure(const CString& strText) {
     ::MessageBox(nullptr, strText, "LAS File Error", MB_OK | MB_ICONERROR);
 }
 
-BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead) {
+BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead, BOOL& bRaw) {
     strRecord.clear();
     const BOOL bWrap = m_pLasFile->m_bWrap;
+    if (!bWrap) {
+        // One line, one record: its columns are read where they stand.
+        bRaw = TRUE;
+        if (!file.ReadLine(strRecord)) return FALSE;
+        if (nLinesRead < INT_MAX) ++nLinesRead;
+        return TRUE;
+    }
     // A wrapped record holds the depth and one value per curve.
+    bRaw = FALSE;
     const int nNeeded = std::max(1, m_pLasFile->GetCurveCount());
-    bool any = false;
     while (file.ReadLine(m_strLine)) {
         if (nLinesRead < INT_MAX) ++nLinesRead;
-        any = true;
-        if (!bWrap) {
-            NormalizeLasData(m_strLine.data(), m_strLine.size(), m_pLasFile->m_nDelimiter, strRecord);
-            return TRUE;
-        }
         // Comment lines carry no values.
         size_t first = m_strLine.find_first_not_of(" \t");
         if (first != std::string::npos && m_strLine[first] == '#') continue;
@@ -159,17 +161,22 @@ BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord,
         if (CountColumns(strRecord.data(), strRecord.size()) >= nNeeded) return TRUE;
     }
     // A record cut short by the end of the file still gives what it holds.
-    return any && !strRecord.empty() ? TRUE : FALSE;
+    return strRecord.empty() ? FALSE : TRUE;
+}
+
+BOOL CLasImportDlg::GetRecordValue(const std::string& strRecord, BOOL bRaw, int nColumn, double& dValue) const {
+    return bRaw ? GetLasColumnValue(strRecord.data(), strRecord.size(), m_pLasFile->m_nDelimiter, nColumn, dValue)
+                : GetColumnValue(strRecord.c_str(), nColumn, dValue);
 }
 
 BOOL CLasImportDlg::IsDataDescending(CLasLineReader& file) {
     std::string record;
     int nLines = 0;
-    BOOL bFirst = FALSE;
+    BOOL bFirst = FALSE, bRaw = FALSE;
     double first = 0.0;
-    while (ReadDataRecord(file, record, nLines)) {
+    while (ReadDataRecord(file, record, nLines, bRaw)) {
         double depth;
-        if (!GetColumnValue(record.c_str(), 1, depth)) continue;
+        if (!GetRecordValue(record, bRaw, 1, depth)) continue;
         if (!bFirst) {
             bFirst = TRUE;
             first = depth;
@@ -221,17 +228,17 @@ BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
         file.Seek(dataPos);
         const double lo = std::min(m_dFrom, m_dTo), hi = std::max(m_dFrom, m_dTo);
 
-        std::string record;
+        std::string& record = m_strRecord;
         int n = 0;
-        BOOL bRangeStarted = FALSE;
-        while (ReadDataRecord(file, record, n)) {
+        BOOL bRangeStarted = FALSE, bRaw = FALSE;
+        while (ReadDataRecord(file, record, n, bRaw)) {
             if (m_pProgress) m_pProgress->SetPercent(static_cast<int>(std::min<long long>(100, 100LL * n / lines)));
             double depth;
             // A line whose depth cannot be read gives no point.
-            if (!GetColumnValue(record.c_str(), 1, depth)) continue;
+            if (!GetRecordValue(record, bRaw, 1, depth)) continue;
             double value;
             // A missing or unreadable value is a gap: the NULL value.
-            if (!GetColumnValue(record.c_str(), nColumn, value)) value = m_dNullValue;
+            if (!GetRecordValue(record, bRaw, nColumn, value)) value = m_dNullValue;
             if (m_pProgress) {
                 m_pProgress->SetDepthLabel("Depth:");
                 m_pProgress->SetDepthText(FormatValue(depth));

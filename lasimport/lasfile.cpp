@@ -216,6 +216,41 @@ BOOL ParseLeadingNumber(LPCSTR lpszText, double& dValue) {
     return len > 0 ? ParseLasNumber(p, len, dValue) : FALSE;
 }
 
+BOOL GetLasColumnValue(const char* p, size_t n, int nDelimiter, int nColumn, double& dValue) {
+    if (p == nullptr || nColumn < 1) return FALSE;
+    const char* end = p + n;
+    const char* field = nullptr;
+    size_t length = 0;
+    if (nDelimiter == LAS_DLM_TAB || nDelimiter == LAS_DLM_COMMA) {
+        const char sep = nDelimiter == LAS_DLM_TAB ? '\t' : ',';
+        for (int k = 1;; ++k) {
+            const char* s = static_cast<const char*>(std::memchr(p, sep, static_cast<size_t>(end - p)));
+            if (k == nColumn) {
+                field = p;
+                length = static_cast<size_t>((s ? s : end) - p);
+                break;
+            }
+            if (s == nullptr) return FALSE;
+            p = s + 1;
+        }
+        while (length > 0 && IsWhite(*field)) ++field, --length;
+        while (length > 0 && IsWhite(field[length - 1])) --length;
+    } else {
+        for (int k = 1;; ++k) {
+            while (p < end && IsWhite(*p)) ++p;
+            if (p == end) return FALSE;
+            const char* s = p;
+            while (p < end && !IsWhite(*p)) ++p;
+            if (k == nColumn) {
+                field = s;
+                length = static_cast<size_t>(p - s);
+                break;
+            }
+        }
+    }
+    return length > 0 ? ParseLasNumber(field, length, dValue) : FALSE;
+}
+
 int CountColumns(const char* p, size_t n) {
     int count = 0;
     for (size_t i = 0; i < n; ++i)

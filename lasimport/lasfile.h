@@ -114,5 +114,9 @@ void NormalizeLasData(const char* p, size_t n, int nDelimiter, std::string& strO
 BOOL GetColumnValue(LPCSTR lpszLine, int n, double& dValue);
 // The same, answering -1.0 for every column that gives no number.
 double GetColumnValue(LPCSTR lpszLine, int n);
+// The number in the n-th column of a data line as it stands: the same as
+// normalising the line and reading its n-th column, without building the
+// normalised line.
+BOOL GetLasColumnValue(const char* p, size_t n, int nDelimiter, int nColumn, double& dValue);
 // The number of columns of a normalised line.
 int CountColumns(const char* p, size_t n);

@@ -136,9 +136,12 @@ private:
     // The clean-up when the dialog ends.
     void CleanUp();
     // Reads the file's data records from the data position: each record is
-    // one normalised line, or in a wrapped file the lines joined until the
+    // one line, or in a wrapped file the lines joined (normalised) until the
     // depth and every curve's value are there. FALSE at the end of the file.
-    BOOL ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead);
+    // bRaw tells whether the record is the line as it stands (one line per
+    // depth) or normalised (joined lines).
+    BOOL ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead, BOOL& bRaw);
+    BOOL GetRecordValue(const std::string& strRecord, BOOL bRaw, int nColumn, double& dValue) const;
     // Whether the depths of the data section run downwards (each smaller
     // than the one before), from the first two different depths.
     BOOL IsDataDescending(CLasLineReader& file);
@@ -148,5 +151,6 @@ private:
     // The file failed (unreadable, changed, too long a line) during this
     // import: the curves after it are not read.
     BOOL m_bFileFailed;
-    std::string m_strLine;  // line and record buffers of the data reader
+    std::string m_strLine;    // line and record buffers of the data reader
+    std::string m_strRecord;
 };

@@ -46,10 +46,13 @@ void ShowText(CWnd* pWnd, const CString& strText) {
 }  // namespace
 
 void CProgDlg::SetPercent(int nPercent) {
-    if (m_progress.GetPos() != nPercent) m_progress.SetPos(nPercent);
+    const AFX_WNDSTATE* bar = m_progress.GetState();
+    if (bar != nullptr && bar->nPos == nPercent && m_nPercentShown == nPercent) return;
+    m_progress.SetPos(nPercent);
     CString text;
     text.Format("%d %%", nPercent);
     ShowText(&m_stcPercent, text);
+    m_nPercentShown = nPercent;
 }
 
 void CProgDlg::SetStatusText(CString strText) { ShowText(&m_stcStatus, strText); }

@@ -120,9 +120,15 @@ TEST_F(LasFuzzTest, MutatedFilesNeverBreakTheReader) {
                 ASSERT_TRUE(Normalised(out)) << out;
                 const int columns = CountColumns(out.data(), out.size());
                 for (int n = 0; n <= columns + 1; ++n) {
-                    double v = 0.0;
-                    if (GetColumnValue(out.c_str(), n, v)) {
+                    double v = 0.0, raw = 0.0;
+                    const BOOL found = GetColumnValue(out.c_str(), n, v);
+                    if (found) {
                         ASSERT_TRUE(std::isfinite(v));
+                    }
+                    // Reading a column where the line stands gives the same.
+                    ASSERT_EQ(GetLasColumnValue(text.data(), text.size(), dlm, n, raw), found) << "column " << n;
+                    if (found) {
+                        ASSERT_EQ(raw, v);
                     }
                 }
                 // Raw text, not normalised, must not trouble the column reader either.
