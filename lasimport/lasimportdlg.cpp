@@ -87,6 +87,13 @@ BOOL CLasImportDlg::OnInitDialog() {
     int curveStops[] = {90, 95};
     m_listLasCurves.SetTabStops(2, curveStops);
     OnImportEntireInterval();
+
+    CString about;
+    CMenu* pSysMenu = GetSystemMenu(FALSE);
+    if (pSysMenu != nullptr && about.LoadString(IDS_ABOUTBOX) && !about.IsEmpty()) {
+        pSysMenu->AppendMenu(MF_SEPARATOR);
+        pSysMenu->AppendMenu(MF_STRING, IDM_ABOUTBOX, about);
+    }
     return TRUE;
 }
 
