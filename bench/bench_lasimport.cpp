@@ -33,7 +33,11 @@
 #include "lasimport/lasimportdlg.h"
 #include "res/res.h"
 #include "res/resource.h"
+#include "shell/vexoapp.h"
 #include "ui/testdriver.h"
+
+// The import reaches the application object (its refresh notice).
+CVEXOApp theApp;
 
 namespace {
 

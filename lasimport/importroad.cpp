@@ -10,6 +10,7 @@
 #include "lasimport/laslinereader.h"
 #include "lasimport/progdlg.h"
 #include "res/resource.h"
+#include "shell/vexoapp.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ void CLasImportDlg::OnImportLas() {
                                  : "LAS Imported successfully",
                  "", MB_OK);
     CloseProgress();
+    theApp.NotifyWellRefresh(m_strUWI);
 }
 
 void CLasImportDlg::CutAtTab(CString& strText) {

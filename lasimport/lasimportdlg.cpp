@@ -6,7 +6,10 @@
 #include "lasimport/layercurvemapdlg.h"
 #include "lasimport/picklogdlg.h"
 #include "lasimport/progdlg.h"
+#include "lasimport/selectlogdlg.h"
 #include "res/resource.h"
+#include "shell/utilities.h"
+#include "shell/vexoapp.h"
 #include "win32/help.h"
 
 namespace {
@@ -79,7 +82,7 @@ END_MESSAGE_MAP()
 
 BOOL CLasImportDlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    CenterWindow(CWnd::GetDesktopWindow());
+    CenterOnDesktop(this);
     if (m_pLasFile == nullptr) m_pLasFile = new CLasFileInfo;
 
     int descriptionStops[] = {70, 95};
@@ -105,7 +108,15 @@ void CLasImportDlg::OnImportEntireInterval() {
     GetDlgItem(IDC_IMPORT_TO)->EnableWindow(bTyped);
 }
 
-void CLasImportDlg::OnChooseLog() {}
+void CLasImportDlg::OnChooseLog() {
+    // The chooser starts at the target well, or else at the well the
+    // program was started with.
+    CSelectLogDlg dlg(this);
+    dlg.m_pDatabase = m_pDatabase;
+    dlg.m_strStartUWI = m_strUWI.IsEmpty() ? theApp.m_strUWI : m_strUWI;
+    if (dlg.DoModal() != IDOK) return;
+    SetTarget(dlg.m_strUWI, dlg.m_strLog, dlg.m_strStorageUnit);
+}
 
 // --- the file ---------------------------------------------------------------
 
@@ -305,6 +316,7 @@ void CLasImportDlg::OnLayerMapping() {
     dlg.m_pDatabase = m_pDatabase;
     dlg.m_strUWI = m_strUWI;
     dlg.DoModal();
+    if (dlg.m_bChanged) theApp.NotifyWellRefresh(m_strUWI);
 }
 
 // --- ending, help, About ------------------------------------------------------------
@@ -340,7 +352,7 @@ BOOL CLasImportDlg::OnHelpInfo(HELPINFO*) {
     return TRUE;
 }
 
-void CLasImportDlg::OnAppAbout() {}
+void CLasImportDlg::OnAppAbout() { theApp.OnAppAbout(); }
 
 void CLasImportDlg::OnSysCommand(UINT nID, LPARAM lParam) {
     if ((nID & 0xFFF0) == IDM_ABOUTBOX)

@@ -6,11 +6,15 @@
 
 #include "import_db_fixture.h"
 #include "lasimport/lasimportdlg.h"
+#include "shell/vexoapp.h"
 #include "lasimport/progdlg.h"
 #include "res/resource.h"
 
 using namespace lastest;
 using odbctest::Backend;
+
+// The import reaches the application object (refresh notice, About box).
+CVEXOApp theApp;
 
 namespace {
 

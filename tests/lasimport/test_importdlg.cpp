@@ -9,6 +9,7 @@
 #include "import_db_fixture.h"
 #include "lasimport/curvesdlg.h"
 #include "lasimport/lasimportdlg.h"
+#include "shell/vexoapp.h"
 #include "lasimport/layercurvemapdlg.h"
 #include "lasimport/picklogdlg.h"
 #include "lasimport/progdlg.h"
@@ -16,6 +17,9 @@
 
 using namespace lastest;
 using odbctest::Backend;
+
+// The import reaches the application object (refresh notice, About box).
+CVEXOApp theApp;
 
 namespace {
 

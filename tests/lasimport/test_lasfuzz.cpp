@@ -22,10 +22,14 @@
 #include "las_test_util.h"
 #include "lasimport/lasfile.h"
 #include "lasimport/lasimportdlg.h"
+#include "shell/vexoapp.h"
 #include "support/mutator.h"
 #include "ui/testdriver.h"
 
 using namespace lastest;
+
+// The import reaches the application object (refresh notice, About box).
+CVEXOApp theApp;
 
 namespace {
 
