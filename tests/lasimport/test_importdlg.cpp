@@ -12,6 +12,7 @@
 #include "shell/vexoapp.h"
 #include "lasimport/layercurvemapdlg.h"
 #include "lasimport/picklogdlg.h"
+#include "lasimport/selectlogdlg.h"
 #include "lasimport/progdlg.h"
 #include "res/resource.h"
 
@@ -150,6 +151,129 @@ TEST_P(ImportDlgTest, MappingListShowsWhereEachSelectedCurveGoes) {
     EXPECT_TRUE(Lines(IDC_MAPPING_LIST).empty());
     uitest::Click(&m_dlg, IDC_SELECT_ALL);
     EXPECT_EQ(Lines(IDC_MAPPING_LIST).size(), 4u);  // DEPT, GR, RHOB, XX
+}
+
+// --- the target chooser --------------------------------------------------------------
+
+std::vector<std::string> ItemsOf(CWnd* pDlg, int nID) {
+    std::vector<std::string> out;
+    for (const AFX_LISTITEM& item : AfxWndState(pDlg->GetDlgItem(nID)->m_hWnd)->items) out.push_back(item.text.str());
+    return out;
+}
+
+TEST_P(ImportDlgTest, ChooserSetsTheTargetWellAndLog) {
+    ChooseFile(Write("a.las", kFile));
+    uitest::SelectItems(&m_dlg, IDC_LAS_CURVES, {4, 5});
+    const std::string leduc = std::string("Leduc 6-12  [") + kUWI + "]";
+    struct Case {
+        const char* name;
+        std::function<void(CDialog*)> script;
+        const char* log;   // edit 1049 afterwards
+        const char* unit;  // edit 5036 afterwards
+    } cases[] = {
+        {"cancelled", [](CDialog* d) { uitest::Click(d, IDCANCEL); }, "", "KM"},
+        {"a well without logs cannot be opened",
+         [&](CDialog* d) {
+             EXPECT_EQ(ItemsOf(d, IDC_RECORD_COMBO), (std::vector<std::string>{"Empty Prairie  [W-NOLOG]", leduc}));
+             EXPECT_EQ(uitest::GetText(d, IDC_LABEL), "Wells");
+             uitest::Select(d, IDC_RECORD_COMBO, 0);
+             EXPECT_TRUE(ItemsOf(d, IDC_AVAILABLE_LOGS).empty());
+             uitest::Click(d, IDOK);  // nothing to open: the chooser stays
+             uitest::Click(d, IDCANCEL);
+         },
+         "", "KM"},
+        {"a log of the well",
+         [&](CDialog* d) {
+             uitest::Select(d, IDC_RECORD_COMBO, 1);
+             EXPECT_EQ(ItemsOf(d, IDC_AVAILABLE_LOGS), (std::vector<std::string>{"A'PETRO", "MAIN LOG"}));
+             uitest::Click(d, IDOK);  // no log selected yet: stays
+             uitest::DoubleClick(d, IDC_AVAILABLE_LOGS, 1);
+         },
+         "MAIN LOG", "M"},
+    };
+    for (const Case& c : cases) {
+        uitest::SetText(&m_dlg, IDC_STORAGE_UNIT, "KM");
+        uitest::OnModal(IDD_SELECT_LOG, c.script);
+        uitest::Click(&m_dlg, IDC_CHOOSE_LOG);
+        EXPECT_EQ(uitest::GetText(&m_dlg, IDC_TARGET_LOG), c.log) << c.name;
+        EXPECT_EQ(uitest::GetText(&m_dlg, IDC_STORAGE_UNIT), c.unit) << c.name;
+    }
+    // The chosen target turns the mapping list and the layer combo on.
+    EXPECT_EQ(m_dlg.m_strUWI, kUWI);
+    EXPECT_EQ(Lines(IDC_MAPPING_LIST), (std::vector<std::string>{"GR is mapped to GR", "RHOB is mapped to RHOB [New]"}));
+    EXPECT_EQ(m_dlg.m_comboCurveID.GetCount(), 6);
+
+    // Opened again, it starts at the target well (its page first) with its
+    // logs listed.
+    uitest::OnModal(IDD_SELECT_LOG, [&](CDialog* d) {
+        EXPECT_EQ(ItemsOf(d, IDC_RECORD_COMBO)[0], leduc);
+        EXPECT_EQ(static_cast<CComboBox*>(d->GetDlgItem(IDC_RECORD_COMBO))->GetCurSel(), 0);
+        EXPECT_EQ(ItemsOf(d, IDC_AVAILABLE_LOGS), (std::vector<std::string>{"A'PETRO", "MAIN LOG"}));
+        uitest::Select(d, IDC_AVAILABLE_LOGS, 0);
+        uitest::Click(d, IDOK);
+    });
+    uitest::Click(&m_dlg, IDC_CHOOSE_LOG);
+    EXPECT_EQ(uitest::GetText(&m_dlg, IDC_TARGET_LOG), "A'PETRO");
+}
+
+TEST_P(ImportDlgTest, ChooserStartsAtTheCommandLineWell) {
+    theApp.m_strUWI = kUWI;
+    std::vector<std::string> logs;
+    int selected = -2;
+    uitest::OnModal(IDD_SELECT_LOG, [&](CDialog* d) {
+        selected = static_cast<CComboBox*>(d->GetDlgItem(IDC_RECORD_COMBO))->GetCurSel();
+        logs = ItemsOf(d, IDC_AVAILABLE_LOGS);
+        uitest::Click(d, IDCANCEL);
+    });
+    uitest::Click(&m_dlg, IDC_CHOOSE_LOG);
+    theApp.m_strUWI.Empty();
+    // The query starts at the well's name, up to its quote: its page comes first.
+    EXPECT_EQ(selected, 0);
+    EXPECT_EQ(logs, (std::vector<std::string>{"A'PETRO", "MAIN LOG"}));
+}
+
+TEST_P(ImportDlgTest, ChooserPagesThroughManyWells) {
+    for (int i = 0; i < 40; ++i) {
+        char uwi[32], sql[256];
+        std::snprintf(uwi, sizeof uwi, "W-%02d", i);
+        std::snprintf(sql, sizeof sql, "INSERT INTO HV_WELL (UWI, WELL_NAME, STORAGE_UNITS) VALUES ('%s', 'Well %02d', 'Imperial')", uwi, i);
+        Exec(sql);
+        std::snprintf(sql, sizeof sql, "INSERT INTO HV_PROJECT (ID, PRIMARY_UWI) VALUES ('LOG %02d', '%s')", i, uwi);
+        Exec(sql);
+    }
+    uitest::OnModal(IDD_SELECT_LOG, [&](CDialog* d) {
+        // The first page, then the next: each line's logs are its own,
+        // and choosing one does not move the page.
+        std::vector<std::string> page = ItemsOf(d, IDC_RECORD_COMBO);
+        ASSERT_GT(page.size(), 3u);
+        ASSERT_LT(page.size(), 40u);
+        uitest::Scroll(d, IDC_RECORD_SCROLL, SB_PAGEDOWN);
+        std::vector<std::string> second = ItemsOf(d, IDC_RECORD_COMBO);
+        ASSERT_FALSE(second.empty());
+        for (int i : {2, 0}) {
+            uitest::Select(d, IDC_RECORD_COMBO, i);
+            std::string line = second[static_cast<size_t>(i)];
+            std::string number = line.substr(line.find("Well ") + 5, 2);
+            EXPECT_EQ(ItemsOf(d, IDC_AVAILABLE_LOGS), (std::vector<std::string>{"LOG " + number})) << line;
+        }
+        uitest::Scroll(d, IDC_RECORD_SCROLL, SB_LINEDOWN);
+        std::vector<std::string> shifted = ItemsOf(d, IDC_RECORD_COMBO);
+        EXPECT_EQ(shifted[0], second[1]);
+        uitest::Select(d, IDC_RECORD_COMBO, 1);
+        uitest::Select(d, IDC_AVAILABLE_LOGS, 0);
+        uitest::Click(d, IDOK);
+    });
+    uitest::Click(&m_dlg, IDC_CHOOSE_LOG);
+    EXPECT_EQ(uitest::GetText(&m_dlg, IDC_STORAGE_UNIT), "FT");
+    EXPECT_EQ(m_dlg.m_strUWI.Left(2), "W-");
+}
+
+TEST(TargetChooser, StorageUnitOfTheWell) {
+    struct Case {
+        const char* units;
+        const char* unit;
+    } cases[] = {{"Metric", "M"}, {"metres", "M"}, {"Imperial", "FT"}, {"imperial", "FT"}, {"feet", "F"}, {"", ""}};
+    for (const Case& c : cases) EXPECT_EQ(CSelectLogDlg::StorageUnitOf(c.units), c.unit) << c.units;
 }
 
 // --- the layer mapping --------------------------------------------------------------
