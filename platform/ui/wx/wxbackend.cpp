@@ -635,7 +635,10 @@ public:
         case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
         case MB_ICONEXCLAMATION: style |= wxICON_WARNING; break;
         case MB_ICONASTERISK: style |= wxICON_INFORMATION; break;
-        default: style |= wxICON_NONE; break;
+        // No icon: no icon flag at all. The generic dialog takes any flag
+        // of the icon mask, wxICON_NONE too, as the name of an icon to show
+        // and stops on an assertion when it finds none by that name.
+        default: break;
         }
         if ((nType & MB_DEFMASK) == MB_DEFBUTTON2) {
             if (buttons == MB_OKCANCEL) style |= wxCANCEL_DEFAULT;

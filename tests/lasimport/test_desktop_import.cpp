@@ -1,0 +1,159 @@
+// One import driven on the desktop backend, on a private X server: the
+// import dialog opens with a LAS file and its target, the user clicks
+// "Import LAS", answers the end box with Enter and leaves with "Exit"; the
+// curve is then in the well database (a private SQLite file).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "db/digitalcurveset.h"
+#include "las_test_util.h"
+#include "lasimport/lasimportdlg.h"
+#include "res/res.h"
+#include "res/resource.h"
+#include "shell/vexoapp.h"
+#include "support/xdesktop.h"
+#include "ui/wx/wxbackend.h"
+
+// The import reaches the application object (its refresh notice).
+CVEXOApp theApp;
+
+using namespace lastest;
+using xdesktop::XInput;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUWI = "100/01-01-001-01W1/00";
+
+// The project's schema, statement by statement, on a fresh SQLite file.
+void MakeDatabase(CDynaDatabase& db, const fs::path& file) {
+    db.Open(nullptr, FALSE, FALSE,
+            ("ODBC;DRIVER=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database=" + file.string() + ";").c_str(),
+            FALSE);
+    std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string stmt;
+    for (char ch : text.str()) {
+        if (ch != ';') {
+            stmt += ch;
+            continue;
+        }
+        if (stmt.find("CREATE") != std::string::npos) db.ExecuteSQL(stmt.substr(stmt.find("CREATE")).c_str());
+        stmt.clear();
+    }
+    db.ExecuteSQL((std::string("INSERT INTO HV_WELL (UWI, WELL_NAME, STORAGE_UNITS) VALUES ('") + kUWI +
+                   "', 'Desktop 1', 'Metric')").c_str());
+    db.ExecuteSQL((std::string("INSERT INTO HV_PROJECT (ID, PRIMARY_UWI) VALUES ('LOG 1', '") + kUWI + "')").c_str());
+    db.ExecuteSQL("INSERT INTO HV_LOG_TRACK (PRJ_ID, LOG_CONFIG_ID, ID, SEQ_NO) VALUES ('LOG 1', 'DEFAULT', 'T1', 1)");
+    db.ExecuteSQL("INSERT INTO HV_LOG_LAYER (PRJ_ID, LOG_CONFIG_ID, TRACK_ID, ID, OBJ_TYPE, SEQ_NO, HV_DIGITAL_CURVE_ID) "
+                  "VALUES ('LOG 1', 'DEFAULT', 'T1', 'GR', 1, 1, 'GR')");
+}
+
+// The dialog with a file opened and its target chosen, as the user left it
+// after "Choose File:" and "Choose Log:"; it tells where its buttons are.
+class CDesktopImportDlg : public CLasImportDlg {
+public:
+    std::string m_strFile;
+    CPoint m_ptImport, m_ptExit;
+    std::atomic<bool> m_bReady{false};
+
+    BOOL OnInitDialog() override {
+        CLasImportDlg::OnInitDialog();
+        m_strFilePath = m_strFile.c_str();
+        EXPECT_TRUE(ScanLasSections(m_strFilePath) && ParseLasFile(m_strFilePath));
+        ShowLasDescription();
+        FillLasCurveList();
+        SetDlgItemText(IDC_FILE_NAME, m_strFilePath);
+        SetTarget(kUWI, "LOG 1", "M");
+        m_listLasCurves.SetSel(kHeadingLines + 1);
+        OnSelChangeLasCurves();
+        m_ptImport = Center(IDC_IMPORT_LAS);
+        m_ptExit = Center(IDCANCEL);
+        m_bReady = true;
+        return TRUE;
+    }
+    CPoint Center(int nID) {
+        CRect r;
+        GetDlgItem(nID)->GetWindowRect(&r);
+        return r.CenterPoint();
+    }
+};
+
+TEST(DesktopImport, ImportLasThenExit) {
+    fs::path dir = fs::temp_directory_path() / ("vexo-desktop-import-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    CDynaDatabase db;
+    try {
+        MakeDatabase(db, dir / "wells.sqlite");
+    } catch (CException* e) {
+        e->Delete();
+        FAIL() << "cannot make the database";
+    }
+
+    CDesktopImportDlg dlg;
+    dlg.m_pDatabase = &db;
+    dlg.m_strFile = (dir / "desktop.las").string();
+    std::ofstream(dlg.m_strFile) << MakeLas({"GR.GAPI : GAMMA RAY"}, "1000 45.5\n1000.5 47.25\n1001 -999.25\n");
+    std::thread user([&dlg] {
+        XInput in;
+        if (!in.ok()) return;
+        for (int i = 0; i < 200 && !dlg.m_bReady; ++i) XInput::Pause(25);
+        XInput::Pause(800);
+        in.PointAt(dlg.m_ptImport.x, dlg.m_ptImport.y);
+        in.Click(dlg.m_ptImport.x, dlg.m_ptImport.y);
+        // The end box has no owner: it stands in the middle of the screen.
+        XInput::Pause(1200);
+        in.PointAt(640, 512);
+        in.Key(XK_Return);
+        XInput::Pause(800);
+        in.PointAt(dlg.m_ptExit.x, dlg.m_ptExit.y);
+        in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
+    });
+    INT_PTR code = dlg.DoModal();
+    user.join();
+    EXPECT_EQ(code, IDCANCEL);
+
+    CDigitalCurveSet set;
+    set.m_pDatabase = &db;
+    set.m_strFilter = CString("UWI = '") + kUWI + "' AND ID = 'GR'";
+    set.Open(CRecordset::snapshot);
+    ASSERT_FALSE(set.IsEOF()) << "the curve was not imported";
+    EXPECT_EQ(PointsOf(set.m_DIGITS), (Points{{1000, 45.5}, {1000.5, 47.25}, {1001, -999.25}}));
+    set.Close();
+    db.Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    if (!xdesktop::StartXvfb()) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    RegisterProgramResources();
+    if (!AfxInitDesktopBackend(argc, argv)) {
+        std::fprintf(stderr, "cannot start the desktop backend\n");
+        xdesktop::StopXvfb();
+        return 1;
+    }
+    int rc = RUN_ALL_TESTS();
+    AfxTermDesktopBackend();
+    xdesktop::StopXvfb();
+    return rc;
+}
