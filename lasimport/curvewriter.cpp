@@ -57,6 +57,15 @@ BOOL CLasImportDlg::WriteCurveToDatabase(CXYBinary& curve) {
 
     BOOL bResult = TRUE;
     BOOL bTransaction = FALSE;
+    auto rollback = [this, &bTransaction] {
+        if (!bTransaction) return;
+        bTransaction = FALSE;
+        try {
+            m_pDatabase->Rollback();
+        } catch (CDBException* e) {
+            e->Delete();
+        }
+    };
     CLogLayerSet layers;
     CDigitalCurveSet set;
     CDigitalCurveScaleSet scale;
@@ -167,24 +176,12 @@ BOOL CLasImportDlg::WriteCurveToDatabase(CXYBinary& curve) {
     } catch (CDBException* e) {
         // Nothing of the curve stays half written, and it counts as not
         // imported.
-        if (bTransaction) {
-            try {
-                m_pDatabase->Rollback();
-            } catch (CDBException* e2) {
-                e2->Delete();
-            }
-        }
+        rollback();
         MessageBox(e->m_strError, "System Information", MB_OK | MB_ICONERROR);
         e->Delete();
         bResult = FALSE;
     } catch (CMemoryException* e) {
-        if (bTransaction) {
-            try {
-                m_pDatabase->Rollback();
-            } catch (CDBException* e2) {
-                e2->Delete();
-            }
-        }
+        rollback();
         e->Delete();
         MessageBox("Not enough memory to store the curve " + m_strCurveName + ".", "System Information",
                    MB_OK | MB_ICONERROR);

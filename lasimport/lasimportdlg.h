@@ -133,6 +133,8 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // The item lines of the well or curve section, up to the next section.
+    void ParseItemSection(CLasLineReader& file, BOOL bWellBlock);
     // The clean-up when the dialog ends.
     void CleanUp();
     // Reads the file's data records from the data position: each record is

@@ -10,6 +10,8 @@
 
 namespace {
 
+const char kLineTooLong[] = "Not enough memory to read the LAS file: a line of it is too long.";
+
 // Files larger than this are refused: the data position is kept in 32 bits.
 constexpr ULONGLONG kMaxFileSize = 0xFFFFFFFFull;
 
@@ -63,7 +65,7 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
         e->Delete();
     } catch (CMemoryException* e) {
         e->Delete();
-        m_strScanError = "Not enough memory to read the LAS file: a line of it is too long.";
+        m_strScanError = kLineTooLong;
         return FALSE;
     }
     file.Close();
@@ -101,7 +103,7 @@ BOOL CLasImportDlg::ParseLasFile(CString strPath) {
         e->Delete();
     } catch (CMemoryException* e) {
         e->Delete();
-        m_strScanError = "Not enough memory to read the LAS file: a line of it is too long.";
+        m_strScanError = kLineTooLong;
         return FALSE;
     }
     file.Close();
@@ -157,33 +159,25 @@ void CLasImportDlg::ParseVersionBlock(CLasLineReader& file, const CString&) {
     }
 }
 
-void CLasImportDlg::ParseWellBlock(CLasLineReader& file, const CString&) {
-    ULONGLONG pos = file.GetPosition();
-    std::string raw;
-    CString mnemonic, unit, data, description;
-    while (file.ReadLine(raw)) {
-        CString line(raw);
-        if (HoldsTilde(line)) {
-            file.Seek(pos);
-            return;
-        }
-        ParseItemLine(line, mnemonic, unit, data, description, TRUE);
-        pos = file.GetPosition();
-    }
-}
+void CLasImportDlg::ParseWellBlock(CLasLineReader& file, const CString&) { ParseItemSection(file, TRUE); }
 
 void CLasImportDlg::ParseCurveBlock(CLasLineReader& file, const CString&) {
-    ULONGLONG pos = file.GetPosition();
     m_nNextColumn = 1;
+    ParseItemSection(file, FALSE);
+}
+
+void CLasImportDlg::ParseItemSection(CLasLineReader& file, BOOL bWellBlock) {
+    ULONGLONG pos = file.GetPosition();
     std::string raw;
     CString mnemonic, unit, data, description;
     while (file.ReadLine(raw)) {
         CString line(raw);
+        // The next section's line ends this one; the main pass reads it next.
         if (HoldsTilde(line)) {
             file.Seek(pos);
             return;
         }
-        ParseItemLine(line, mnemonic, unit, data, description, FALSE);
+        ParseItemLine(line, mnemonic, unit, data, description, bWellBlock);
         pos = file.GetPosition();
     }
 }

@@ -15,6 +15,7 @@
 #include "db/dynadatabase.h"
 #include "las_test_util.h"
 #include "res/res.h"
+#include "res/resource.h"
 #include "ui/testdriver.h"
 
 namespace lastest {
@@ -141,6 +142,13 @@ protected:
         const auto& all = uitest::MessageBoxes();
         return std::vector<uitest::MessageBoxRecord>(all.begin() + static_cast<long>(std::min(m_nBoxMark, all.size())),
                                                      all.end());
+    }
+
+    // The import dialog as a modeless window on the test's database.
+    void MakeDialog(CLasImportDlg& dlg) {
+        dlg.m_pDatabase = &m_db;
+        ASSERT_TRUE(dlg.Create(IDD_LAS_IMPORT, nullptr));
+        dlg.ShowWindow(SW_SHOW);
     }
 
     std::string Write(const std::string& name, const std::string& content) {

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "../platform/odbc/odbc_test_db.h"
 #include "db/xybinary.h"
 #include "lasimport/lasimportdlg.h"
 
@@ -39,24 +40,15 @@ inline Points PointsOf(const CXYBinary& blob) {
 }
 
 inline void SetPoints(CXYBinary& blob, const Points& points) {
-    blob.FreeData();
-    blob.m_hData = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, points.empty() ? 16 : points.size() * 16);
-    BYTE* p = static_cast<BYTE*>(::GlobalLock(blob.m_hData));
+    std::string bytes(points.size() * 16, '\0');
     for (size_t i = 0; i < points.size(); ++i) {
-        std::memcpy(p + i * 16, &points[i].first, 8);
-        std::memcpy(p + i * 16 + 8, &points[i].second, 8);
+        std::memcpy(&bytes[i * 16], &points[i].first, 8);
+        std::memcpy(&bytes[i * 16 + 8], &points[i].second, 8);
     }
-    ::GlobalUnlock(blob.m_hData);
-    blob.m_dwDataLength = static_cast<DWORD>(points.size() * 16);
+    odbctest::SetBytes(blob, bytes);
 }
 
-inline std::string BytesOf(const CXYBinary& blob) {
-    if (blob.m_hData == nullptr || blob.m_dwDataLength == 0) return std::string();
-    const char* p = static_cast<const char*>(::GlobalLock(blob.m_hData));
-    std::string s(p, blob.m_dwDataLength);
-    ::GlobalUnlock(blob.m_hData);
-    return s;
-}
+inline std::string BytesOf(const CXYBinary& blob) { return odbctest::GetBytes(blob); }
 
 // Checks and parses a file as choosing it in the dialog does.
 inline bool OpenLas(CLasImportDlg& dlg, const std::string& path) {

@@ -23,9 +23,8 @@ protected:
     void SetUp() override {
         ImportDbTest::SetUp();
         if (HasFailure()) return;
-        m_dlg.m_pDatabase = &m_db;
-        ASSERT_TRUE(m_dlg.Create(IDD_LAS_IMPORT, nullptr));
-        m_dlg.ShowWindow(SW_SHOW);
+        MakeDialog(m_dlg);
+        if (HasFatalFailure()) return;
         // The file's curves: their mnemonics are the layer IDs they map to.
         std::string las = MakeLas({"GR.GAPI : GAMMA", "RHOB.K/M3 : DENSITY", "XX. : NO LAYER", "NOCURVE. :",
                                    "SPLIT. :", "SP'1.MV :"},

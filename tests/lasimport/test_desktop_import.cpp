@@ -136,24 +136,4 @@ TEST(DesktopImport, ImportLasThenExit) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    if (!xdesktop::StartXvfb()) {
-        std::fprintf(stderr, "cannot start Xvfb\n");
-        return 1;
-    }
-    RegisterProgramResources();
-    if (!AfxInitDesktopBackend(argc, argv)) {
-        std::fprintf(stderr, "cannot start the desktop backend\n");
-        xdesktop::StopXvfb();
-        return 1;
-    }
-    int rc = RUN_ALL_TESTS();
-    AfxTermDesktopBackend();
-    xdesktop::StopXvfb();
-    return rc;
-}
+int main(int argc, char** argv) { return xdesktop::RunTests(argc, argv); }

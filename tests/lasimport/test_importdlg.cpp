@@ -29,9 +29,8 @@ protected:
     void SetUp() override {
         ImportDbTest::SetUp();
         if (HasFailure()) return;
-        m_dlg.m_pDatabase = &m_db;
-        ASSERT_TRUE(m_dlg.Create(IDD_LAS_IMPORT, nullptr));
-        m_dlg.ShowWindow(SW_SHOW);
+        MakeDialog(m_dlg);
+        if (HasFatalFailure()) return;
     }
     void TearDown() override {
         if (m_dlg.GetSafeHwnd()) m_dlg.DestroyWindow();

@@ -10,11 +10,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
+
+#include "res/res.h"
+#include "ui/wx/wxbackend.h"
 
 namespace xdesktop {
 
@@ -115,5 +120,30 @@ public:
 private:
     Display* m_d;
 };
+
+// The main of a desktop test program: its tests run on a private X server
+// with the program's resources and the desktop backend (GTK settings in
+// memory, no accessibility bus, the X11 backend).
+inline int RunTests(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    setenv("GSETTINGS_BACKEND", "memory", 1);
+    setenv("NO_AT_BRIDGE", "1", 1);
+    setenv("GDK_BACKEND", "x11", 1);
+    if (!StartXvfb()) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    RegisterProgramResources();
+    if (!AfxInitDesktopBackend(argc, argv)) {
+        std::fprintf(stderr, "cannot start the desktop backend\n");
+        StopXvfb();
+        return 1;
+    }
+    int rc = RUN_ALL_TESTS();
+    AfxTermDesktopBackend();
+    StopXvfb();
+    return rc;
+}
 
 }  // namespace xdesktop

@@ -31,8 +31,6 @@
 #include "support/xdesktop.h"
 
 namespace fs = std::filesystem;
-using xdesktop::StartXvfb;
-using xdesktop::StopXvfb;
 using xdesktop::XInput;
 
 namespace {
@@ -398,24 +396,4 @@ TEST(DesktopLoop, QuitPostedFromAWatchEndsTheApplicationLoop) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    testing::InitGoogleTest(&argc, argv);
-    if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);
-    setenv("GDK_BACKEND", "x11", 1);
-    if (!StartXvfb()) {
-        std::fprintf(stderr, "cannot start Xvfb\n");
-        return 1;
-    }
-    RegisterProgramResources();
-    if (!AfxInitDesktopBackend(argc, argv)) {
-        std::fprintf(stderr, "cannot start the desktop backend\n");
-        StopXvfb();
-        return 1;
-    }
-    int rc = RUN_ALL_TESTS();
-    AfxTermDesktopBackend();
-    StopXvfb();
-    return rc;
-}
+int main(int argc, char** argv) { return xdesktop::RunTests(argc, argv); }
