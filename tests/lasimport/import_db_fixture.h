@@ -144,13 +144,6 @@ protected:
                                                      all.end());
     }
 
-    // The import dialog as a modeless window on the test's database.
-    void MakeDialog(CLasImportDlg& dlg) {
-        dlg.m_pDatabase = &m_db;
-        ASSERT_TRUE(dlg.Create(IDD_LAS_IMPORT, nullptr));
-        dlg.ShowWindow(SW_SHOW);
-    }
-
     std::string Write(const std::string& name, const std::string& content) {
         std::string path = (m_dir / name).string();
         std::ofstream(path, std::ios::binary) << content;
@@ -161,6 +154,24 @@ protected:
     size_t m_nBoxMark = 0;
     CDynaDatabase m_db;
     odbctest::PrivateDatabase m_priv{GetParam()};
+};
+
+// The same with the import dialog open as a modeless window on it.
+class ImportDialogDbTest : public ImportDbTest {
+protected:
+    void SetUp() override {
+        ImportDbTest::SetUp();
+        if (HasFatalFailure()) return;
+        m_dlg.m_pDatabase = &m_db;
+        ASSERT_TRUE(m_dlg.Create(IDD_LAS_IMPORT, nullptr));
+        m_dlg.ShowWindow(SW_SHOW);
+    }
+    void TearDown() override {
+        if (m_dlg.GetSafeHwnd()) m_dlg.DestroyWindow();
+        ImportDbTest::TearDown();
+    }
+
+    CLasImportDlg m_dlg;
 };
 
 }  // namespace lastest

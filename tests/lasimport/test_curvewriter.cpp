@@ -18,13 +18,11 @@ CVEXOApp theApp;
 
 namespace {
 
-class CurveWriterTest : public ImportDbTest {
+class CurveWriterTest : public ImportDialogDbTest {
 protected:
     void SetUp() override {
-        ImportDbTest::SetUp();
+        ImportDialogDbTest::SetUp();
         if (HasFailure()) return;
-        MakeDialog(m_dlg);
-        if (HasFatalFailure()) return;
         // The file's curves: their mnemonics are the layer IDs they map to.
         std::string las = MakeLas({"GR.GAPI : GAMMA", "RHOB.K/M3 : DENSITY", "XX. : NO LAYER", "NOCURVE. :",
                                    "SPLIT. :", "SP'1.MV :"},
@@ -36,11 +34,6 @@ protected:
         Exec("INSERT INTO HV_LOG_LAYER (PRJ_ID, LOG_CONFIG_ID, TRACK_ID, ID, OBJ_TYPE, SEQ_NO, HV_DIGITAL_CURVE_ID) "
              "VALUES ('MAIN LOG', 'DEFAULT', 'ZONE', 'SP''1', 1, 3, 'SP''1')");
     }
-    void TearDown() override {
-        if (m_dlg.GetSafeHwnd()) m_dlg.DestroyWindow();
-        ImportDbTest::TearDown();
-    }
-
     // Writes the points as the curve item's import.
     BOOL WriteItem(int nItem, const Points& points, BOOL bReplace) {
         CLasCurveItem* item = m_dlg.m_pLasFile->GetCurve(nItem);
@@ -60,7 +53,6 @@ protected:
         StoreCurve("DT", {{1000, 80}}, "");
     }
 
-    CLasImportDlg m_dlg;
 };
 
 // Items of the file's curve section (item 0 is DEPT).

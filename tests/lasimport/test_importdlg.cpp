@@ -24,18 +24,8 @@ CVEXOApp theApp;
 
 namespace {
 
-class ImportDlgTest : public ImportDbTest {
+class ImportDlgTest : public ImportDialogDbTest {
 protected:
-    void SetUp() override {
-        ImportDbTest::SetUp();
-        if (HasFailure()) return;
-        MakeDialog(m_dlg);
-        if (HasFatalFailure()) return;
-    }
-    void TearDown() override {
-        if (m_dlg.GetSafeHwnd()) m_dlg.DestroyWindow();
-        ImportDbTest::TearDown();
-    }
 
     // Chooses a file through "Choose File:".
     void ChooseFile(const std::string& path) {
@@ -65,8 +55,6 @@ protected:
         for (const auto& b : NewBoxes()) out.push_back(b.text.str());
         return out;
     }
-
-    CLasImportDlg m_dlg;
 };
 
 const std::string kFile = MakeLas({"GR.GAPI : GAMMA RAY", "RHOB.K/M3 : BULK DENSITY", "XX. : NO LAYER"},
