@@ -103,23 +103,32 @@ TEST(DesktopImport, ImportLasThenExit) {
     dlg.m_pDatabase = &db;
     dlg.m_strFile = (dir / "desktop.las").string();
     std::ofstream(dlg.m_strFile) << MakeLas({"GR.GAPI : GAMMA RAY"}, "1000 45.5\n1000.5 47.25\n1001 -999.25\n");
-    std::thread user([&dlg] {
-        XInput in;
+    // The user acts on what the screen shows, however long each step takes:
+    // the dialog, then the progress window and the end box over it.
+    XInput in;
+    const size_t before = in.ok() ? in.TopLevelWindows().size() : 0;
+    std::atomic<bool> acted{false};
+    std::thread user([&dlg, &acted, &in, before] {
         if (!in.ok()) return;
-        for (int i = 0; i < 200 && !dlg.m_bReady; ++i) XInput::Pause(25);
-        XInput::Pause(800);
+        for (int i = 0; i < 2400 && !dlg.m_bReady; ++i) XInput::Pause(25);
+        XInput::Shown top{};
+        if (!in.WaitForWindows([&](size_t n) { return n > before; }, &top)) return;
         in.PointAt(dlg.m_ptImport.x, dlg.m_ptImport.y);
         in.Click(dlg.m_ptImport.x, dlg.m_ptImport.y);
-        // The end box has no owner: it stands in the middle of the screen.
-        XInput::Pause(1200);
-        in.PointAt(640, 512);
+        // The progress window, then the end box (no owner, no icon) on top.
+        if (!in.WaitForWindows([&](size_t n) { return n >= before + 3; }, &top)) return;
+        XInput::Pause(300);
+        in.PointAt(top.x + top.width / 2, top.y + top.height / 2);
         in.Key(XK_Return);
-        XInput::Pause(800);
+        // The box and the progress window go.
+        if (!in.WaitForWindows([&](size_t n) { return n <= before + 1; }, nullptr)) return;
         in.PointAt(dlg.m_ptExit.x, dlg.m_ptExit.y);
         in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
+        acted = true;
     });
     INT_PTR code = dlg.DoModal();
     user.join();
+    EXPECT_TRUE(acted) << "a step of the user's did not come on screen";
     EXPECT_EQ(code, IDCANCEL);
 
     CDigitalCurveSet set;

@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "res/res.h"
 #include "ui/wx/wxbackend.h"
@@ -61,6 +63,38 @@ public:
         Pause(150);
     }
     static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+    // The top-level windows on screen, bottom to top, with their places.
+    struct Shown {
+        Window id;
+        int x, y, width, height;
+    };
+    std::vector<Shown> TopLevelWindows() {
+        std::vector<Shown> out;
+        Window root = DefaultRootWindow(m_d), parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(m_d, root, &root, &parent, &children, &n)) return out;
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(m_d, children[i], &a) && a.map_state == IsViewable && a.width > 1)
+                out.push_back({children[i], a.x, a.y, a.width, a.height});
+        }
+        if (children) XFree(children);
+        return out;
+    }
+    // Waits until `count` windows are on screen (any number when count is
+    // negative and `done` holds); the topmost of them, or none on time-out.
+    bool WaitForWindows(const std::function<bool(size_t)>& done, Shown* pTop, int timeoutMs = 60000) {
+        for (int waited = 0; waited < timeoutMs; waited += 50) {
+            std::vector<Shown> w = TopLevelWindows();
+            if (done(w.size())) {
+                if (pTop && !w.empty()) *pTop = w.back();
+                return true;
+            }
+            Pause(50);
+        }
+        return false;
+    }
 
 private:
     Display* m_d;

@@ -205,11 +205,15 @@ TEST(DesktopInput, ClickInAListSelectsTheLineInTheModel) {
 }
 
 TEST(DesktopInput, MessageBoxAnswersWithTheButtonPressed) {
-    std::thread user([] {
-        XInput in;
+    // However long the box takes to come up (a loaded machine): it is the
+    // window that appears. With no window to own it, it stands in the
+    // middle of the screen.
+    XInput in;
+    const size_t before = in.ok() ? in.TopLevelWindows().size() : 0;
+    std::thread user([&in, before] {
         if (!in.ok()) return;
-        XInput::Pause(1200);
-        // With no window to own it, the box stands in the middle of the screen.
+        if (!in.WaitForWindows([&](size_t n) { return n > before; }, nullptr)) return;
+        XInput::Pause(300);
         in.PointAt(640, 512);
         in.Key(XK_Return);
     });
