@@ -1,7 +1,8 @@
 // One import driven on the desktop backend, on a private X server: the
 // import dialog opens with a LAS file and its target, the user clicks
-// "Import LAS", answers the end box with Enter and leaves with "Exit"; the
-// curve is then in the well database (a private SQLite file).
+// "Import LAS", answers the end box with Enter, opens the About box from
+// the system menu's items (a right click in the dialog) and leaves with
+// "Exit"; the curve is then in the well database (a private SQLite file).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -63,7 +64,7 @@ void MakeDatabase(CDynaDatabase& db, const fs::path& file) {
 class CDesktopImportDlg : public CLasImportDlg {
 public:
     std::string m_strFile;
-    CPoint m_ptImport, m_ptExit;
+    CPoint m_ptImport, m_ptExit, m_ptBackground;
     std::atomic<bool> m_bReady{false};
 
     BOOL OnInitDialog() override {
@@ -78,6 +79,8 @@ public:
         OnSelChangeLasCurves();
         m_ptImport = Center(IDC_IMPORT_LAS);
         m_ptExit = Center(IDCANCEL);
+        m_ptBackground = CPoint(3, 3);
+        ClientToScreen(&m_ptBackground);
         m_bReady = true;
         return TRUE;
     }
@@ -88,7 +91,7 @@ public:
     }
 };
 
-TEST(DesktopImport, ImportLasThenExit) {
+TEST(DesktopImport, ImportLasAboutFromTheSystemMenuThenExit) {
     fs::path dir = fs::temp_directory_path() / ("vexo-desktop-import-" + std::to_string(getpid()));
     fs::create_directories(dir);
     CDynaDatabase db;
@@ -108,7 +111,8 @@ TEST(DesktopImport, ImportLasThenExit) {
     XInput in;
     const size_t before = in.ok() ? in.TopLevelWindows().size() : 0;
     std::atomic<bool> acted{false};
-    std::thread user([&dlg, &acted, &in, before] {
+    std::string aboutTitle;
+    std::thread user([&dlg, &acted, &in, &aboutTitle, before] {
         if (!in.ok()) return;
         for (int i = 0; i < 2400 && !dlg.m_bReady; ++i) XInput::Pause(25);
         XInput::Shown top{};
@@ -122,6 +126,24 @@ TEST(DesktopImport, ImportLasThenExit) {
         in.Key(XK_Return);
         // The box and the progress window go.
         if (!in.WaitForWindows([&](size_t n) { return n <= before + 1; }, nullptr)) return;
+        // The system menu's items on a right click: past the separator to
+        // "About", whose box Enter closes.
+        in.PointAt(dlg.m_ptBackground.x, dlg.m_ptBackground.y);
+        in.Click(dlg.m_ptBackground.x, dlg.m_ptBackground.y, 3);
+        if (!in.WaitForWindows([&](size_t n) { return n >= before + 2; }, &top)) return;
+        XInput::Pause(300);
+        in.Key(XK_Down);
+        in.Key(XK_Return);
+        if (!in.WaitForWindows([&](size_t n) { return n >= before + 2; }, &top)) return;
+        for (int i = 0; i < 200 && in.Title(top.id) != "About"; ++i) {
+            XInput::Pause(50);
+            if (!in.WaitForWindows([&](size_t n) { return n >= before + 2; }, &top)) return;
+        }
+        aboutTitle = in.Title(top.id);
+        XInput::Pause(300);
+        in.PointAt(top.x + top.width / 2, top.y + top.height / 2);
+        in.Key(XK_Return);
+        if (!in.WaitForWindows([&](size_t n) { return n <= before + 1; }, nullptr)) return;
         in.PointAt(dlg.m_ptExit.x, dlg.m_ptExit.y);
         in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
         acted = true;
@@ -129,6 +151,7 @@ TEST(DesktopImport, ImportLasThenExit) {
     INT_PTR code = dlg.DoModal();
     user.join();
     EXPECT_TRUE(acted) << "a step of the user's did not come on screen";
+    EXPECT_EQ(aboutTitle, "About");
     EXPECT_EQ(code, IDCANCEL);
 
     CDigitalCurveSet set;

@@ -30,12 +30,13 @@ public:
         if (m_d) XCloseDisplay(m_d);
     }
     bool ok() const { return m_d != nullptr; }
-    void Click(int x, int y) {
+    // Button 1 is the left one, 3 the right one.
+    void Click(int x, int y, unsigned int button = 1) {
         XTestFakeMotionEvent(m_d, -1, x, y, 0);
         XFlush(m_d);
         Pause(100);
-        XTestFakeButtonEvent(m_d, 1, True, 0);
-        XTestFakeButtonEvent(m_d, 1, False, 0);
+        XTestFakeButtonEvent(m_d, button, True, 0);
+        XTestFakeButtonEvent(m_d, button, False, 0);
         XFlush(m_d);
         Pause(150);
     }
@@ -80,6 +81,14 @@ public:
                 out.push_back({children[i], a.x, a.y, a.width, a.height});
         }
         if (children) XFree(children);
+        return out;
+    }
+    // The title a window carries (WM_NAME), or nothing.
+    std::string Title(Window id) {
+        char* name = nullptr;
+        std::string out;
+        if (XFetchName(m_d, id, &name) && name) out = name;
+        if (name) XFree(name);
         return out;
     }
     // Waits until `count` windows are on screen (any number when count is
