@@ -4,7 +4,7 @@
 #include <new>
 
 namespace {
-constexpr size_t kPieceSize = 256 * 1024;
+constexpr size_t kChunkSize = 256 * 1024;
 }
 
 CLasLineReader::CLasLineReader() = default;
@@ -14,7 +14,7 @@ CLasLineReader::~CLasLineReader() { Close(); }
 BOOL CLasLineReader::Open(LPCSTR lpszPath, CFileException* pError) {
     Close();
     if (!m_file.Open(lpszPath, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, pError)) return FALSE;
-    if (!m_buf) m_buf.reset(new char[kPieceSize]);
+    if (!m_buf) m_buf.reset(new char[kChunkSize]);
     m_nPos = m_nEnd = 0;
     m_nBase = 0;
     return TRUE;
@@ -35,7 +35,7 @@ void CLasLineReader::Seek(ULONGLONG nPosition) {
 bool CLasLineReader::Fill() {
     m_nBase += m_nEnd;
     m_nPos = m_nEnd = 0;
-    m_nEnd = m_file.Read(m_buf.get(), static_cast<UINT>(kPieceSize));
+    m_nEnd = m_file.Read(m_buf.get(), static_cast<UINT>(kChunkSize));
     return m_nEnd > 0;
 }
 

@@ -1,4 +1,4 @@
-// Reads a LAS file line by line, in large pieces. A line ends at LF, CR LF
+// Reads a LAS file line by line, in large chunks. A line ends at LF, CR LF
 // or a CR alone (files from old Macintosh tools); the line end is not part
 // of the line. Positions are byte offsets from the start of the file, so a
 // position taken after a line is where the next line begins.
@@ -37,11 +37,11 @@ public:
     BOOL GetStatus(CFileStatus& rStatus) const { return m_file.GetStatus(rStatus); }
 
 private:
-    // Reads the next piece; FALSE at the end of the file.
+    // Reads the next chunk; FALSE at the end of the file.
     bool Fill();
 
     CFile m_file;
-    std::unique_ptr<char[]> m_buf;  // one piece of the file, not zero-filled
+    std::unique_ptr<char[]> m_buf;  // one chunk of the file, not zero-filled
     size_t m_nPos = 0;    // next unread byte in m_buf
     size_t m_nEnd = 0;    // bytes of m_buf that hold data
     ULONGLONG m_nBase = 0;  // file offset of m_buf[0]
