@@ -5,6 +5,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <new>
 
 #include "lasimport/lasimportdlg.h"
 #include "lasimport/laslinereader.h"
@@ -277,6 +278,9 @@ BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
     } catch (CMemoryException* e) {
         e->Delete();
         ReportFileFailure("Not enough memory to read the LAS file: a line of it is too long.");
+        return FALSE;
+    } catch (const std::bad_alloc&) {
+        ReportFileFailure("Not enough memory to read the LAS file.");
         return FALSE;
     }
     file.Close();

@@ -1,5 +1,7 @@
 #include "lasimport/lasimportdlg.h"
 
+#include <algorithm>
+
 #include "afx/app.h"
 #include "db/digitalcurveset.h"
 #include "db/projectset.h"

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "lasimport/lasimportdlg.h"
 #include "lasimport/laslinereader.h"
@@ -67,6 +68,9 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
         e->Delete();
         m_strScanError = kLineTooLong;
         return FALSE;
+    } catch (const std::bad_alloc&) {
+        m_strScanError = kLineTooLong;
+        return FALSE;
     }
     file.Close();
 
@@ -103,6 +107,9 @@ BOOL CLasImportDlg::ParseLasFile(CString strPath) {
         e->Delete();
     } catch (CMemoryException* e) {
         e->Delete();
+        m_strScanError = kLineTooLong;
+        return FALSE;
+    } catch (const std::bad_alloc&) {
         m_strScanError = kLineTooLong;
         return FALSE;
     }
