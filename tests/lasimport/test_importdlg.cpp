@@ -342,6 +342,15 @@ TEST_P(ImportDlgTest, LayerCurveMapTreeAndSetCurve) {
             };
             walk(dlg.m_tree.GetRootItem(), 0);
             EXPECT_FALSE(dlg.m_btnSetCurve.IsWindowEnabled());
+            // Buttons, lines, lines at the root and the selection always
+            // shown; the log, track and layer pictures; a 10-pixel indent.
+            EXPECT_EQ(dlg.m_tree.GetStyle() & 0x27u, 0x27u);
+            EXPECT_EQ(dlg.m_tree.GetIndent(), 10u);
+            ASSERT_NE(dlg.m_tree.GetImageList(TVSIL_NORMAL), nullptr);
+            EXPECT_EQ(dlg.m_tree.GetImageList(TVSIL_NORMAL)->GetImageCount(), 3);
+            int image = -1, selected = -1;
+            dlg.m_tree.GetItemImage(dlg.m_hRoot, image, selected);
+            EXPECT_EQ(image, CLayerCurveMapDlg::IMAGE_LOG);
             act(&dlg, r);
             r.shown = uitest::GetText(&dlg, IDC_LAYER_CURVE_ID);
             r.setEnabled = dlg.m_btnSetCurve.IsWindowEnabled();
@@ -420,6 +429,23 @@ TEST_P(ImportDlgTest, LayerCurveMapTreeAndSetCurve) {
         for (const auto& row : c.rows) EXPECT_EQ(LayerCurve(row[0], row[1], row[2], row[3]), row[4]) << c.name;
         Exec("UPDATE HV_LOG_LAYER SET HV_DIGITAL_CURVE_ID = 'GR' WHERE ID = 'GR'");
     }
+}
+
+TEST(LayerCurveMap, WithoutADatabaseTheTreeStaysEmpty) {
+    uitest::Install();
+    RegisterProgramResources();
+    CLayerCurveMapDlg dlg;
+    dlg.m_strLogID = "MAIN LOG";
+    uitest::OnModal(IDD_LAYER_CURVE_MAP, [&](CDialog* d) {
+        EXPECT_EQ(dlg.m_tree.GetCount(), 0u);
+        uitest::Click(d, IDC_SET_CURVE);  // does nothing
+        uitest::SetFocus(d, IDC_LAYER_TREE);
+        uitest::PressKey(d, VK_RETURN);  // the hidden OK ends it
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_FALSE(dlg.m_bChanged);
+    EXPECT_EQ(uitest::ModalDialogs().size(), 1u);
+    AfxRegisterResources(nullptr);
 }
 
 TEST_P(ImportDlgTest, SetCurveFailingIsRolledBackButCountsAsChanged) {
