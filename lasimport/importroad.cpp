@@ -90,8 +90,16 @@ BOOL CLasImportDlg::GetSelectedCurveNames() {
 void CLasImportDlg::OpenProgress() {
     m_pProgress = new CProgDlg(this);
     m_pProgress->m_strTitle = "Importing LAS File...";
+    // The window deletes its object once it has one; until then the object
+    // is ours.
+    m_pProgress->m_bAutoDelete = FALSE;
+    if (!m_pProgress->Create(this)) {
+        // No window to show the progress in: the import goes on without.
+        delete m_pProgress;
+        m_pProgress = nullptr;
+        return;
+    }
     m_pProgress->m_bAutoDelete = TRUE;
-    m_pProgress->Create(this);
     m_pProgress->ShowWindow(SW_SHOW);
 }
 
