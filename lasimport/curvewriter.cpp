@@ -96,7 +96,7 @@ BOOL CLasImportDlg::WriteCurveToDatabase(CXYBinary& curve) {
         scale.m_pDatabase = m_pDatabase;
         scale.m_strFilter = "UWI = " + SqlQuote(m_strUWI) + " AND CURVE_ID = " + SqlQuote(m_strCurveName);
 
-        // Stored curves run downwards in depth.
+        // Stored curves run in ascending depth.
         curve.EnsureDirection(TRUE);
         if (!curve.IsMonotonic(TRUE)) curve.EnsureDirection(TRUE);
 
