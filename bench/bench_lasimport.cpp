@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchutil.h"
 #include "db/digitalcurveset.h"
 #include "db/dynadatabase.h"
 #include "lasimport/curvemerge.h"
@@ -47,7 +48,7 @@ constexpr const char* kUWI = "100/06-12-045-23W4/00";  // a demo well
 constexpr const char* kLog = "BENCH LOG";
 
 using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+using benchutil::Seconds;
 
 [[noreturn]] void Fail(const std::string& what) {
     std::fprintf(stderr, "bench_lasimport: %s\n", what.c_str());

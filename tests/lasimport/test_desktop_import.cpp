@@ -20,7 +20,7 @@
 #include "res/res.h"
 #include "res/resource.h"
 #include "shell/vexoapp.h"
-#include "support/xdesktop.h"
+#include "../platform/ui/xdesktop.h"
 #include "ui/wx/wxbackend.h"
 
 // The import reaches the application object (its refresh notice).
@@ -168,4 +168,4 @@ TEST(DesktopImport, ImportLasAboutFromTheSystemMenuThenExit) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return xdesktop::RunTests(argc, argv); }
+int main(int argc, char** argv) { return xdesktop::RunTestsOnDesktop(argc, argv); }

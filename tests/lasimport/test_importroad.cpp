@@ -8,6 +8,7 @@
 
 #include "db/loglayerset.h"
 #include "import_db_fixture.h"
+#include "lasexport/lasdlg.h"
 #include "lasimport/lasimportdlg.h"
 #include "lasimport/layercurvemapdlg.h"
 #include "res/resource.h"
@@ -201,6 +202,72 @@ TEST_P(ImportRoadTest, AboutFromTheSystemMenuAndHelpFromF1) {
     std::getline(in, line);
     EXPECT_EQ(line, "file://" + help + "#/Chapter%20One-File%20Menu.htm%23p");
     EXPECT_TRUE(uitest::MessageBoxes().empty());
+}
+
+// A curve exported by the export dialog and imported into another log of
+// the well keeps its samples, gaps included; the program's two dialogs are
+// run one after the other as its dialog loop runs them.
+TEST_P(ImportRoadTest, ExportedCurveImportedIntoAnotherLogKeepsItsSamples) {
+    const Points samples = {{1000.0, -12.5}, {1000.5, 3.25}, {1001.0, -999.25}, {1002.5, 7.125}, {1010.25, 0.0625}};
+    StoreCurve("SP", samples, "-999.25");
+    Layer("A'PETRO", "DEFAULT", "ZONE", "SP", 1, 2, "SP COPY");
+    const std::string file = (m_dir / "roundtrip.las").string();
+    theApp.m_strUWI = kUWI;
+    theApp.m_strWellName = "Leduc 6-12";
+
+    uitest::OnModal(IDD_LAS, [&](CDialog* d) {
+        CListBox* curves = static_cast<CListBox*>(d->GetDlgItem(IDC_CURVES));
+        int sp = -1;
+        for (int i = 0; i < curves->GetCount(); ++i) {
+            CString line;
+            curves->GetText(i, line);
+            if (line.Left(3) == "SP.") sp = i;
+        }
+        ASSERT_GE(sp, 0);
+        uitest::SelectItems(d, IDC_CURVES, {sp});
+        uitest::AnswerFileDialog(file.c_str());
+        uitest::Click(d, IDC_CHOOSE_FILE);
+        uitest::Click(d, IDC_CURVE_DEPTHS);  // the curve's own depths
+        uitest::Click(d, IDC_TVD);           // measured depth only
+        uitest::Click(d, IDC_SSL);
+        uitest::Click(d, IDC_CREATE_FILE);
+        uitest::Click(d, IDC_GOTO_LAS_IMPORT);
+    });
+    CLasDlg exportDlg(nullptr);
+    exportDlg.m_pDatabase = &m_db;
+    ASSERT_EQ(exportDlg.DoModal(), 50);
+    std::vector<std::string> boxes;
+    for (const auto& b : uitest::MessageBoxes()) boxes.push_back(b.text.str());
+    // The well has no directional survey: the export says so when it
+    // takes the well, then writes measured depths.
+    ASSERT_EQ(boxes.back(), "LAS File Created");
+    const size_t exportBoxes = boxes.size();
+
+    uitest::OnModal(IDD_SELECT_LOG, [](CDialog* d) {
+        uitest::Select(d, IDC_AVAILABLE_LOGS, 0);  // A'PETRO, the well's other log
+        uitest::Click(d, IDOK);
+    });
+    uitest::OnModal(IDD_LAS_IMPORT, [&](CDialog* d) {
+        uitest::AnswerFileDialog(file.c_str());
+        uitest::Click(d, IDC_CHOOSE_FILE);
+        uitest::Click(d, IDC_CHOOSE_LOG);  // starts at the program's well
+        EXPECT_EQ(uitest::GetText(d, IDC_TARGET_LOG), "A'PETRO");
+        int sp = IndexOf(d, IDC_LAS_CURVES, "SP\t");
+        ASSERT_GE(sp, 0);
+        uitest::SelectItems(d, IDC_LAS_CURVES, {sp});
+        uitest::Click(d, IDC_IMPORT_LAS);
+        uitest::Click(d, IDC_GOTO_LAS_EXPORT);
+    });
+    CLasImportDlg importDlg(nullptr);
+    importDlg.m_pDatabase = &m_db;
+    EXPECT_EQ(importDlg.DoModal(), 51);
+    ASSERT_EQ(uitest::MessageBoxes().size(), exportBoxes + 1);
+    EXPECT_EQ(uitest::MessageBoxes().back().text, "LAS Imported successfully");
+
+    Points copy;
+    ASSERT_TRUE(LoadCurve("SP COPY", copy));
+    EXPECT_EQ(copy, samples);
+    theApp.m_strWellName.Empty();
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ImportRoadTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),

@@ -5,13 +5,6 @@
 // code; message boxes, descriptor watches and painting through CDC work.
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,7 +21,7 @@
 #include "ui/afxwin.h"
 #include "ui/wndimpl.h"
 #include "ui/wx/wxbackend.h"
-#include "support/xdesktop.h"
+#include "xdesktop.h"
 
 namespace fs = std::filesystem;
 using xdesktop::XInput;
@@ -400,4 +393,4 @@ TEST(DesktopLoop, QuitPostedFromAWatchEndsTheApplicationLoop) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return xdesktop::RunTests(argc, argv); }
+int main(int argc, char** argv) { return xdesktop::RunTestsOnDesktop(argc, argv); }

@@ -5,7 +5,6 @@ if(TARGET platform_ui_wx AND TARGET res)
   add_executable(test_wx ${CMAKE_CURRENT_LIST_DIR}/test_wx.cpp)
   target_compile_definitions(test_wx PRIVATE VEXO_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   target_link_libraries(test_wx PRIVATE platform_ui_wx res GTest::gtest PkgConfig::VEXO_XTST)
-  target_include_directories(test_wx PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   # The toolkit keeps caches for the life of the process; leaks are looked
   # for in our code only.
   gtest_discover_tests(test_wx
