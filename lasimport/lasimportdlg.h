@@ -5,6 +5,7 @@
 // (importroad.cpp) and the curve database writer (curvewriter.cpp); this
 // file's .cpp holds the dialog's own handlers.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,11 @@ protected:
     DECLARE_MESSAGE_MAP()
 
 private:
+    // Opens the file and runs one pass over it. A read error ends the pass
+    // as the end of the file would; a memory failure (a line too long)
+    // gives FALSE with its text in m_strScanError, and so does a pass that
+    // gives FALSE itself.
+    BOOL ReadLasPass(const CString& strPath, const std::function<BOOL(CLasLineReader&)>& fnPass);
     // The item lines of the well or curve section, up to the next section.
     void ParseItemSection(CLasLineReader& file, BOOL bWellBlock);
     // The clean-up when the dialog ends.

@@ -2,6 +2,7 @@
 // parse of the version, well and curve sections, and the normalisation of
 // data lines.
 #include <climits>
+#include <functional>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -35,34 +36,12 @@ CString Upper(const CString& s) {
 
 }  // namespace
 
-BOOL CLasImportDlg::ScanLasSections(CString strPath) {
-    m_strScanError.Empty();
-    BOOL bVersion = FALSE, bWell = FALSE, bCurve = FALSE, bAscii = FALSE;
-    m_nLineCount = 0;
-
+BOOL CLasImportDlg::ReadLasPass(const CString& strPath, const std::function<BOOL(CLasLineReader&)>& fnPass) {
     CLasLineReader file;
     try {
-        if (file.Open(strPath)) {
-            if (file.GetLength() > kMaxFileSize) {
-                m_strScanError = "The LAS file is larger than 4 GB and cannot be read.";
-                return FALSE;
-            }
-            if (!file.GetStatus(m_scanStatus)) m_scanStatus = CFileStatus();
-            std::string line;
-            while (file.ReadLine(line)) {
-                if (!bVersion && HoldsMark(line, 'V')) bVersion = TRUE;
-                if (!bWell && HoldsMark(line, 'W')) bWell = TRUE;
-                if (!bCurve && HoldsMark(line, 'C')) bCurve = TRUE;
-                if (!bAscii && HoldsMark(line, 'A')) {
-                    bAscii = TRUE;
-                    m_nAsciiPos = static_cast<int>(static_cast<DWORD>(file.GetPosition()));
-                    m_nAsciiLine = m_nLineCount;
-                }
-                if (m_nLineCount < INT_MAX) ++m_nLineCount;
-            }
-        }
+        if (file.Open(strPath) && !fnPass(file)) return FALSE;
     } catch (CFileException* e) {
-        // A read error ends the check as if the file ended there.
+        // A read error ends the pass as if the file ended there.
         e->Delete();
     } catch (CMemoryException* e) {
         e->Delete();
@@ -72,7 +51,35 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
         m_strScanError = kLineTooLong;
         return FALSE;
     }
-    file.Close();
+    return TRUE;
+}
+
+BOOL CLasImportDlg::ScanLasSections(CString strPath) {
+    m_strScanError.Empty();
+    BOOL bVersion = FALSE, bWell = FALSE, bCurve = FALSE, bAscii = FALSE;
+    m_nLineCount = 0;
+
+    BOOL bRead = ReadLasPass(strPath, [&](CLasLineReader& file) {
+        if (file.GetLength() > kMaxFileSize) {
+            m_strScanError = "The LAS file is larger than 4 GB and cannot be read.";
+            return FALSE;
+        }
+        if (!file.GetStatus(m_scanStatus)) m_scanStatus = CFileStatus();
+        std::string line;
+        while (file.ReadLine(line)) {
+            if (!bVersion && HoldsMark(line, 'V')) bVersion = TRUE;
+            if (!bWell && HoldsMark(line, 'W')) bWell = TRUE;
+            if (!bCurve && HoldsMark(line, 'C')) bCurve = TRUE;
+            if (!bAscii && HoldsMark(line, 'A')) {
+                bAscii = TRUE;
+                m_nAsciiPos = static_cast<int>(static_cast<DWORD>(file.GetPosition()));
+                m_nAsciiLine = m_nLineCount;
+            }
+            if (m_nLineCount < INT_MAX) ++m_nLineCount;
+        }
+        return TRUE;
+    });
+    if (!bRead) return FALSE;
 
     if (!bVersion) m_strScanError += " No Version Block | ";
     if (!bWell) m_strScanError += " No Well Block | ";
@@ -82,38 +89,26 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
 }
 
 BOOL CLasImportDlg::ParseLasFile(CString strPath) {
-    CLasLineReader file;
-    try {
-        if (file.Open(strPath)) {
-            BOOL bVersion = FALSE, bWell = FALSE, bCurve = FALSE;
-            std::string line;
-            while (file.ReadLine(line)) {
-                if (!bVersion && HoldsMark(line, 'V')) {
-                    bVersion = TRUE;
-                    ParseVersionBlock(file, CString(line));
-                } else if (!bWell && HoldsMark(line, 'W')) {
-                    bWell = TRUE;
-                    ParseWellBlock(file, CString(line));
-                } else if (!bCurve && HoldsMark(line, 'C')) {
-                    bCurve = TRUE;
-                    ParseCurveBlock(file, CString(line));
-                }
-                // The rest of the file (the data) holds nothing more to parse.
-                if (bVersion && bWell && bCurve) break;
+    BOOL bRead = ReadLasPass(strPath, [this](CLasLineReader& file) {
+        BOOL bVersion = FALSE, bWell = FALSE, bCurve = FALSE;
+        std::string line;
+        while (file.ReadLine(line)) {
+            if (!bVersion && HoldsMark(line, 'V')) {
+                bVersion = TRUE;
+                ParseVersionBlock(file, CString(line));
+            } else if (!bWell && HoldsMark(line, 'W')) {
+                bWell = TRUE;
+                ParseWellBlock(file, CString(line));
+            } else if (!bCurve && HoldsMark(line, 'C')) {
+                bCurve = TRUE;
+                ParseCurveBlock(file, CString(line));
             }
+            // The rest of the file (the data) holds nothing more to parse.
+            if (bVersion && bWell && bCurve) break;
         }
-    } catch (CFileException* e) {
-        // The parse keeps what it read.
-        e->Delete();
-    } catch (CMemoryException* e) {
-        e->Delete();
-        m_strScanError = kLineTooLong;
-        return FALSE;
-    } catch (const std::bad_alloc&) {
-        m_strScanError = kLineTooLong;
-        return FALSE;
-    }
-    file.Close();
+        return TRUE;
+    });
+    if (!bRead) return FALSE;
 
     // Each file starts from the default NULL value: one whose NULL item
     // holds no number must not use the previous file's.
