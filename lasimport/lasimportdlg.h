@@ -1,16 +1,164 @@
 // The import dialog (dialog 112): a LAS file, its header and curves, the
 // mapping of its curves onto the layers of the target log, and the import.
+//
+// The dialog holds the LAS reader (lasreader.cpp), the import road
+// (importroad.cpp) and the curve database writer (curvewriter.cpp); this
+// file's .cpp holds the dialog's own handlers.
 #pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "db/dynadatabase.h"
+#include "db/xybinary.h"
+#include "lasimport/lasfile.h"
 #include "ui/afxwin.h"
+
+class CProgDlg;
+class CLasLineReader;
+
+// The system menu's "About" item.
+#define IDM_ABOUTBOX 0x0010
 
 class CLasImportDlg : public CDialog {
 public:
     explicit CLasImportDlg(CWnd* pParent = nullptr);
     ~CLasImportDlg() override;
 
+    // --- the reader ---------------------------------------------------------
+    // First pass: the four sections, the line count and the data position.
+    BOOL ScanLasSections(CString strPath);
+    // Second pass: the version, well and curve sections into m_pLasFile.
+    BOOL ParseLasFile(CString strPath);
+    void ParseVersionBlock(CLasLineReader& file, const CString& strSectionLine);
+    void ParseWellBlock(CLasLineReader& file, const CString& strSectionLine);
+    void ParseCurveBlock(CLasLineReader& file, const CString& strSectionLine);
+    void ParseItemLine(CString strLine, CString& strMnemonic, CString& strUnit, CString& strData,
+                       CString& strDescription, BOOL bWellBlock);
+    // Turns a data line into tab-separated columns (by the file's delimiter).
+    void NormalizeDataLine(CString& strLine);
+
+    CLasFileInfo* m_pLasFile;
+    CString m_strScanError;
+    int m_nLineCount;
+    int m_nAsciiLine;
+    int m_nAsciiPos;
+    double m_dNullValue;
+    int m_nNextColumn;
+    // The file as the last successful check saw it: a file that changes
+    // afterwards is not imported.
+    CFileStatus m_scanStatus;
+
+    // The NULL value of a file whose well section gives none.
+    static constexpr double kDefaultNullValue = -999.25;
+    // Lines of list 1026 above the curves: the heading, its rule and an
+    // empty line.
+    static constexpr int kHeadingLines = 3;
+
+    // --- the dialog -----------------------------------------------------------
+    void ShowLasDescription();
+    void FillLasCurveList();
+    void ClearLasCurves();
+    void SetCurveMapping(CString strMnemonic, CString strCurveID);
+    // Sets the target well and log, as the log chooser does.
+    void SetTarget(CString strUWI, CString strLog, CString strStorageUnit);
+
+    CComboBox m_comboCurveID;
+    CEdit m_editMnemonic;
+    CListBox m_listMapping;
+    CListBox m_listLasCurves;
+    BOOL m_bImportEntireInterval;
+    double m_dFrom;
+    double m_dTo;
+    CString m_strLog;
+    CString m_strStorageUnit;
+    BOOL m_bReplaceCurves;
+    CString m_strMnemonic;
+    CString m_strCurveID;
+    CProgDlg* m_pProgress;
+    BOOL m_bImportErrors;
+    int m_nMaxValue;
+    int m_nMinValue;
+    CString m_strFilePath;
+    CStringArray m_arrSelectedCurves;
+    // The curve item of each entry of m_arrSelectedCurves (its place in
+    // the curve section), or -1 for a line that names no curve.
+    std::vector<int> m_arrSelectedItems;
     CDynaDatabase* m_pDatabase;
+    CString m_strUWI;
+    CString m_strDescription;
+    BOOL m_bShowMapping;
+    CString m_strCurveUnit;
+    CString m_strCurveName;
+    // The curve item being imported.
+    int m_nCurveItem;
+
+    // --- the import road ----------------------------------------------------------
+    BOOL GetSelectedCurveNames();
+    static void CutAtTab(CString& strText);
+    void OpenProgress();
+    void CloseProgress();
+    BOOL ImportSelectedCurves();
+    BOOL ImportCurve(CString strMnemonic, int nItem);
+    BOOL ReadCurveData(int nColumn);
+    // The reading half of ReadCurveData: the samples of the column inside
+    // the interval, with the range of their values. FALSE (with its message
+    // shown) when the file cannot be read.
+    BOOL ReadCurvePoints(int nColumn, CXYBinary& curve);
+
+    // --- the curve database writer ----------------------------------------------------
+    BOOL WriteCurveToDatabase(CXYBinary& curve);
+    void FillLayerCombo();
 
 protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+    void OnCancel() override;
+
+    afx_msg void OnChooseLog();
+    afx_msg void OnGotoLasExport();
+    afx_msg void OnSelectAllCurves();
+    afx_msg void OnSelectNoCurves();
+    afx_msg void OnChooseFile();
+    afx_msg void OnImportEntireInterval();
+    afx_msg void OnImportLas();
+    afx_msg void OnLayerMapping();
+    afx_msg void OnSelChangeLasCurves();
+    afx_msg void OnSelChangeMapping();
+    afx_msg void OnUpdateMapping();
+    afx_msg void OnAppAbout();
+    afx_msg BOOL OnHelpInfo(HELPINFO* pHelpInfo);
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
     DECLARE_MESSAGE_MAP()
+
+private:
+    // Opens the file and runs one pass over it. A read error ends the pass
+    // as the end of the file would; a memory failure (a line too long)
+    // gives FALSE with its text in m_strScanError, and so does a pass that
+    // gives FALSE itself.
+    BOOL ReadLasPass(const CString& strPath, const std::function<BOOL(CLasLineReader&)>& fnPass);
+    // The item lines of the well or curve section, up to the next section.
+    void ParseItemSection(CLasLineReader& file, BOOL bWellBlock);
+    // The clean-up when the dialog ends.
+    void CleanUp();
+    // Reads the file's data records from the data position: each record is
+    // one line, or in a wrapped file the lines joined (normalised) until the
+    // depth and every curve's value are there. FALSE at the end of the file.
+    // bRaw tells whether the record is the line as it stands (one line per
+    // depth) or normalised (joined lines).
+    BOOL ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead, BOOL& bRaw);
+    BOOL GetRecordValue(const std::string& strRecord, BOOL bRaw, int nColumn, double& dValue) const;
+    // Whether the depths of the data section run downwards (each smaller
+    // than the one before), from the first two different depths.
+    BOOL IsDataDescending(CLasLineReader& file);
+    // A reason, shown once per import, why the file could not be read.
+    void ReportFileFailure(const CString& strText);
+
+    // The file failed (unreadable, changed, too long a line) during this
+    // import: the curves after it are not read.
+    BOOL m_bFileFailed;
+    std::string m_strLine;    // line and record buffers of the data reader
+    std::string m_strRecord;
 };

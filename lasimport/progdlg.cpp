@@ -32,22 +32,38 @@ void CProgDlg::PostNcDestroy() {
     if (m_bAutoDelete) delete this;
 }
 
+namespace {
+
+// The import sets these on every line it reads; a text that is already
+// shown is not set again.
+void ShowText(CWnd* pWnd, const CString& strText) {
+    if (pWnd == nullptr) return;
+    const AFX_WNDSTATE* s = pWnd->GetState();
+    if (s != nullptr && s->text == strText) return;
+    pWnd->SetWindowText(strText);
+}
+
+}  // namespace
+
 void CProgDlg::SetPercent(int nPercent) {
+    const AFX_WNDSTATE* bar = m_progress.GetState();
+    if (bar != nullptr && bar->nPos == nPercent && m_nPercentShown == nPercent) return;
     m_progress.SetPos(nPercent);
     CString text;
     text.Format("%d %%", nPercent);
-    m_stcPercent.SetWindowText(text);
+    ShowText(&m_stcPercent, text);
+    m_nPercentShown = nPercent;
 }
 
-void CProgDlg::SetStatusText(CString strText) { m_stcStatus.SetWindowText(strText); }
+void CProgDlg::SetStatusText(CString strText) { ShowText(&m_stcStatus, strText); }
 
-void CProgDlg::SetDepthLabel(CString strText) { m_stcDepthLabel.SetWindowText(strText); }
+void CProgDlg::SetDepthLabel(CString strText) { ShowText(&m_stcDepthLabel, strText); }
 
-void CProgDlg::SetDepthText(CString strText) { SetDlgItemText(IDC_PROG_DEPTH_TEXT, strText); }
+void CProgDlg::SetDepthText(CString strText) { ShowText(GetDlgItem(IDC_PROG_DEPTH_TEXT), strText); }
 
-void CProgDlg::SetValueLabel(CString strText) { SetDlgItemText(IDC_PROG_VALUE_LABEL, strText); }
+void CProgDlg::SetValueLabel(CString strText) { ShowText(GetDlgItem(IDC_PROG_VALUE_LABEL), strText); }
 
-void CProgDlg::SetValueText(CString strText) { SetDlgItemText(IDC_PROG_VALUE_TEXT, strText); }
+void CProgDlg::SetValueText(CString strText) { ShowText(GetDlgItem(IDC_PROG_VALUE_TEXT), strText); }
 
 BEGIN_MESSAGE_MAP(CProgDlg, CDialog)
 END_MESSAGE_MAP()

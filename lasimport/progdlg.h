@@ -29,6 +29,9 @@ public:
     CStatic m_stcStatus;
     CExtPrgCtrl m_progress;
 
+private:
+    int m_nPercentShown = -1;  // the percentage the static shows
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     void PostNcDestroy() override;

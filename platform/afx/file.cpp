@@ -30,10 +30,40 @@ CString fullPath(LPCSTR name) {
 
 }  // namespace
 
+namespace {
+
+void fillStatus(const struct stat& st, LPCSTR lpszFullName, CFileStatus& rStatus) {
+    rStatus.m_ctime = CTime(st.st_ctim.tv_sec);
+    rStatus.m_mtime = CTime(st.st_mtim.tv_sec);
+    rStatus.m_atime = CTime(st.st_atim.tv_sec);
+    rStatus.m_mtimeNsec = static_cast<LONG>(st.st_mtim.tv_nsec);
+    rStatus.m_size = static_cast<ULONGLONG>(st.st_size);
+    rStatus.m_attribute = 0;
+    if (S_ISDIR(st.st_mode)) rStatus.m_attribute |= CFile::directory;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) rStatus.m_attribute |= CFile::readOnly;
+    std::snprintf(rStatus.m_szFullName, sizeof rStatus.m_szFullName, "%s", lpszFullName ? lpszFullName : "");
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // CFile
 
 CFile::CFile() = default;
+
+BOOL CFile::GetStatus(CFileStatus& rStatus) const {
+    struct stat st;
+    if (m_hFile == hFileNull || fstat(m_hFile, &st) != 0) return FALSE;
+    fillStatus(st, m_strFilePath, rStatus);
+    return TRUE;
+}
+
+BOOL CFile::GetStatus(LPCSTR lpszFileName, CFileStatus& rStatus) {
+    struct stat st;
+    if (lpszFileName == nullptr || *lpszFileName == '\0' || ::stat(lpszFileName, &st) != 0) return FALSE;
+    fillStatus(st, fullPath(lpszFileName), rStatus);
+    return TRUE;
+}
 
 CFile::CFile(LPCSTR lpszFileName, UINT nOpenFlags) {
     CFileException e;

@@ -4,9 +4,21 @@
 #pragma once
 #include <vector>
 
+#include "afx/afxtime.h"
 #include "afx/cstring.h"
 #include "afx/except.h"
 #include "afx/object.h"
+
+// What the file system says about a file.
+struct CFileStatus {
+    CTime m_ctime;           // status change
+    CTime m_mtime;           // last modification
+    CTime m_atime;           // last access
+    LONG m_mtimeNsec = 0;    // the nanoseconds of m_mtime
+    ULONGLONG m_size = 0;    // bytes
+    BYTE m_attribute = 0;    // CFile::Attribute bits
+    char m_szFullName[4096] = {};
+};
 
 class CFile : public CObject {
     DECLARE_DYNAMIC(CFile)
@@ -27,6 +39,8 @@ public:
         typeBinary = 0x8000
     };
     enum SeekPosition { begin = 0x0, current = 0x1, end = 0x2 };
+    enum Attribute { normal = 0x00, readOnly = 0x01, hidden = 0x02, system = 0x04, volume = 0x08, directory = 0x10,
+                     archive = 0x20 };
     static constexpr int hFileNull = -1;
 
     CFile();
@@ -57,6 +71,11 @@ public:
     CString GetFilePath() const { return m_strFilePath; }
     CString GetFileName() const;
     CString GetFileTitle() const;
+
+    // The status of the open file / of the named file; FALSE when the
+    // system cannot tell it.
+    BOOL GetStatus(CFileStatus& rStatus) const;
+    static BOOL GetStatus(LPCSTR lpszFileName, CFileStatus& rStatus);
 
     static void Remove(LPCSTR lpszFileName);
     static void Rename(LPCSTR lpszOldName, LPCSTR lpszNewName);

@@ -8,4 +8,5 @@
 #include "ui/wnd.h"
 #include "ui/gdi.h"
 #include "ui/controls.h"
+#include "ui/menu.h"
 #include "ui/dialog.h"

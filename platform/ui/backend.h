@@ -66,6 +66,7 @@ enum : UINT {
     AFX_CHANGE_FOCUS = 0x0200,     // the focus moved to this window
     AFX_CHANGE_IMAGE = 0x0400,     // picture of a static, image list of a tree
     AFX_CHANGE_ZORDER = 0x0800,    // brought to the top
+    AFX_CHANGE_MENU = 0x1000,      // items added to the system menu
 };
 
 // A drawing surface covering one window's client area, in client pixels.
@@ -182,3 +183,4 @@ BOOL AfxUserScroll(HWND hScrollBar, int nCode, int nPos); // scroll bar arrows/p
 BOOL AfxUserKey(HWND hDlg, UINT nVirtKey);               // VK_RETURN, VK_ESCAPE, VK_F1, VK_TAB in a dialog
 BOOL AfxUserSetFocus(HWND hCtrl);
 BOOL AfxUserClose(HWND hWnd);                            // close box / system menu "Close"
+BOOL AfxUserSysCommand(HWND hWnd, UINT nID);             // an item the program added to the system menu

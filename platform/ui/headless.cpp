@@ -351,6 +351,10 @@ void Close(CWnd* pWnd) {
     if (pWnd == nullptr || !AfxUserClose(pWnd->m_hWnd)) fail("the window cannot be closed now");
 }
 
+void SysCommand(CWnd* pWnd, UINT nID) {
+    if (pWnd == nullptr || !AfxUserSysCommand(pWnd->m_hWnd, nID)) fail("the system menu has no such item now");
+}
+
 void Pump() { AfxGetHeadlessBackend()->PumpMessages(); }
 
 const AFX_BITMAP* Surface(HWND hWnd) {

@@ -91,6 +91,8 @@ void SetFocus(CWnd* pParent, int nID);
 void PressKey(CWnd* pDialog, UINT nVirtKey);
 // The close box / the system menu's "Close".
 void Close(CWnd* pWnd);
+// An item the program added to the window's system menu.
+void SysCommand(CWnd* pWnd, UINT nID);
 
 // Posted messages and watched descriptors.
 void Pump();

@@ -134,6 +134,10 @@ public:
     void SetScrollRange(int nBar, int nMinPos, int nMaxPos, BOOL bRedraw = TRUE);
     void GetScrollRange(int nBar, LPINT lpMinPos, LPINT lpMaxPos) const;
 
+    // The window's system menu (WS_SYSMENU windows only); bRevert TRUE
+    // removes the items the program added and returns NULL.
+    class CMenu* GetSystemMenu(BOOL bRevert) const;
+
     // Help and message boxes.
     int MessageBox(LPCSTR lpszText, LPCSTR lpszCaption = nullptr, UINT nType = MB_OK);
     void WinHelp(DWORD_PTR dwData, UINT nCmd = 0x0001);

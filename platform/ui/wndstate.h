@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "afx/cstring.h"
+#include "ui/menu.h"
 #include "ui/types.h"
 
 class CWnd;
@@ -32,6 +33,13 @@ struct AFX_LISTITEM {
     CString text;
     DWORD_PTR data = 0;
     BOOL selected = FALSE;  // multiple- and extended-selection list boxes
+};
+
+// An item a program added to a window's system menu.
+struct AFX_MENUITEM {
+    UINT nFlags = 0;      // MF_STRING, MF_SEPARATOR, MF_GRAYED
+    UINT_PTR nID = 0;     // the WM_SYSCOMMAND it sends
+    CString text;
 };
 
 struct AFX_TREEITEM {
@@ -112,6 +120,11 @@ struct AFX_WNDSTATE {
     AFX_TREEITEM* pTreeSel = nullptr;
     CImageList* pImageList = nullptr;
     int nIndent = 19;
+
+    // The system menu: the items the program added, and the menu object
+    // that GetSystemMenu hands out.
+    std::vector<AFX_MENUITEM> sysMenu;
+    std::unique_ptr<CMenu> pSysMenu;
 
     // Static pictures: bitmap or icon resource id (SS_BITMAP / SS_ICON).
     UINT nImageID = 0;

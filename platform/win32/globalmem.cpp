@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include <sys/mman.h>
 
@@ -28,14 +29,59 @@ struct Block {
 // costs a fault; a mapping leaves the heap as it was.
 constexpr size_t kMappedSize = 1u << 20;
 
-unsigned char* mapStorage(size_t n) {
+// Freed mappings are kept, a few and up to a bound, for the large blocks
+// that follow (a curve read, merged and written is one large block after
+// another): a page taken again from the system costs a fault each, which
+// on some machines costs more than the work done on the page.
+struct KeptMapping {
+    unsigned char* data;
+    size_t capacity;
+};
+constexpr size_t kKeptMappings = 6;
+constexpr size_t kKeptBytes = 64u << 20;
+std::vector<KeptMapping> g_kept;  // oldest first
+size_t g_keptBytes = 0;
+
+// Storage of at least n bytes: a kept mapping that fits without wasting
+// more than the block itself, else a new one (which starts zero-filled).
+// *pReused tells which.
+unsigned char* mapStorage(size_t n, size_t& capacity, bool* pReused) {
+    size_t best = g_kept.size();
+    for (size_t i = 0; i < g_kept.size(); ++i) {
+        const size_t cap = g_kept[i].capacity;
+        if (cap >= n && cap / 2 <= n && (best == g_kept.size() || cap < g_kept[best].capacity)) best = i;
+    }
+    if (best < g_kept.size()) {
+        unsigned char* p = g_kept[best].data;
+        capacity = g_kept[best].capacity;
+        g_keptBytes -= capacity;
+        g_kept.erase(g_kept.begin() + static_cast<std::ptrdiff_t>(best));
+        if (pReused) *pReused = true;
+        return p;
+    }
     void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
+    if (p == MAP_FAILED) return nullptr;
+    capacity = n;
+    if (pReused) *pReused = false;
+    return static_cast<unsigned char*>(p);
 }
 
 void releaseStorage(Block* b) {
-    if (b->mapped) ::munmap(b->data, b->capacity);
-    else std::free(b->data);
+    if (!b->mapped) {
+        std::free(b->data);
+        return;
+    }
+    if (b->capacity > kKeptBytes) {
+        ::munmap(b->data, b->capacity);
+        return;
+    }
+    g_kept.push_back({b->data, b->capacity});
+    g_keptBytes += b->capacity;
+    while (g_kept.size() > kKeptMappings || g_keptBytes > kKeptBytes) {
+        ::munmap(g_kept.front().data, g_kept.front().capacity);
+        g_keptBytes -= g_kept.front().capacity;
+        g_kept.erase(g_kept.begin());
+    }
 }
 
 // New storage of cap bytes for b, its data moved there; nullptr when there
@@ -83,10 +129,11 @@ HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes) {
         return nullptr;
     }
     // Keep at least one byte so that a zero-size block still has an address.
-    // A mapping starts zero-filled.
-    if (b->mapped)
-        b->data = mapStorage(dwBytes);
-    else
+    if (b->mapped) {
+        bool reused = false;
+        b->data = mapStorage(dwBytes, b->capacity, &reused);
+        if (b->data != nullptr && reused && (uFlags & GMEM_ZEROINIT)) std::memset(b->data, 0, dwBytes);
+    } else
         b->data = static_cast<unsigned char*>((uFlags & GMEM_ZEROINIT) ? std::calloc(dwBytes ? dwBytes : 1, 1)
                                                                       : std::malloc(dwBytes ? dwBytes : 1));
     if (b->data == nullptr) {

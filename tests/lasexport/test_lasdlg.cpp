@@ -434,11 +434,11 @@ TEST_P(DialogTest, HelpKeyOpensTheManualsChapter) {
     EXPECT_TRUE(uitest::MessageBoxes().empty());
 }
 
-TEST_P(DialogTest, HiddenImportButtonEndsTheDialogForTheImport) {
+// "Goto LAS Import" shows: it is the way to the import dialog.
+TEST_P(DialogTest, ImportButtonEndsTheDialogForTheImport) {
     uitest::OnModal(IDD_LAS, [](CDialog* d) {
-        EXPECT_FALSE(d->GetDlgItem(IDC_GOTO_LAS_IMPORT)->IsWindowVisible());
+        EXPECT_TRUE(d->GetDlgItem(IDC_GOTO_LAS_IMPORT)->IsWindowVisible());
         EXPECT_FALSE(d->GetDlgItem(IDC_EXPORT_ALL)->IsWindowVisible());
-        d->GetDlgItem(IDC_GOTO_LAS_IMPORT)->ShowWindow(SW_SHOW);
         uitest::Click(d, IDC_GOTO_LAS_IMPORT);
     });
     CLasDlg dlg;

@@ -271,7 +271,8 @@ const ControlCase kControls[] = {
     {6002, -1, "text", "to", 55, 220, 10, 8, true},
     {6002, -1, "group", "Extract Options", 5, 200, 425, 95, true},
     {6002, -1, "text", "Null Value:", 231, 218, 36, 8, true},
-    {6002, 5043, "push", "Goto LAS Import", 70, 30, 60, 14, false},
+    // Shown: the way from the export dialog to the import dialog.
+    {6002, 5043, "push", "Goto LAS Import", 70, 30, 60, 14, true},
     {6002, -1, "text", "STEP Value:", 233, 277, 44, 8, true},
     {6002, 1050, "edit", "", 277, 273, 62, 12, true, "ES_AUTOHSCROLL"},
     {6002, -1, "group", "Include Depth Column", 5, 245, 215, 50, true},

@@ -35,6 +35,7 @@
 #include <wx/imaglist.h>
 #include <wx/init.h>
 #include <wx/listbox.h>
+#include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
 #include <wx/scrolbar.h>
@@ -307,9 +308,37 @@ public:
         Bind(wxEVT_PAINT, &CDialogFace::OnPaint, this);
         Bind(wxEVT_CHAR_HOOK, &CDialogFace::OnCharHook, this);
         Bind(wxEVT_CLOSE_WINDOW, &CDialogFace::OnClose, this);
+        Bind(wxEVT_CONTEXT_MENU, &CDialogFace::OnContextMenu, this);
     }
 
 private:
+    // The items the program added to the system menu: the desktop's own
+    // title-bar menu cannot take them, so they come up on a right click in
+    // the dialog and on Alt+Space.
+    bool ShowSystemMenu(wxPoint at) {
+        if (!IsWindow(m_hWnd)) return false;
+        const std::vector<AFX_MENUITEM> items = AfxWndState(m_hWnd)->sysMenu;
+        if (items.empty()) return false;
+        wxMenu menu;
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i].nFlags & MF_SEPARATOR) {
+                menu.AppendSeparator();
+                continue;
+            }
+            wxMenuItem* item = menu.Append(wxID_HIGHEST + 1 + static_cast<int>(i), wxString(items[i].text.GetString()));
+            item->Enable(!(items[i].nFlags & (MF_GRAYED | MF_DISABLED)));
+        }
+        int chosen = GetPopupMenuSelectionFromUser(menu, at);
+        if (chosen == wxID_NONE || !IsWindow(m_hWnd)) return true;
+        size_t index = static_cast<size_t>(chosen - wxID_HIGHEST - 1);
+        if (index < items.size()) AfxUserSysCommand(m_hWnd, static_cast<UINT>(items[index].nID));
+        return true;
+    }
+    void OnContextMenu(wxContextMenuEvent& e) {
+        wxPoint at = e.GetPosition() == wxDefaultPosition ? wxPoint(0, 0) : ScreenToClient(e.GetPosition());
+        if (!ShowSystemMenu(at)) e.Skip();
+    }
+
     void OnPaint(wxPaintEvent&) {
         wxPaintDC dc(this);
         wxSize sz = GetClientSize();
@@ -320,6 +349,7 @@ private:
         dc.DrawBitmap(face.Finish(), 0, 0);
     }
     void OnCharHook(wxKeyEvent& e) {
+        if (e.GetKeyCode() == WXK_SPACE && e.GetModifiers() == wxMOD_ALT && ShowSystemMenu(wxPoint(0, 0))) return;
         UINT vk = 0;
         switch (e.GetKeyCode()) {
         case WXK_RETURN:
@@ -608,7 +638,10 @@ public:
         case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
         case MB_ICONEXCLAMATION: style |= wxICON_WARNING; break;
         case MB_ICONASTERISK: style |= wxICON_INFORMATION; break;
-        default: style |= wxICON_NONE; break;
+        // No icon: no icon flag at all. The generic dialog takes any flag
+        // of the icon mask, wxICON_NONE too, as the name of an icon to show
+        // and stops on an assertion when it finds none by that name.
+        default: break;
         }
         if ((nType & MB_DEFMASK) == MB_DEFBUTTON2) {
             if (buttons == MB_OKCANCEL) style |= wxCANCEL_DEFAULT;

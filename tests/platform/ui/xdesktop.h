@@ -23,7 +23,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "res/res.h"
 #include "ui/wx/wxbackend.h"
@@ -90,12 +92,13 @@ public:
         if (m_d) XCloseDisplay(m_d);
     }
     bool ok() const { return m_d != nullptr; }
-    void Click(int x, int y) {
+    // Button 1 is the left one, 3 the right one.
+    void Click(int x, int y, unsigned int button = 1) {
         XTestFakeMotionEvent(m_d, -1, x, y, 0);
         XFlush(m_d);
         Pause(100);
-        XTestFakeButtonEvent(m_d, 1, True, 0);
-        XTestFakeButtonEvent(m_d, 1, False, 0);
+        XTestFakeButtonEvent(m_d, button, True, 0);
+        XTestFakeButtonEvent(m_d, button, False, 0);
         XFlush(m_d);
         Pause(150);
     }
@@ -145,6 +148,46 @@ public:
                 if (children != nullptr) XFree(children);
             }
             if (found) return true;
+            Pause(50);
+        }
+        return false;
+    }
+
+    // The top-level windows on screen, bottom to top, with their places.
+    struct Shown {
+        Window id;
+        int x, y, width, height;
+    };
+    std::vector<Shown> TopLevelWindows() {
+        std::vector<Shown> out;
+        Window root = DefaultRootWindow(m_d), parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(m_d, root, &root, &parent, &children, &n)) return out;
+        for (unsigned int i = 0; i < n; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(m_d, children[i], &a) && a.map_state == IsViewable && a.width > 1)
+                out.push_back({children[i], a.x, a.y, a.width, a.height});
+        }
+        if (children) XFree(children);
+        return out;
+    }
+    // The title a window carries (WM_NAME), or nothing.
+    std::string Title(Window id) {
+        char* name = nullptr;
+        std::string out;
+        if (XFetchName(m_d, id, &name) && name) out = name;
+        if (name) XFree(name);
+        return out;
+    }
+    // Waits until the number of windows on screen satisfies `done` and
+    // gives the topmost of them; false when that did not come on time.
+    bool WaitForWindows(const std::function<bool(size_t)>& done, Shown* pTop, int timeoutMs = 60000) {
+        for (int waited = 0; waited < timeoutMs; waited += 50) {
+            std::vector<Shown> w = TopLevelWindows();
+            if (done(w.size())) {
+                if (pTop && !w.empty()) *pTop = w.back();
+                return true;
+            }
             Pause(50);
         }
         return false;

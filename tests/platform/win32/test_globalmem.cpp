@@ -136,6 +136,43 @@ TEST_F(GlobalMemTest, LargeBlocksKeepDataAndZeroFillLikeSmallOnes) {
     EXPECT_EQ(GlobalAlloc(GHND, 4 * mb), nullptr);
 }
 
+// A freed large block's storage serves the next large block that fits it
+// (not one less than half its size), zero-filled when asked for, so that
+// curve after curve does not take its pages from the system again.
+TEST_F(GlobalMemTest, FreedLargeStorageServesTheNextLargeBlock) {
+    const size_t mb = 1u << 20;
+    HGLOBAL first = GlobalAlloc(GHND, 3 * mb);
+    ASSERT_NE(first, nullptr);
+    void* storage = GlobalLock(first);
+    std::memset(storage, 0xCD, 3 * mb);
+    GlobalUnlock(first);
+    ASSERT_EQ(GlobalFree(first), nullptr);
+
+    HGLOBAL tooSmall = GlobalAlloc(GHND, mb);  // would waste more than itself
+    ASSERT_NE(tooSmall, nullptr);
+    EXPECT_NE(GlobalLock(tooSmall), storage);
+    GlobalUnlock(tooSmall);
+
+    HGLOBAL next = GlobalAlloc(GHND, 2 * mb);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(GlobalSize(next), 2 * mb);
+    unsigned char* p = static_cast<unsigned char*>(GlobalLock(next));
+    EXPECT_EQ(p, storage);
+    EXPECT_TRUE(AllZero(p, 2 * mb));
+    GlobalUnlock(next);
+    // Growing it within what it has keeps the data and zero-fills the rest.
+    p = static_cast<unsigned char*>(GlobalLock(next));
+    p[0] = 7;
+    GlobalUnlock(next);
+    ASSERT_EQ(GlobalReAlloc(next, 3 * mb, GMEM_MOVEABLE | GMEM_ZEROINIT), next);
+    p = static_cast<unsigned char*>(GlobalLock(next));
+    EXPECT_EQ(p[0], 7);
+    EXPECT_TRUE(AllZero(p + 1, 3 * mb - 1));
+    GlobalUnlock(next);
+    EXPECT_EQ(GlobalFree(next), nullptr);
+    EXPECT_EQ(GlobalFree(tooSmall), nullptr);
+}
+
 TEST_F(GlobalMemTest, LockedBlockMovesOnlyWhenAllowed) {
     HGLOBAL h = GlobalAlloc(GHND, 16);
     void* p = GlobalLock(h);

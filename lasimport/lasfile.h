@@ -1,0 +1,122 @@
+// A LAS file as the import reads it: the header items of its version, well
+// and curve sections, and the helpers that turn the lines of its ASCII
+// section into columns and read numbers out of them.
+#pragma once
+#include <string>
+
+#include "afx/afx.h"
+
+// One line of a header section: MNEM.UNIT DATA : DESCRIPTION.
+class CLasHeaderItem {
+public:
+    CString m_strMnemonic;
+    CString m_strUnit;
+    CString m_strData;
+    CString m_strDescription;
+
+    void Empty();
+};
+
+// The twelve well items that the import knows, at fixed indexes.
+class CLasWellBlock {
+public:
+    enum {
+        STRT, STOP, STEP, NULLVALUE, COMP, WELL, FLD, LOC, PROV, SRVC, DATE, UWI,
+        ITEM_COUNT
+    };
+    // The mnemonic of each slot, in slot order.
+    static LPCSTR Mnemonic(int nSlot);
+
+    CLasHeaderItem m_items[ITEM_COUNT];
+
+    void Empty();
+};
+
+// One line of the curve section.
+class CLasCurveItem {
+public:
+    CLasCurveItem() : m_nColumn(0) {}
+
+    CString m_strMnemonic;
+    CString m_strUnit;
+    CString m_strData;
+    CString m_strDescription;
+    // 1-based column of this curve in the data lines.
+    int m_nColumn;
+    // The curve layer ID under which the curve is imported; the mnemonic
+    // until the user maps it elsewhere.
+    CString m_strCurveID;
+};
+
+// How the columns of a data line are separated (the DLM item of the
+// version section): runs of white space, single tabs, or single commas.
+enum LAS_DELIMITER { LAS_DLM_SPACE, LAS_DLM_TAB, LAS_DLM_COMMA };
+
+// The parsed file. Owns its curve items.
+class CLasFileInfo {
+public:
+    // What a file shows until its version section says otherwise: an
+    // unknown version (shown as such), one line per depth, space-delimited.
+    static constexpr double kUnknownVersion = 0.0;
+
+    CLasFileInfo();
+    ~CLasFileInfo();
+    CLasFileInfo(const CLasFileInfo&) = delete;
+    CLasFileInfo& operator=(const CLasFileInfo&) = delete;
+
+    double m_dVersion;
+    BOOL m_bWrap;
+    int m_nDelimiter;  // LAS_DELIMITER
+    CLasWellBlock m_wellBlock;
+    CPtrArray m_arrCurves;  // CLasCurveItem*, in the order of the curve section
+
+    int GetCurveCount() const { return static_cast<int>(m_arrCurves.GetSize()); }
+    CLasCurveItem* GetCurve(int i) const { return static_cast<CLasCurveItem*>(m_arrCurves[i]); }
+    // Deletes the curve items and empties the array.
+    void ClearCurves();
+    // Back to the state before any file: no curves, empty well items, the
+    // starting version, wrap flag and delimiter.
+    void Reset();
+};
+
+// Removes the blank character (code 32) from both ends; tabs and other
+// white space stay.
+void TrimBlanks(CString& strText);
+
+// Splits one header line into its four parts; FALSE (parts empty) for an
+// empty line, a line without a ".", or a comment line (first character
+// "#" after the leading blanks).
+BOOL SplitLasItemLine(const CString& strLine, CString& strMnemonic, CString& strUnit, CString& strData,
+                      CString& strDescription);
+
+// TRUE when [p, p + n) is a whole decimal number as LAS data writes it: an
+// optional sign, digits with an optional decimal point (or a point followed
+// by digits), and an optional exponent ("1.5E+03", "2.5e-4", "1E5").
+BOOL IsLasNumber(const char* p, size_t n);
+
+// Reads a whole number as IsLasNumber takes it, whatever the program's
+// locale. A number too large for a double gives FALSE; one too small reads
+// as zero.
+BOOL ParseLasNumber(const char* p, size_t n, double& dValue);
+// The number at the beginning of a text (after white space), as "%lf"
+// would read it there, but only in the forms IsLasNumber takes.
+BOOL ParseLeadingNumber(LPCSTR lpszText, double& dValue);
+
+// The normalised form of a data line: every column followed by one tab.
+// Columns are split by the delimiter; a column that holds a number keeps its
+// text, any other column (text, "***", "NaN", an empty field) becomes empty,
+// so that the columns after it keep their places. Appends to strOut.
+void NormalizeLasData(const char* p, size_t n, int nDelimiter, std::string& strOut);
+
+// The number in the n-th column (1-based) of a normalised line. FALSE when
+// the line has no such column, the column is empty or not a number, or the
+// number does not fit a double (it overflows).
+BOOL GetColumnValue(LPCSTR lpszLine, int n, double& dValue);
+// The same, answering -1.0 for every column that gives no number.
+double GetColumnValue(LPCSTR lpszLine, int n);
+// The number in the n-th column of a data line as it stands: the same as
+// normalising the line and reading its n-th column, without building the
+// normalised line.
+BOOL GetLasColumnValue(const char* p, size_t n, int nDelimiter, int nColumn, double& dValue);
+// The number of columns of a normalised line.
+int CountColumns(const char* p, size_t n);

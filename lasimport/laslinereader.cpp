@@ -1,0 +1,77 @@
+#include "lasimport/laslinereader.h"
+
+#include <cstring>
+#include <new>
+
+namespace {
+constexpr size_t kChunkSize = 256 * 1024;
+}
+
+CLasLineReader::CLasLineReader() = default;
+
+CLasLineReader::~CLasLineReader() { Close(); }
+
+BOOL CLasLineReader::Open(LPCSTR lpszPath, CFileException* pError) {
+    Close();
+    if (!m_file.Open(lpszPath, CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, pError)) return FALSE;
+    if (!m_buf) m_buf.reset(new char[kChunkSize]);
+    m_nPos = m_nEnd = 0;
+    m_nBase = 0;
+    return TRUE;
+}
+
+void CLasLineReader::Close() {
+    if (IsOpen()) m_file.Abort();
+    m_nPos = m_nEnd = 0;
+    m_nBase = 0;
+}
+
+void CLasLineReader::Seek(ULONGLONG nPosition) {
+    m_file.Seek(static_cast<LONGLONG>(nPosition), CFile::begin);
+    m_nBase = nPosition;
+    m_nPos = m_nEnd = 0;
+}
+
+bool CLasLineReader::Fill() {
+    m_nBase += m_nEnd;
+    m_nPos = m_nEnd = 0;
+    m_nEnd = m_file.Read(m_buf.get(), static_cast<UINT>(kChunkSize));
+    return m_nEnd > 0;
+}
+
+BOOL CLasLineReader::ReadLine(std::string& strLine) {
+    strLine.clear();
+    bool any = false;
+    auto append = [&strLine](const char* p, size_t n) {
+        if (n > kMaxLineLength - strLine.size()) AfxThrowMemoryException();
+        try {
+            strLine.append(p, n);
+        } catch (const std::bad_alloc&) {
+            AfxThrowMemoryException();
+        }
+    };
+    for (;;) {
+        if (m_nPos >= m_nEnd && !Fill()) return any ? TRUE : FALSE;
+        const char* b = m_buf.get() + m_nPos;
+        const size_t n = m_nEnd - m_nPos;
+        const char* lf = static_cast<const char*>(std::memchr(b, '\n', n));
+        const size_t seg = lf ? static_cast<size_t>(lf - b) : n;
+        const char* cr = static_cast<const char*>(std::memchr(b, '\r', seg));
+        if (cr != nullptr) {
+            // CR ends the line; an LF right after it belongs to the same end.
+            append(b, static_cast<size_t>(cr - b));
+            m_nPos += static_cast<size_t>(cr - b) + 1;
+            if (m_nPos >= m_nEnd) Fill();
+            if (m_nPos < m_nEnd && m_buf[m_nPos] == '\n') ++m_nPos;
+            return TRUE;
+        }
+        if (lf != nullptr) {
+            append(b, seg);
+            m_nPos += seg + 1;
+            return TRUE;
+        }
+        append(b, n);
+        m_nPos = m_nEnd;
+        any = true;
+    }
+}

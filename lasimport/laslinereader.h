@@ -1,0 +1,48 @@
+// Reads a LAS file line by line, in large chunks. A line ends at LF, CR LF
+// or a CR alone (files from old Macintosh tools); the line end is not part
+// of the line. Positions are byte offsets from the start of the file, so a
+// position taken after a line is where the next line begins.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "afx/afx.h"
+
+class CLasLineReader {
+public:
+    // No line of a LAS file is anywhere near this long; a longer one is
+    // refused as a memory failure rather than read into memory whole.
+    static constexpr size_t kMaxLineLength = 64u << 20;
+
+    CLasLineReader();
+    ~CLasLineReader();
+    CLasLineReader(const CLasLineReader&) = delete;
+    CLasLineReader& operator=(const CLasLineReader&) = delete;
+
+    // Opens the file for reading; FALSE (with the cause in pError) when it
+    // cannot be opened.
+    BOOL Open(LPCSTR lpszPath, CFileException* pError = nullptr);
+    void Close();
+    BOOL IsOpen() const { return m_file.m_hFile != CFile::hFileNull; }
+
+    // The next line without its line end; FALSE at the end of the file.
+    // Raises CFileException when the file cannot be read and
+    // CMemoryException when a line is longer than kMaxLineLength or memory
+    // runs out.
+    BOOL ReadLine(std::string& strLine);
+    // Where the next line begins.
+    ULONGLONG GetPosition() const { return m_nBase + m_nPos; }
+    void Seek(ULONGLONG nPosition);
+    ULONGLONG GetLength() const { return m_file.GetLength(); }
+    BOOL GetStatus(CFileStatus& rStatus) const { return m_file.GetStatus(rStatus); }
+
+private:
+    // Reads the next chunk; FALSE at the end of the file.
+    bool Fill();
+
+    CFile m_file;
+    std::unique_ptr<char[]> m_buf;  // one chunk of the file, not zero-filled
+    size_t m_nPos = 0;    // next unread byte in m_buf
+    size_t m_nEnd = 0;    // bytes of m_buf that hold data
+    ULONGLONG m_nBase = 0;  // file offset of m_buf[0]
+};

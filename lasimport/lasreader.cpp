@@ -1,0 +1,217 @@
+// The LAS reader of the import dialog: the check of the four sections, the
+// parse of the version, well and curve sections, and the normalisation of
+// data lines.
+#include <climits>
+#include <functional>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "lasimport/lasimportdlg.h"
+#include "lasimport/laslinereader.h"
+
+namespace {
+
+const char kLineTooLong[] = "Not enough memory to read the LAS file: a line of it is too long.";
+
+// Files larger than this are refused: the data position is kept in 32 bits.
+constexpr ULONGLONG kMaxFileSize = 0xFFFFFFFFull;
+
+// TRUE when the line, upper-cased, holds "~" followed by the letter.
+bool HoldsMark(const std::string& line, char chLetter) {
+    const char lower = static_cast<char>(chLetter - 'A' + 'a');
+    for (size_t at = line.find('~'); at != std::string::npos; at = line.find('~', at + 1)) {
+        if (at + 1 < line.size() && (line[at + 1] == chLetter || line[at + 1] == lower)) return true;
+    }
+    return false;
+}
+
+bool HoldsTilde(const CString& line) { return line.Find('~') >= 0; }
+
+CString Upper(const CString& s) {
+    CString u(s);
+    u.MakeUpper();
+    return u;
+}
+
+}  // namespace
+
+BOOL CLasImportDlg::ReadLasPass(const CString& strPath, const std::function<BOOL(CLasLineReader&)>& fnPass) {
+    CLasLineReader file;
+    try {
+        if (file.Open(strPath) && !fnPass(file)) return FALSE;
+    } catch (CFileException* e) {
+        // A read error ends the pass as if the file ended there.
+        e->Delete();
+    } catch (CMemoryException* e) {
+        e->Delete();
+        m_strScanError = kLineTooLong;
+        return FALSE;
+    } catch (const std::bad_alloc&) {
+        m_strScanError = kLineTooLong;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CLasImportDlg::ScanLasSections(CString strPath) {
+    m_strScanError.Empty();
+    BOOL bVersion = FALSE, bWell = FALSE, bCurve = FALSE, bAscii = FALSE;
+    m_nLineCount = 0;
+
+    BOOL bRead = ReadLasPass(strPath, [&](CLasLineReader& file) {
+        if (file.GetLength() > kMaxFileSize) {
+            m_strScanError = "The LAS file is larger than 4 GB and cannot be read.";
+            return FALSE;
+        }
+        if (!file.GetStatus(m_scanStatus)) m_scanStatus = CFileStatus();
+        std::string line;
+        while (file.ReadLine(line)) {
+            if (!bVersion && HoldsMark(line, 'V')) bVersion = TRUE;
+            if (!bWell && HoldsMark(line, 'W')) bWell = TRUE;
+            if (!bCurve && HoldsMark(line, 'C')) bCurve = TRUE;
+            if (!bAscii && HoldsMark(line, 'A')) {
+                bAscii = TRUE;
+                m_nAsciiPos = static_cast<int>(static_cast<DWORD>(file.GetPosition()));
+                m_nAsciiLine = m_nLineCount;
+            }
+            if (m_nLineCount < INT_MAX) ++m_nLineCount;
+        }
+        return TRUE;
+    });
+    if (!bRead) return FALSE;
+
+    if (!bVersion) m_strScanError += " No Version Block | ";
+    if (!bWell) m_strScanError += " No Well Block | ";
+    if (!bCurve) m_strScanError += " No Curve Block |";
+    if (!bAscii) m_strScanError += " No ASCII Data Block |";
+    return bVersion && bWell && bCurve && bAscii;
+}
+
+BOOL CLasImportDlg::ParseLasFile(CString strPath) {
+    BOOL bRead = ReadLasPass(strPath, [this](CLasLineReader& file) {
+        BOOL bVersion = FALSE, bWell = FALSE, bCurve = FALSE;
+        std::string line;
+        while (file.ReadLine(line)) {
+            if (!bVersion && HoldsMark(line, 'V')) {
+                bVersion = TRUE;
+                ParseVersionBlock(file, CString(line));
+            } else if (!bWell && HoldsMark(line, 'W')) {
+                bWell = TRUE;
+                ParseWellBlock(file, CString(line));
+            } else if (!bCurve && HoldsMark(line, 'C')) {
+                bCurve = TRUE;
+                ParseCurveBlock(file, CString(line));
+            }
+            // The rest of the file (the data) holds nothing more to parse.
+            if (bVersion && bWell && bCurve) break;
+        }
+        return TRUE;
+    });
+    if (!bRead) return FALSE;
+
+    // Each file starts from the default NULL value: one whose NULL item
+    // holds no number must not use the previous file's.
+    double dNull = kDefaultNullValue;
+    if (!ParseLeadingNumber(m_pLasFile->m_wellBlock.m_items[CLasWellBlock::NULLVALUE].m_strData, dNull) ||
+        !std::isfinite(dNull))
+        dNull = kDefaultNullValue;
+    m_dNullValue = dNull;
+    return TRUE;
+}
+
+void CLasImportDlg::ParseVersionBlock(CLasLineReader& file, const CString&) {
+    ULONGLONG pos = file.GetPosition();
+    std::string raw;
+    while (file.ReadLine(raw)) {
+        CString line(raw);
+        CString upper = Upper(line);
+        if (HoldsTilde(upper)) {
+            file.Seek(pos);  // the main pass reads the next section's line
+            return;
+        }
+        if (upper.Find("VERS") >= 0) {
+            if (upper.Find("2.0") >= 0) m_pLasFile->m_dVersion = 2.0;
+            if (upper.Find("1.2") >= 0) m_pLasFile->m_dVersion = 1.2;
+        }
+        CString mnemonic, unit, data, description;
+        const BOOL bItem = SplitLasItemLine(line, mnemonic, unit, data, description);
+        mnemonic.MakeUpper();
+        data.Trim();
+        data.MakeUpper();
+        if (upper.Find("WRAP") >= 0) {
+            // The item's value decides when it is YES or NO; the words
+            // anywhere on the line otherwise.
+            if (bItem && mnemonic == "WRAP" && (data == "YES" || data == "NO")) {
+                m_pLasFile->m_bWrap = data == "YES";
+            } else {
+                if (upper.Find("YES") >= 0) m_pLasFile->m_bWrap = TRUE;
+                if (upper.Find("NO") >= 0) m_pLasFile->m_bWrap = FALSE;
+            }
+        }
+        if (bItem && mnemonic == "DLM") {
+            if (data == "TAB")
+                m_pLasFile->m_nDelimiter = LAS_DLM_TAB;
+            else if (data == "COMMA")
+                m_pLasFile->m_nDelimiter = LAS_DLM_COMMA;
+            else
+                m_pLasFile->m_nDelimiter = LAS_DLM_SPACE;
+        }
+        pos = file.GetPosition();
+    }
+}
+
+void CLasImportDlg::ParseWellBlock(CLasLineReader& file, const CString&) { ParseItemSection(file, TRUE); }
+
+void CLasImportDlg::ParseCurveBlock(CLasLineReader& file, const CString&) {
+    m_nNextColumn = 1;
+    ParseItemSection(file, FALSE);
+}
+
+void CLasImportDlg::ParseItemSection(CLasLineReader& file, BOOL bWellBlock) {
+    ULONGLONG pos = file.GetPosition();
+    std::string raw;
+    CString mnemonic, unit, data, description;
+    while (file.ReadLine(raw)) {
+        CString line(raw);
+        // The next section's line ends this one; the main pass reads it next.
+        if (HoldsTilde(line)) {
+            file.Seek(pos);
+            return;
+        }
+        ParseItemLine(line, mnemonic, unit, data, description, bWellBlock);
+        pos = file.GetPosition();
+    }
+}
+
+void CLasImportDlg::ParseItemLine(CString strLine, CString& strMnemonic, CString& strUnit, CString& strData,
+                                  CString& strDescription, BOOL bWellBlock) {
+    if (!SplitLasItemLine(strLine, strMnemonic, strUnit, strData, strDescription)) return;
+    if (bWellBlock) {
+        for (int slot = 0; slot < CLasWellBlock::ITEM_COUNT; ++slot) {
+            if (strMnemonic == CLasWellBlock::Mnemonic(slot)) {
+                CLasHeaderItem& item = m_pLasFile->m_wellBlock.m_items[slot];
+                item.m_strMnemonic = strMnemonic;
+                item.m_strUnit = strUnit;
+                item.m_strData = strData;
+                item.m_strDescription = strDescription;
+                return;
+            }
+        }
+        return;
+    }
+    auto* pItem = new CLasCurveItem;
+    pItem->m_strMnemonic = strMnemonic;
+    pItem->m_strUnit = strUnit;
+    pItem->m_strData = strData;
+    pItem->m_strDescription = strDescription;
+    pItem->m_strCurveID = strMnemonic;
+    pItem->m_nColumn = m_nNextColumn++;
+    m_pLasFile->m_arrCurves.Add(pItem);
+}
+
+void CLasImportDlg::NormalizeDataLine(CString& strLine) {
+    std::string out;
+    NormalizeLasData(strLine.GetString(), static_cast<size_t>(strLine.GetLength()), m_pLasFile->m_nDelimiter, out);
+    strLine = CString(out);
+}

@@ -1,0 +1,171 @@
+// One import driven on the desktop backend, on a private X server: the
+// import dialog opens with a LAS file and its target, the user clicks
+// "Import LAS", answers the end box with Enter, opens the About box from
+// the system menu's items (a right click in the dialog) and leaves with
+// "Exit"; the curve is then in the well database (a private SQLite file).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "db/digitalcurveset.h"
+#include "las_test_util.h"
+#include "lasimport/lasimportdlg.h"
+#include "res/res.h"
+#include "res/resource.h"
+#include "shell/vexoapp.h"
+#include "../platform/ui/xdesktop.h"
+#include "ui/wx/wxbackend.h"
+
+// The import reaches the application object (its refresh notice).
+CVEXOApp theApp;
+
+using namespace lastest;
+using xdesktop::XInput;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUWI = "100/01-01-001-01W1/00";
+
+// The project's schema, statement by statement, on a fresh SQLite file.
+void MakeDatabase(CDynaDatabase& db, const fs::path& file) {
+    db.Open(nullptr, FALSE, FALSE,
+            ("ODBC;DRIVER=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database=" + file.string() + ";").c_str(),
+            FALSE);
+    std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string stmt;
+    for (char ch : text.str()) {
+        if (ch != ';') {
+            stmt += ch;
+            continue;
+        }
+        if (stmt.find("CREATE") != std::string::npos) db.ExecuteSQL(stmt.substr(stmt.find("CREATE")).c_str());
+        stmt.clear();
+    }
+    db.ExecuteSQL((std::string("INSERT INTO HV_WELL (UWI, WELL_NAME, STORAGE_UNITS) VALUES ('") + kUWI +
+                   "', 'Desktop 1', 'Metric')").c_str());
+    db.ExecuteSQL((std::string("INSERT INTO HV_PROJECT (ID, PRIMARY_UWI) VALUES ('LOG 1', '") + kUWI + "')").c_str());
+    db.ExecuteSQL("INSERT INTO HV_LOG_TRACK (PRJ_ID, LOG_CONFIG_ID, ID, SEQ_NO) VALUES ('LOG 1', 'DEFAULT', 'T1', 1)");
+    db.ExecuteSQL("INSERT INTO HV_LOG_LAYER (PRJ_ID, LOG_CONFIG_ID, TRACK_ID, ID, OBJ_TYPE, SEQ_NO, HV_DIGITAL_CURVE_ID) "
+                  "VALUES ('LOG 1', 'DEFAULT', 'T1', 'GR', 1, 1, 'GR')");
+}
+
+// The dialog with a file opened and its target chosen, as the user left it
+// after "Choose File:" and "Choose Log:"; it tells where its buttons are.
+class CDesktopImportDlg : public CLasImportDlg {
+public:
+    std::string m_strFile;
+    CPoint m_ptImport, m_ptExit, m_ptBackground;
+    std::atomic<bool> m_bReady{false};
+
+    BOOL OnInitDialog() override {
+        CLasImportDlg::OnInitDialog();
+        m_strFilePath = m_strFile.c_str();
+        EXPECT_TRUE(ScanLasSections(m_strFilePath) && ParseLasFile(m_strFilePath));
+        ShowLasDescription();
+        FillLasCurveList();
+        SetDlgItemText(IDC_FILE_NAME, m_strFilePath);
+        SetTarget(kUWI, "LOG 1", "M");
+        m_listLasCurves.SetSel(kHeadingLines + 1);
+        OnSelChangeLasCurves();
+        m_ptImport = Center(IDC_IMPORT_LAS);
+        m_ptExit = Center(IDCANCEL);
+        m_ptBackground = CPoint(3, 3);
+        ClientToScreen(&m_ptBackground);
+        m_bReady = true;
+        return TRUE;
+    }
+    CPoint Center(int nID) {
+        CRect r;
+        GetDlgItem(nID)->GetWindowRect(&r);
+        return r.CenterPoint();
+    }
+};
+
+TEST(DesktopImport, ImportLasAboutFromTheSystemMenuThenExit) {
+    fs::path dir = fs::temp_directory_path() / ("vexo-desktop-import-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    CDynaDatabase db;
+    try {
+        MakeDatabase(db, dir / "wells.sqlite");
+    } catch (CException* e) {
+        e->Delete();
+        FAIL() << "cannot make the database";
+    }
+
+    CDesktopImportDlg dlg;
+    dlg.m_pDatabase = &db;
+    dlg.m_strFile = (dir / "desktop.las").string();
+    std::ofstream(dlg.m_strFile) << MakeLas({"GR.GAPI : GAMMA RAY"}, "1000 45.5\n1000.5 47.25\n1001 -999.25\n");
+    // The user acts on what the screen shows, however long each step takes:
+    // the dialog, then the progress window and the end box over it.
+    XInput in;
+    const size_t before = in.ok() ? in.TopLevelWindows().size() : 0;
+    std::atomic<bool> acted{false};
+    std::string aboutTitle;
+    std::thread user([&dlg, &acted, &in, &aboutTitle, before] {
+        if (!in.ok()) return;
+        for (int i = 0; i < 2400 && !dlg.m_bReady; ++i) XInput::Pause(25);
+        XInput::Shown top{};
+        if (!in.WaitForWindows([&](size_t n) { return n > before; }, &top)) return;
+        in.PointAt(dlg.m_ptImport.x, dlg.m_ptImport.y);
+        in.Click(dlg.m_ptImport.x, dlg.m_ptImport.y);
+        // The progress window, then the end box (no owner, no icon) on top.
+        if (!in.WaitForWindows([&](size_t n) { return n >= before + 3; }, &top)) return;
+        XInput::Pause(300);
+        in.PointAt(top.x + top.width / 2, top.y + top.height / 2);
+        in.Key(XK_Return);
+        // The box and the progress window go.
+        if (!in.WaitForWindows([&](size_t n) { return n <= before + 1; }, nullptr)) return;
+        // The system menu's items on a right click: past the separator to
+        // "About", whose box Enter closes.
+        in.PointAt(dlg.m_ptBackground.x, dlg.m_ptBackground.y);
+        in.Click(dlg.m_ptBackground.x, dlg.m_ptBackground.y, 3);
+        if (!in.WaitForWindows([&](size_t n) { return n >= before + 2; }, &top)) return;
+        XInput::Pause(300);
+        in.Key(XK_Down);
+        in.Key(XK_Return);
+        if (!in.WaitForWindows([&](size_t n) { return n >= before + 2; }, &top)) return;
+        for (int i = 0; i < 200 && in.Title(top.id) != "About"; ++i) {
+            XInput::Pause(50);
+            if (!in.WaitForWindows([&](size_t n) { return n >= before + 2; }, &top)) return;
+        }
+        aboutTitle = in.Title(top.id);
+        XInput::Pause(300);
+        in.PointAt(top.x + top.width / 2, top.y + top.height / 2);
+        in.Key(XK_Return);
+        if (!in.WaitForWindows([&](size_t n) { return n <= before + 1; }, nullptr)) return;
+        in.PointAt(dlg.m_ptExit.x, dlg.m_ptExit.y);
+        in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
+        acted = true;
+    });
+    INT_PTR code = dlg.DoModal();
+    user.join();
+    EXPECT_TRUE(acted) << "a step of the user's did not come on screen";
+    EXPECT_EQ(aboutTitle, "About");
+    EXPECT_EQ(code, IDCANCEL);
+
+    CDigitalCurveSet set;
+    set.m_pDatabase = &db;
+    set.m_strFilter = CString("UWI = '") + kUWI + "' AND ID = 'GR'";
+    set.Open(CRecordset::snapshot);
+    ASSERT_FALSE(set.IsEOF()) << "the curve was not imported";
+    EXPECT_EQ(PointsOf(set.m_DIGITS), (Points{{1000, 45.5}, {1000.5, 47.25}, {1001, -999.25}}));
+    set.Close();
+    db.Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return xdesktop::RunTestsOnDesktop(argc, argv); }

@@ -1,0 +1,276 @@
+// The whole import road as a user walks it, on SQLite and PostgreSQL: the
+// import dialog run as the program runs it, a file chosen, the target
+// chosen, curves imported and a layer re-pointed, with the refresh notices
+// received by a stand-in for Veltrano; and the dialog's help and About box.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "db/loglayerset.h"
+#include "import_db_fixture.h"
+#include "lasexport/lasdlg.h"
+#include "lasimport/lasimportdlg.h"
+#include "lasimport/layercurvemapdlg.h"
+#include "res/resource.h"
+#include "shell/ddeserv.h"
+#include "shell/vexoapp.h"
+#include "tests/shell/dde_peer_util.h"
+
+// The import reaches the application object (refresh notice, About box).
+CVEXOApp theApp;
+
+using namespace lastest;
+using odbctest::Backend;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ImportRoadTest : public ImportDbTest {
+protected:
+    void SetUp() override {
+        ImportDbTest::SetUp();
+        if (HasFailure()) return;
+        ASSERT_TRUE(theApp.StartDdeServer());
+    }
+    void TearDown() override {
+        // One DDE server per process: the next test makes its own.
+        theApp.m_server.Shutdown();
+        pTheServer = nullptr;
+        theApp.m_strService.Empty();
+        theApp.m_strTopic.Empty();
+        theApp.m_strUWI.Empty();
+        ImportDbTest::TearDown();
+    }
+
+    static int IndexOf(CWnd* pDlg, int nID, const std::string& prefix) {
+        const AFX_WNDSTATE* s = AfxWndState(pDlg->GetDlgItem(nID)->m_hWnd);
+        for (size_t i = 0; i < s->items.size(); ++i)
+            if (s->items[i].text.str().rfind(prefix, 0) == 0) return static_cast<int>(i);
+        return -1;
+    }
+    std::vector<std::string> Requests(const std::string& record) {
+        std::vector<std::string> out;
+        for (const std::string& line : m_env.lines(record))
+            if (line.rfind("REQUEST", 0) == 0) out.push_back(line);
+        return out;
+    }
+
+    DdePeerEnv m_env;
+};
+
+TEST_P(ImportRoadTest, FromChoosingAFileToTheRefreshNotice) {
+    pid_t veltrano = m_env.start("veltrano", {});
+    ASSERT_GT(veltrano, 0);
+    const std::string file =
+        Write("leduc.las", MakeLas({"GR.GAPI : GAMMA RAY", "RHOB.K/M3 : BULK DENSITY"},
+                                   "1001.0000 55.5 2450\n1001.5000 -999.25 2460\n1003.0000 61.25 2470\n"));
+    const std::string request = std::string("REQUEST REFRESH|UWI ") + kUWI + " fmt=1";
+
+    CLasImportDlg dlg(nullptr);  // as the program's dialog loop makes it
+    dlg.m_pDatabase = &m_db;
+    std::vector<std::string> mapping;
+    uitest::OnModal(IDD_SELECT_LOG, [&](CDialog* d) {
+        int well = IndexOf(d, IDC_RECORD_COMBO, "Leduc 6-12");
+        ASSERT_GE(well, 0);
+        uitest::Select(d, IDC_RECORD_COMBO, well);
+        int log = IndexOf(d, IDC_AVAILABLE_LOGS, "MAIN LOG");
+        ASSERT_GE(log, 0);
+        uitest::Select(d, IDC_AVAILABLE_LOGS, log);
+        uitest::Click(d, IDOK);
+    });
+    uitest::OnModal(IDD_PICK_LOG, [](CDialog* d) {
+        uitest::Select(d, IDC_LOG_LIST, 1);  // MAIN LOG, after A'PETRO
+        uitest::Click(d, IDOK);
+    });
+    // The first of the well's curves: DENS, which the import has just made.
+    uitest::OnModal(IDD_CURVES, [](CDialog* d) { uitest::Click(d, IDOK); });
+    uitest::OnModal(IDD_LAYER_CURVE_MAP, [](CDialog* d) {
+        auto* map = static_cast<CLayerCurveMapDlg*>(d);
+        HTREEITEM track = map->m_tree.GetChildItem(map->m_hRoot);  // ANGLE
+        HTREEITEM layer = map->m_tree.GetNextSiblingItem(map->m_tree.GetChildItem(track));  // SPLIT
+        ASSERT_EQ(map->m_tree.GetItemText(layer), "SPLIT");
+        uitest::SelectTreeItem(d, IDC_LAYER_TREE, layer);
+        uitest::Click(d, IDC_SET_CURVE);
+        uitest::Click(d, IDCANCEL);
+    });
+    uitest::OnModal(IDD_LAS_IMPORT, [&](CDialog* d) {
+        uitest::AnswerFileDialog(file.c_str());
+        uitest::Click(d, IDC_CHOOSE_FILE);
+        uitest::Click(d, IDC_CHOOSE_LOG);
+        EXPECT_EQ(uitest::GetText(d, IDC_TARGET_LOG), "MAIN LOG");
+        EXPECT_EQ(uitest::GetText(d, IDC_STORAGE_UNIT), "M");
+        uitest::SelectItems(d, IDC_LAS_CURVES, {4, 5});
+        CListBox* list = static_cast<CListBox*>(d->GetDlgItem(IDC_MAPPING_LIST));
+        for (int i = 0; i < list->GetCount(); ++i) {
+            CString s;
+            list->GetText(i, s);
+            mapping.push_back(s.str());
+        }
+        uitest::Click(d, IDC_IMPORT_LAS);
+        EXPECT_TRUE(m_env.waitLine("veltrano", request));
+        uitest::Click(d, IDC_LAYER_MAPPING);
+        uitest::Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+
+    EXPECT_EQ(mapping, (std::vector<std::string>{"GR is mapped to GR", "RHOB is mapped to RHOB [New]"}));
+    std::vector<std::string> boxes;
+    for (const auto& b : uitest::MessageBoxes()) boxes.push_back(b.text.str());
+    EXPECT_EQ(boxes, (std::vector<std::string>{"LAS Imported successfully"}));
+
+    // The samples: GR merged (a gap becomes the curve's own NULL), DENS new.
+    Points gr, dens;
+    ASSERT_TRUE(LoadCurve("GR", gr));
+    EXPECT_EQ(gr, (Points{{1000, 10}, {1001, 55.5}, {1001.5, -9999}, {1002, 12}, {1003, 61.25}}));
+    ASSERT_TRUE(LoadCurve("DENS", dens));
+    EXPECT_EQ(dens, (Points{{1001, 2450}, {1001.5, 2460}, {1003, 2470}}));
+
+    // One notice after the import, one after the changed layer.
+    ASSERT_TRUE(DdePeerEnv::pumpUntil([&] { return Requests("veltrano").size() == 2; }, 10000));
+    EXPECT_EQ(Requests("veltrano"), (std::vector<std::string>{request, request}));
+    CLogLayerSet set;
+    set.m_pDatabase = &m_db;
+    set.m_strFilter = "PRJ_ID = 'MAIN LOG' AND TRACK_ID = 'ANGLE' AND ID = 'SPLIT'";
+    set.Open(CRecordset::snapshot);
+    for (; !set.IsEOF(); set.MoveNext()) EXPECT_EQ(set.m_HV_DIGITAL_CURVE_ID, "DENS");
+}
+
+TEST_P(ImportRoadTest, AnImportWithErrorsStillTellsVeltrano) {
+    pid_t veltrano = m_env.start("veltrano", {});
+    ASSERT_GT(veltrano, 0);
+    const std::string file = Write("x.las", MakeLas({"XX. : NO LAYER"}, "1000 1\n"));
+    CLasImportDlg dlg(nullptr);
+    dlg.m_pDatabase = &m_db;
+    uitest::OnModal(IDD_LAS_IMPORT, [&](CDialog* d) {
+        uitest::AnswerFileDialog(file.c_str());
+        uitest::Click(d, IDC_CHOOSE_FILE);
+        static_cast<CLasImportDlg*>(d)->SetTarget(kUWI, "MAIN LOG", "M");
+        uitest::SelectItems(d, IDC_LAS_CURVES, {4});
+        uitest::Click(d, IDC_IMPORT_LAS);
+        uitest::Click(d, IDC_GOTO_LAS_EXPORT);
+    });
+    EXPECT_EQ(dlg.DoModal(), 51);
+    ASSERT_EQ(uitest::MessageBoxes().size(), 1u);
+    EXPECT_EQ(uitest::MessageBoxes()[0].text, "LAS Imported with errors, not all selected curves imported.");
+    EXPECT_TRUE(m_env.waitLine("veltrano", std::string("REQUEST REFRESH|UWI ") + kUWI + " fmt=1"));
+}
+
+TEST_P(ImportRoadTest, AboutFromTheSystemMenuAndHelpFromF1) {
+    fs::create_directories(m_dir / "bin");
+    const std::string args = (m_dir / "viewer-args").string();
+    {
+        std::ofstream script(m_dir / "bin/xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args << ".tmp'\nmv '" << args << ".tmp' '" << args << "'\n";
+    }
+    fs::permissions(m_dir / "bin/xdg-open", fs::perms::owner_all);
+    const std::string oldPath = odbctest::Env("PATH");
+    setenv("PATH", ((m_dir / "bin").string() + ":" + oldPath).c_str(), 1);
+    const std::string help = (m_dir / "Manual.chm").string();
+    std::ofstream(help) << "help";
+    std::free(const_cast<char*>(theApp.m_pszHelpFilePath));
+    theApp.m_pszHelpFilePath = _tcsdup(help.c_str());
+
+    CString aboutText;
+    int abouts = 0;
+    uitest::OnModal(IDD_ABOUTBOX, [&](CDialog* d) {
+        aboutText = uitest::GetText(d, IDC_ABOUT_TEXT);
+        ++abouts;
+        uitest::Click(d, IDOK);
+    });
+    CLasImportDlg dlg(nullptr);
+    dlg.m_pDatabase = &m_db;
+    uitest::OnModal(IDD_LAS_IMPORT, [&](CDialog* d) {
+        CMenu* menu = d->GetSystemMenu(FALSE);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_EQ(menu->GetMenuItemCount(), 2u);
+        EXPECT_EQ(menu->GetMenuItemID(0), 0u);  // the separator
+        CString text;
+        menu->GetMenuString(IDM_ABOUTBOX, text, MF_BYCOMMAND);
+        EXPECT_EQ(text, "About");
+        uitest::SysCommand(d, IDM_ABOUTBOX);
+        d->SendMessage(WM_COMMAND, ID_APP_ABOUT);
+        uitest::PressKey(d, VK_F1);
+        uitest::Click(d, IDCANCEL);
+    });
+    dlg.DoModal();
+    setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(abouts, 2);
+    EXPECT_EQ(aboutText, "Veltrano Selvane");
+    ASSERT_TRUE(DdePeerEnv::pumpUntil([&] { return fs::exists(args); }, 10000));
+    std::ifstream in(args);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "file://" + help + "#/Chapter%20One-File%20Menu.htm%23p");
+    EXPECT_TRUE(uitest::MessageBoxes().empty());
+}
+
+// A curve exported by the export dialog and imported into another log of
+// the well keeps its samples, gaps included; the program's two dialogs are
+// run one after the other as its dialog loop runs them.
+TEST_P(ImportRoadTest, ExportedCurveImportedIntoAnotherLogKeepsItsSamples) {
+    const Points samples = {{1000.0, -12.5}, {1000.5, 3.25}, {1001.0, -999.25}, {1002.5, 7.125}, {1010.25, 0.0625}};
+    StoreCurve("SP", samples, "-999.25");
+    Layer("A'PETRO", "DEFAULT", "ZONE", "SP", 1, 2, "SP COPY");
+    const std::string file = (m_dir / "roundtrip.las").string();
+    theApp.m_strUWI = kUWI;
+    theApp.m_strWellName = "Leduc 6-12";
+
+    uitest::OnModal(IDD_LAS, [&](CDialog* d) {
+        CListBox* curves = static_cast<CListBox*>(d->GetDlgItem(IDC_CURVES));
+        int sp = -1;
+        for (int i = 0; i < curves->GetCount(); ++i) {
+            CString line;
+            curves->GetText(i, line);
+            if (line.Left(3) == "SP.") sp = i;
+        }
+        ASSERT_GE(sp, 0);
+        uitest::SelectItems(d, IDC_CURVES, {sp});
+        uitest::AnswerFileDialog(file.c_str());
+        uitest::Click(d, IDC_CHOOSE_FILE);
+        uitest::Click(d, IDC_CURVE_DEPTHS);  // the curve's own depths
+        uitest::Click(d, IDC_TVD);           // measured depth only
+        uitest::Click(d, IDC_SSL);
+        uitest::Click(d, IDC_CREATE_FILE);
+        uitest::Click(d, IDC_GOTO_LAS_IMPORT);
+    });
+    CLasDlg exportDlg(nullptr);
+    exportDlg.m_pDatabase = &m_db;
+    ASSERT_EQ(exportDlg.DoModal(), 50);
+    std::vector<std::string> boxes;
+    for (const auto& b : uitest::MessageBoxes()) boxes.push_back(b.text.str());
+    // The well has no directional survey: the export says so when it
+    // takes the well, then writes measured depths.
+    ASSERT_EQ(boxes.back(), "LAS File Created");
+    const size_t exportBoxes = boxes.size();
+
+    uitest::OnModal(IDD_SELECT_LOG, [](CDialog* d) {
+        uitest::Select(d, IDC_AVAILABLE_LOGS, 0);  // A'PETRO, the well's other log
+        uitest::Click(d, IDOK);
+    });
+    uitest::OnModal(IDD_LAS_IMPORT, [&](CDialog* d) {
+        uitest::AnswerFileDialog(file.c_str());
+        uitest::Click(d, IDC_CHOOSE_FILE);
+        uitest::Click(d, IDC_CHOOSE_LOG);  // starts at the program's well
+        EXPECT_EQ(uitest::GetText(d, IDC_TARGET_LOG), "A'PETRO");
+        int sp = IndexOf(d, IDC_LAS_CURVES, "SP\t");
+        ASSERT_GE(sp, 0);
+        uitest::SelectItems(d, IDC_LAS_CURVES, {sp});
+        uitest::Click(d, IDC_IMPORT_LAS);
+        uitest::Click(d, IDC_GOTO_LAS_EXPORT);
+    });
+    CLasImportDlg importDlg(nullptr);
+    importDlg.m_pDatabase = &m_db;
+    EXPECT_EQ(importDlg.DoModal(), 51);
+    ASSERT_EQ(uitest::MessageBoxes().size(), exportBoxes + 1);
+    EXPECT_EQ(uitest::MessageBoxes().back().text, "LAS Imported successfully");
+
+    Points copy;
+    ASSERT_TRUE(LoadCurve("SP COPY", copy));
+    EXPECT_EQ(copy, samples);
+    theApp.m_strWellName.Empty();
+}
+
+INSTANTIATE_TEST_SUITE_P(Db, ImportRoadTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         odbctest::BackendName);
+
+}  // namespace

@@ -1,0 +1,588 @@
+// The LAS reader: the check of the four sections, the header items, data
+// line normalisation and column values, and the samples that the import
+// reads out of real and broken files.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../platform/afx/tempdir.h"
+#include "las_test_util.h"
+#include "lasimport/lasfile.h"
+#include "lasimport/lasimportdlg.h"
+#include "shell/vexoapp.h"
+#include "lasimport/laslinereader.h"
+#include "ui/testdriver.h"
+
+using namespace lastest;
+
+// The import reaches the application object (refresh notice, About box).
+CVEXOApp theApp;
+
+namespace {
+
+class LasReaderTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        uitest::Install();
+    }
+    std::string Write(const std::string& name, const std::string& content) {
+        Spit(Path(name), content);
+        return Path(name);
+    }
+    CString LastBox() const {
+        return uitest::MessageBoxes().empty() ? CString() : uitest::MessageBoxes().back().text;
+    }
+};
+
+const char* const kAllMissing = " No Version Block |  No Well Block |  No Curve Block | No ASCII Data Block |";
+
+// --- the check of the sections --------------------------------------------------
+
+TEST_F(LasReaderTest, SectionCheck) {
+    struct Case {
+        const char* name;
+        std::string content;
+        BOOL ok;
+        const char* error;
+    } cases[] = {
+        {"all four", "~V\n~W\n~C\n~A\n", TRUE, ""},
+        {"no data section", "~Version\n~Well\n~Curve\n1 2\n", FALSE, " No ASCII Data Block |"},
+        {"no version, no curves", "~W\n~A\n", FALSE, " No Version Block |  No Curve Block |"},
+        {"empty file", "", FALSE, kAllMissing},
+        {"lower case, not at line start", "x ~version\n  ~well\n\t~curve\nabc~ascii\n", TRUE, ""},
+        {"one line holds them all", "~V~W~C~A", TRUE, ""},
+        {"a tilde alone is no mark", "~\n~ V\n~W\n~C\n~A\n", FALSE, " No Version Block | "},
+        {"CR line ends", "~V\r~W\r~C\r~A\r1 2\r", TRUE, ""},
+    };
+    for (const Case& c : cases) {
+        CLasImportDlg dlg;
+        EXPECT_EQ(dlg.ScanLasSections(Write("f.las", c.content).c_str()), c.ok) << c.name;
+        EXPECT_EQ(dlg.m_strScanError, c.error) << c.name;
+    }
+    CLasImportDlg dlg;
+    EXPECT_FALSE(dlg.ScanLasSections(Path("no such file.las").c_str()));
+    EXPECT_EQ(dlg.m_strScanError, kAllMissing);
+}
+
+TEST_F(LasReaderTest, SectionCheckCountsLinesAndFindsTheDataPosition) {
+    struct Case {
+        const char* eol;
+    } cases[] = {{"\n"}, {"\r\n"}, {"\r"}};
+    for (const Case& c : cases) {
+        std::string text, upToData;
+        const char* lines[] = {"~V", "VERS. 2.0 :", "~W", "STRT.M 1 :", "~C", "DEPT.M :", "#", "~A DEPTH", "1 2", "3 4"};
+        for (int i = 0; i < 10; ++i) {
+            text += std::string(lines[i]) + c.eol;
+            if (i == 7) upToData = text;
+        }
+        CLasImportDlg dlg;
+        ASSERT_TRUE(dlg.ScanLasSections(Write("f.las", text).c_str()));
+        EXPECT_EQ(dlg.m_nLineCount, 10);
+        EXPECT_EQ(dlg.m_nAsciiLine, 7);
+        EXPECT_EQ(dlg.m_nAsciiPos, static_cast<int>(upToData.size()));
+    }
+}
+
+// --- header lines -------------------------------------------------------------------
+
+TEST(LasItemLine, Splitting) {
+    struct Case {
+        const char* line;
+        BOOL item;
+        const char *mnemonic, *unit, *data, *description;
+    } cases[] = {
+        {"STRT.M        1670.0000 : START DEPTH", TRUE, "STRT", "M", "1670.0000 ", "START DEPTH"},
+        {"NULL.  -999.25 : NULL VALUE", TRUE, "NULL", "", "-999.25 ", "NULL VALUE"},
+        {"DEPT.M   : DEPTH", TRUE, "DEPT", "M", "", "DEPTH"},
+        {"SP.   : SPONTANEOUS POTENTIAL", TRUE, "SP", "", "", "SPONTANEOUS POTENTIAL"},
+        {"DATE.  13/12/1986 10:30 : LOG DATE", TRUE, "DATE", "", "13/12/1986 10", "30 : LOG DATE"},
+        {"  WELL .   ANY ET AL 12-34  :WELL ", TRUE, "WELL", "", "ANY ET AL 12-34  ", "WELL"},
+        {" DT     .US/M           60 520 32 00             :  2  SONIC", TRUE, "DT", "US/M",
+         "60 520 32 00             ", "2  SONIC"},
+        {"STRT.M", TRUE, "STRT", "", "", "M"},
+        {"COMP.   : ", TRUE, "COMP", "", "", ""},
+        {"# DEPT.M : commented out", FALSE, "", "", "", ""},
+        {"   #DEPT.M : indented comment", FALSE, "", "", "", ""},
+        {"no dot on this line : at all", FALSE, "", "", "", ""},
+        {"", FALSE, "", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        CString m = "old", u = "old", d = "old", s = "old";
+        EXPECT_EQ(SplitLasItemLine(c.line, m, u, d, s), c.item) << c.line;
+        EXPECT_EQ(m, c.mnemonic) << c.line;
+        EXPECT_EQ(u, c.unit) << c.line;
+        EXPECT_EQ(d, c.data) << c.line;
+        EXPECT_EQ(s, c.description) << c.line;
+    }
+}
+
+TEST_F(LasReaderTest, HeaderSections) {
+    std::string text =
+        "~Version\n VERS. 1.2 : CWLS LOG ASCII STANDARD - VERSION 1.2\n WRAP. NO : one line\n"
+        "~Well\n#MNEM.UNIT DATA : DESCRIPTION\n STRT.M 1670.0 : START\n STOP.M 1660.0 : STOP\n"
+        " NULL. -1.5 : NULL\n WELL. FIRST : WELL\n WELL. SECOND : WELL\n strt.M 1 : lower case is another item\n"
+        " UWI . 100/06-12-045-23W4/00 : UWI\n LIC . 123 : not one of the twelve\n"
+        "~Curve\n DEPT.M : DEPTH\n# a comment line\n GR.GAPI : GAMMA\n no dot here\n\n RHOB.K/M3 : DENSITY\n"
+        " GR.GAPI : GAMMA AGAIN\n"
+        "~Other\n free text. with a dot\n"
+        "~A\n1670 1 2 3\n";
+    CLasImportDlg dlg;
+    ASSERT_TRUE(OpenLas(dlg, Write("f.las", text)));
+    const CLasFileInfo& f = *dlg.m_pLasFile;
+    EXPECT_EQ(f.m_dVersion, 1.2);
+    EXPECT_FALSE(f.m_bWrap);
+    EXPECT_EQ(f.m_wellBlock.m_items[CLasWellBlock::STRT].m_strData, "1670.0 ");
+    EXPECT_EQ(f.m_wellBlock.m_items[CLasWellBlock::STRT].m_strUnit, "M");
+    EXPECT_EQ(f.m_wellBlock.m_items[CLasWellBlock::WELL].m_strData, "SECOND ");
+    EXPECT_EQ(f.m_wellBlock.m_items[CLasWellBlock::UWI].m_strData, "100/06-12-045-23W4/00 ");
+    EXPECT_EQ(f.m_wellBlock.m_items[CLasWellBlock::COMP].m_strMnemonic, "");
+    EXPECT_EQ(dlg.m_dNullValue, -1.5);
+
+    struct Expect {
+        const char* mnemonic;
+        int column;
+    } curves[] = {{"DEPT", 1}, {"GR", 2}, {"RHOB", 3}, {"GR", 4}};
+    ASSERT_EQ(f.GetCurveCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(f.GetCurve(i)->m_strMnemonic, curves[i].mnemonic);
+        EXPECT_EQ(f.GetCurve(i)->m_strCurveID, curves[i].mnemonic);
+        EXPECT_EQ(f.GetCurve(i)->m_nColumn, curves[i].column);
+    }
+    EXPECT_EQ(f.GetCurve(2)->m_strUnit, "K/M3");
+    EXPECT_EQ(f.GetCurve(2)->m_strDescription, "DENSITY");
+}
+
+TEST_F(LasReaderTest, VersionSection) {
+    struct Case {
+        const char* lines;
+        double version;
+        BOOL wrap;
+        int delimiter;
+    } cases[] = {
+        {"VERS. 2.0 : CWLS\nWRAP. NO : ONE LINE PER DEPTH STEP\n", 2.0, FALSE, LAS_DLM_SPACE},
+        {"VERS. 1.20 : CWLS\nWRAP. YES : Multiple lines per depth step\n", 1.2, TRUE, LAS_DLM_SPACE},
+        {"VERS. 3.0 : CWLS LOG ASCII STANDARD -VERSION 3.0\nWRAP. NO :\nDLM . COMMA : DELIMITER\n",
+         CLasFileInfo::kUnknownVersion, FALSE, LAS_DLM_COMMA},
+        {"VERS. 2.0 or 1.2 : both on one line\nDLM. TAB :\n", 1.2, FALSE, LAS_DLM_TAB},
+        {"DLM. SPACE :\nWRAP. YES : the value decides, NOT these words\n", CLasFileInfo::kUnknownVersion, TRUE,
+         LAS_DLM_SPACE},
+        {"WRAP. : YES and NO without a value: the words decide\n", CLasFileInfo::kUnknownVersion, FALSE,
+         LAS_DLM_SPACE},
+        {"DLM. PIPE : not one we know\n", CLasFileInfo::kUnknownVersion, FALSE, LAS_DLM_SPACE},
+        {"", CLasFileInfo::kUnknownVersion, FALSE, LAS_DLM_SPACE},
+    };
+    for (const Case& c : cases) {
+        CLasImportDlg dlg;
+        std::string text = std::string("~V\n") + c.lines + "~W\n~C\nDEPT.M :\n~A\n";
+        ASSERT_TRUE(OpenLas(dlg, Write("f.las", text))) << c.lines;
+        EXPECT_EQ(dlg.m_pLasFile->m_dVersion, c.version) << c.lines;
+        EXPECT_EQ(dlg.m_pLasFile->m_bWrap, c.wrap) << c.lines;
+        EXPECT_EQ(dlg.m_pLasFile->m_nDelimiter, c.delimiter) << c.lines;
+    }
+}
+
+TEST_F(LasReaderTest, NullValueComesFromEachFileOrTheDefault) {
+    // One dialog reads the files one after the other, as a user opens them.
+    struct Case {
+        const char* nullData;
+        double expected;
+    } cases[] = {
+        {"-1", -1.0}, {"NONE", -999.25}, {"-9999", -9999.0}, {"", -999.25},
+        {"1.5E+02", 150.0}, {"1E999", -999.25}, {"nan", -999.25},
+    };
+    CLasImportDlg dlg;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(OpenLas(dlg, Write("f.las", MakeLas({}, "", "", c.nullData)))) << c.nullData;
+        EXPECT_EQ(dlg.m_dNullValue, c.expected) << c.nullData;
+    }
+}
+
+// --- data lines ----------------------------------------------------------------------
+
+TEST(LasDataLine, Normalisation) {
+    struct Case {
+        const char* line;
+        int delimiter;
+        const char* normalised;
+    } cases[] = {
+        {"  1000.5   -999.25\t45", LAS_DLM_SPACE, "1000.5\t-999.25\t45\t"},
+        {"1.5E+03 2.5e-4 1E5 -3.E-2", LAS_DLM_SPACE, "1.5E+03\t2.5e-4\t1E5\t-3.E-2\t"},
+        {"1000 *** NaN N/A 1.#QNAN 7", LAS_DLM_SPACE, "1000\t\t\t\t\t7\t"},
+        {"1000 1e 1.2.3 1-2 - . +5 5. .5", LAS_DLM_SPACE, "1000\t\t\t\t\t\t+5\t5.\t.5\t"},
+        {"\t1000 5 ", LAS_DLM_SPACE, "1000\t5\t"},
+        {"1000.5,45.2,2.35", LAS_DLM_SPACE, "\t"},
+        {"1000.5,45.2,2.35", LAS_DLM_COMMA, "1000.5\t45.2\t2.35\t"},
+        {" 545.50,550.60,Long hunk of rock, ", LAS_DLM_COMMA, "545.50\t550.60\t\t\t"},
+        {"1000.5\t\t2.35", LAS_DLM_TAB, "1000.5\t\t2.35\t"},
+        {"\t1000.5 \t 2.35", LAS_DLM_TAB, "\t1000.5\t2.35\t"},
+        {"", LAS_DLM_SPACE, ""},
+        {"   \t ", LAS_DLM_TAB, ""},
+        {"1000 \xe2\x88\x92" "5 12", LAS_DLM_SPACE, "1000\t\t12\t"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        NormalizeLasData(c.line, std::strlen(c.line), c.delimiter, out);
+        EXPECT_EQ(out, c.normalised) << c.line;
+    }
+    // The dialog's operation uses the file's delimiter.
+    CLasImportDlg dlg;
+    dlg.m_pLasFile->m_nDelimiter = LAS_DLM_COMMA;
+    CString line = "1,2";
+    dlg.NormalizeDataLine(line);
+    EXPECT_EQ(line, "1\t2\t");
+}
+
+TEST(LasDataLine, ColumnValues) {
+    struct Case {
+        const char* normalised;
+        int column;
+        BOOL found;
+        double value;
+    } cases[] = {
+        {"1000.5\t-999.25\t45\t", 1, TRUE, 1000.5},
+        {"1000.5\t-999.25\t45\t", 3, TRUE, 45.0},
+        {"1000.5\t-999.25\t45\t", 4, FALSE, 0},
+        {"1000.5\t-999.25\t45\t", 0, FALSE, 0},
+        {"1000.5\t-1.0\t45\t", 2, TRUE, -1.0},  // a real -1.0 is a value
+        {"1000\t\t7\t", 2, FALSE, 0},           // an empty column is missing ...
+        {"1000\t\t7\t", 3, TRUE, 7.0},          // ... and the next keeps its place
+        {"\t5\t", 1, FALSE, 0},
+        {"\t5\t", 2, TRUE, 5.0},
+        {"1.5E+03\t2.5e-4\t1E5\t", 1, TRUE, 1500.0},
+        {"1.5E+03\t2.5e-4\t1E5\t", 2, TRUE, 0.00025},
+        {"1.5E+03\t2.5e-4\t1E5\t", 3, TRUE, 100000.0},
+        {"1E999\t-1E999\t1E-999\t", 1, FALSE, 0},
+        {"1E999\t-1E999\t1E-999\t", 2, FALSE, 0},
+        {"1E999\t-1E999\t1E-999\t", 3, TRUE, 0.0},
+        {"+5\t", 1, TRUE, 5.0},
+        {"12abc\t", 1, FALSE, 0},  // not normalised: still no number
+        {"12", 1, FALSE, 0},       // a column ends with a tab
+        {"", 1, FALSE, 0},
+    };
+    for (const Case& c : cases) {
+        double v = 12345.0;
+        EXPECT_EQ(GetColumnValue(c.normalised, c.column, v), c.found) << c.normalised << " col " << c.column;
+        if (c.found) {
+            EXPECT_EQ(v, c.value) << c.normalised << " col " << c.column;
+        }
+        EXPECT_EQ(GetColumnValue(c.normalised, c.column), c.found ? c.value : -1.0);
+    }
+}
+
+// --- the samples the import reads ----------------------------------------------------
+
+// The data of a LAS file read the plain way: every number after the data
+// section's line, split at white space (and at the file's delimiter), the
+// curve count of them to a record. Words that are no numbers are gaps.
+struct Reference {
+    int curves = 0;
+    std::vector<std::vector<std::string>> records;
+};
+
+Reference ReadReference(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (char& ch : all)
+        if (ch == '\r') ch = '\n';
+    std::istringstream lines(all);
+    std::string line, section;
+    Reference ref;
+    char delimiter = ' ';
+    std::vector<std::string> tokens;
+    while (std::getline(lines, line)) {
+        std::string upper = line;
+        for (char& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        size_t tilde = upper.find('~');
+        if (section != "A" && tilde != std::string::npos && tilde + 1 < upper.size()) {
+            section = upper.substr(tilde + 1, 1);
+            continue;
+        }
+        size_t first = line.find_first_not_of(" \t");
+        bool comment = first != std::string::npos && line[first] == '#';
+        if (section == "V" && upper.find("DLM") != std::string::npos) {
+            if (upper.find("COMMA") != std::string::npos) delimiter = ',';
+            if (upper.find("TAB") != std::string::npos) delimiter = '\t';
+        }
+        if (section == "C" && !comment && line.find('.') != std::string::npos) ++ref.curves;
+        if (section == "A" && !comment) {
+            for (char& ch : line)
+                if (ch == delimiter || ch == '\t') ch = ' ';
+            std::istringstream words(line);
+            std::string w;
+            while (words >> w) tokens.push_back(w);
+        }
+    }
+    for (size_t i = 0; ref.curves > 0 && i + static_cast<size_t>(ref.curves) <= tokens.size(); i += ref.curves)
+        ref.records.emplace_back(tokens.begin() + static_cast<long>(i), tokens.begin() + static_cast<long>(i) + ref.curves);
+    return ref;
+}
+
+TEST_F(LasReaderTest, EverySampleImportsItsValuesOrIsRefused) {
+    struct Case {
+        const char* file;
+        const char* refusal;  // nullptr: the file is read
+        int curves;
+        int records;
+    } cases[] = {
+        {"sample_1.2.las", nullptr, 8, 3},
+        {"sample_2.0.las", nullptr, 8, 3},
+        {"sample_2.0_minimal.las", nullptr, 8, 2},
+        {"sample_2.0_tab_dlm.las", nullptr, 8, 3},
+        {"sample_rev.las", nullptr, 8, 11},
+        {"sample_1.2_wrapped.las", nullptr, 36, 5},
+        {"1001178549.las", nullptr, 27, 5},
+        {"6038187_v1.2_short.las", nullptr, 9, 121},
+        {"missing_a_section.las", nullptr, 1, 0},
+        {"header_only.las", " No ASCII Data Block |", 0, 0},
+        {"sample_3.0.las", " No ASCII Data Block |", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CLasImportDlg dlg;
+        bool read = OpenLas(dlg, Sample(c.file));
+        if (c.refusal != nullptr) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(dlg.m_strScanError, c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        Reference ref = ReadReference(Sample(c.file));
+        ASSERT_EQ(ref.curves, c.curves);
+        ASSERT_EQ(static_cast<int>(ref.records.size()), c.records);
+        ASSERT_EQ(dlg.m_pLasFile->GetCurveCount(), c.curves);
+        for (int item = 0; item < c.curves; ++item) {
+            CXYBinary curve;
+            ASSERT_TRUE(ReadAll(dlg, item, curve));
+            Points got = PointsOf(curve);
+            ASSERT_EQ(static_cast<int>(got.size()), c.records) << "curve " << item;
+            for (size_t r = 0; r < got.size(); ++r) {
+                EXPECT_EQ(got[r].first, std::strtod(ref.records[r][0].c_str(), nullptr)) << "record " << r;
+                char* end = nullptr;
+                const std::string& word = ref.records[r][static_cast<size_t>(item)];
+                double v = std::strtod(word.c_str(), &end);
+                double expected = *end == '\0' ? v : dlg.m_dNullValue;
+                EXPECT_EQ(got[r].second, expected) << "record " << r << " curve " << item << " word " << word;
+            }
+        }
+    }
+}
+
+TEST_F(LasReaderTest, WrappedSamplesSpotValues) {
+    struct Case {
+        const char* file;
+        int item;
+        int record;
+        double depth, value;
+    } cases[] = {
+        {"sample_1.2_wrapped.las", 8, 0, 910.0, -1.5010},
+        {"sample_1.2_wrapped.las", 35, 0, 910.0, 0.0},
+        {"sample_1.2_wrapped.las", 20, 4, 909.5, 94.2670},
+        {"1001178549.las", 14, 0, 1783.5, 50.6465},
+        {"1001178549.las", 22, 4, 1784.5, 0.4539},
+        {"sample_2.0_tab_dlm.las", 2, 1, 1669.875, 2550.0},
+    };
+    for (const Case& c : cases) {
+        CLasImportDlg dlg;
+        ASSERT_TRUE(OpenLas(dlg, Sample(c.file)));
+        CXYBinary curve;
+        ASSERT_TRUE(ReadAll(dlg, c.item, curve));
+        EXPECT_EQ(curve.GetX(c.record), c.depth) << c.file << " " << c.item;
+        EXPECT_EQ(curve.GetY(c.record), c.value) << c.file << " " << c.item;
+    }
+}
+
+TEST_F(LasReaderTest, WrappedRecordsSkipCommentsAndKeepTheirColumns) {
+    std::string data =
+        "1000\n 1 2\n 3\n"
+        "# a comment inside the data\n"
+        "1001\n\n 4 *** 6\n"
+        "1002\n 7 8\n";  // the last record ends with the file, one value short
+    CLasImportDlg dlg;
+    ASSERT_TRUE(OpenLas(dlg, Write("w.las", MakeLas({"A.X :", "B.X :", "C.X :"}, data, "WRAP. YES :\n"))));
+    struct Case {
+        int item;
+        Points points;
+    } cases[] = {
+        {1, {{1000, 1}, {1001, 4}, {1002, 7}}},
+        {2, {{1000, 2}, {1001, -999.25}, {1002, 8}}},
+        {3, {{1000, 3}, {1001, 6}, {1002, -999.25}}},
+    };
+    for (const Case& c : cases) {
+        CXYBinary curve;
+        ASSERT_TRUE(ReadAll(dlg, c.item, curve));
+        EXPECT_EQ(PointsOf(curve), c.points) << "curve " << c.item;
+    }
+}
+
+// --- the interval and the range ------------------------------------------------------
+
+TEST_F(LasReaderTest, IntervalFollowsTheDirectionOfTheDepths) {
+    const std::string ascending = "900 1\n1000 2\n1500 3\n2000 4\n2100 5\n1200 6\n";
+    const std::string descending = "2100 1\n2000 2\n1500 3\n1000 4\n900 5\n";
+    struct Case {
+        const char* name;
+        const std::string& data;
+        double from, to;
+        Points points;
+    } cases[] = {
+        {"ascending, typed upwards", ascending, 1000, 2000, {{1000, 2}, {1500, 3}, {2000, 4}}},
+        {"ascending, typed downwards", ascending, 2000, 1000, {{1000, 2}, {1500, 3}, {2000, 4}}},
+        {"descending, typed downwards", descending, 2000, 1000, {{2000, 2}, {1500, 3}, {1000, 4}}},
+        {"descending, typed upwards", descending, 1000, 2000, {{2000, 2}, {1500, 3}, {1000, 4}}},
+        {"first depth beyond the far end", ascending, 300, 800, {}},
+        {"single depth", ascending, 1500, 1500, {{1500, 3}}},
+    };
+    for (const Case& c : cases) {
+        CLasImportDlg dlg;
+        ASSERT_TRUE(OpenLas(dlg, Write("i.las", MakeLas({"V.X :"}, c.data))));
+        dlg.m_dFrom = c.from;
+        dlg.m_dTo = c.to;
+        CXYBinary curve;
+        ASSERT_TRUE(dlg.ReadCurvePoints(2, curve)) << c.name;
+        EXPECT_EQ(PointsOf(curve), c.points) << c.name;
+    }
+}
+
+TEST_F(LasReaderTest, GapsDepthsAndRange) {
+    struct Case {
+        const char* name;
+        std::string data;
+        Points points;
+        int min, max;
+    } cases[] = {
+        {"whole-number range without NULLs", "1 12.7\n2 -999.25\n3 30.2\n4 -5.9\n",
+         {{1, 12.7}, {2, -999.25}, {3, 30.2}, {4, -5.9}}, -5, 30},
+        {"first value NULL keeps 0 in the range", "1 -999.25\n2 12.7\n", {{1, -999.25}, {2, 12.7}}, 0, 12},
+        {"a missing column is a gap, out of the range", "1 5\n2\n3 7 8\n", {{1, 5}, {2, -999.25}, {3, 7}}, 5, 7},
+        {"a text value is a gap", "1 5\n2 ***\n3 7\n", {{1, 5}, {2, -999.25}, {3, 7}}, 5, 7},
+        {"a real -1.0 is a value", "1 -1.0\n2 3\n", {{1, -1.0}, {2, 3}}, -1, 3},
+        {"lines without a depth give no point", "\n# note\nabc 5\n1 5\n *** 6\n2 6\n", {{1, 5}, {2, 6}}, 5, 6},
+        {"exponents read as their value", "1 1.5E+03\n2 2.5e-4\n", {{1, 1500}, {2, 0.00025}}, 0, 1500},
+        {"values beyond an int are clamped", "1 1E300\n2 -1E300\n", {{1, 1e300}, {2, -1e300}}, INT_MIN, INT_MAX},
+        {"no value at all", "", {}, -9999, -9999},
+    };
+    for (const Case& c : cases) {
+        CLasImportDlg dlg;
+        ASSERT_TRUE(OpenLas(dlg, Write("g.las", MakeLas({"V.X :"}, c.data))));
+        CXYBinary curve;
+        ASSERT_TRUE(ReadAll(dlg, 1, curve)) << c.name;
+        EXPECT_EQ(PointsOf(curve), c.points) << c.name;
+        EXPECT_EQ(dlg.m_nMinValue, c.min) << c.name;
+        EXPECT_EQ(dlg.m_nMaxValue, c.max) << c.name;
+    }
+}
+
+// --- files that are broken, huge or change -------------------------------------------
+
+TEST_F(LasReaderTest, BrokenFilesAreReadOrRefusedWithoutHarm) {
+    std::string binary;
+    for (int i = 0; i < 70000; ++i) binary.push_back(static_cast<char>((i * 7919) % 256));
+    std::string longHeader = "~V" + std::string(10 << 20, 'x');  // one 10 MB line, no line end
+    std::string longData = MakeLas({"V.X :"}, "1000 5" + std::string(10 << 20, ' ') + "6\n1001 7\n");
+    struct Case {
+        const char* name;
+        std::string content;
+        BOOL ok;
+        Points points;  // of the first curve after DEPT, when read
+    } cases[] = {
+        {"binary bytes", binary, FALSE, {}},
+        {"one 10 MB line", longHeader, FALSE, {}},
+        {"a 10 MB data line", longData, TRUE, {{1000, 5}, {1001, 7}}},
+        {"text in the data section", MakeLas({"V.X :"}, "DEPTH VALUE\n1000 5\nnot a number at all\n"), TRUE,
+         {{1000, 5}}},
+        {"ends in the middle of a line", MakeLas({"V.X :"}, "1000 5\n1001 6\n1002 7."), TRUE,
+         {{1000, 5}, {1001, 6}, {1002, 7}}},
+        {"ends in the middle of a number", MakeLas({"V.X :"}, "1000 5\n1001 6E"), TRUE, {{1000, 5}, {1001, -999.25}}},
+    };
+    for (const Case& c : cases) {
+        CLasImportDlg dlg;
+        bool read = OpenLas(dlg, Write("b.las", c.content));
+        EXPECT_EQ(read, c.ok != FALSE) << c.name;
+        if (!read) {
+            EXPECT_FALSE(dlg.m_strScanError.IsEmpty()) << c.name;
+            continue;
+        }
+        CXYBinary curve;
+        ASSERT_TRUE(ReadAll(dlg, 1, curve)) << c.name;
+        EXPECT_EQ(PointsOf(curve), c.points) << c.name;
+    }
+}
+
+TEST_F(LasReaderTest, CrOnlyLineEndsReadLikeAnyOther) {
+    std::string unix = MakeLas({"V.X :", "W.Y :"}, "1000 1 2\n1001 3 4\n");
+    std::string mac = unix;
+    for (char& ch : mac)
+        if (ch == '\n') ch = '\r';
+    CLasImportDlg a, b;
+    ASSERT_TRUE(OpenLas(a, Write("unix.las", unix)));
+    ASSERT_TRUE(OpenLas(b, Write("mac.las", mac)));
+    EXPECT_EQ(a.m_nLineCount, b.m_nLineCount);
+    EXPECT_EQ(a.m_nAsciiLine, b.m_nAsciiLine);
+    for (int item = 1; item <= 2; ++item) {
+        CXYBinary ca, cb;
+        ASSERT_TRUE(ReadAll(a, item, ca));
+        ASSERT_TRUE(ReadAll(b, item, cb));
+        EXPECT_EQ(PointsOf(ca), PointsOf(cb));
+        EXPECT_EQ(ca.GetCount(), 2);
+    }
+}
+
+TEST_F(LasReaderTest, FilesOver4GiBAreRefused) {
+    std::string path = Write("huge.las", MakeLas({"V.X :"}, "1000 5\n"));
+    std::error_code ec;
+    std::filesystem::resize_file(path, (4ull << 30) + 10, ec);
+    ASSERT_FALSE(ec) << "the test folder cannot hold a sparse file: " << ec.message();
+    CLasImportDlg dlg;
+    EXPECT_FALSE(dlg.ScanLasSections(path.c_str()));
+    EXPECT_EQ(dlg.m_strScanError, "The LAS file is larger than 4 GB and cannot be read.");
+}
+
+TEST_F(LasReaderTest, ALineTooLongForMemoryIsAClearRefusal) {
+    std::string content = "~V\n~W\n~C\n~A\n" + std::string(CLasLineReader::kMaxLineLength + 1, '7') + "\n";
+    CLasImportDlg dlg;
+    EXPECT_FALSE(dlg.ScanLasSections(Write("long.las", content).c_str()));
+    EXPECT_EQ(dlg.m_strScanError, "Not enough memory to read the LAS file: a line of it is too long.");
+}
+
+TEST_F(LasReaderTest, AFileThatChangedOrVanishedIsNotRead) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> change;
+        const char* message;
+    } cases[] = {
+        {"grew", [](const std::string& p) { std::ofstream(p, std::ios::app) << "1002 9\n"; },
+         "The LAS file has changed since it was opened. Open it again to import it."},
+        {"same size, touched",
+         [](const std::string& p) {
+             auto t = std::filesystem::last_write_time(p);
+             std::filesystem::last_write_time(p, t + std::chrono::seconds(3));
+         },
+         "The LAS file has changed since it was opened. Open it again to import it."},
+        {"removed", [](const std::string& p) { std::filesystem::remove(p); },
+         "The LAS file cannot be read: "},
+    };
+    for (const Case& c : cases) {
+        uitest::Install();
+        CLasImportDlg dlg;
+        std::string path = Write("c.las", MakeLas({"V.X :"}, "1000 5\n1001 6\n"));
+        ASSERT_TRUE(OpenLas(dlg, path));
+        c.change(path);
+        CXYBinary curve;
+        EXPECT_FALSE(ReadAll(dlg, 1, curve)) << c.name;
+        ASSERT_EQ(uitest::MessageBoxes().size(), 1u) << c.name;
+        EXPECT_EQ(uitest::MessageBoxes()[0].text.Left(static_cast<int>(std::strlen(c.message))), c.message) << c.name;
+        EXPECT_EQ(uitest::MessageBoxes()[0].caption, "LAS File Error");
+    }
+}
+
+}  // namespace
