@@ -1,8 +1,6 @@
-// A private X server for the desktop backend's tests, and input given
-// through it as a user would give it.
+// Input given through a private X server as a user would give it, and the
+// main of the desktop backend's test programs.
 //
-//   StartXvfb() / StopXvfb()   Xvfb on a display number it picks itself;
-//                              DISPLAY points at it while it runs
 //   XInput                     pointer and keyboard through the XTEST
 //                              extension, from a thread of its own
 //   RunTestsOnDesktop()        a test program's main: the tests run on the
@@ -13,11 +11,6 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -28,60 +21,10 @@
 #include <vector>
 
 #include "res/res.h"
+#include "tests/support/xvfb.h"
 #include "ui/wx/wxbackend.h"
 
 namespace xdesktop {
-
-inline pid_t g_xvfb = 0;
-
-// Starts Xvfb on a display number it picks itself (-displayfd) and points
-// DISPLAY at it.
-inline bool StartXvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        close(fds[0]);
-        // The server goes when this program goes, however it ends, and
-        // keeps none of its output pipes open.
-        prctl(PR_SET_PDEATHSIG, SIGTERM);
-        FILE* devnull = std::fopen("/dev/null", "w");
-        if (devnull) {
-            dup2(fileno(devnull), 1);
-            dup2(fileno(devnull), 2);
-        }
-        std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    while (poll(&p, 1, 20000) > 0) {
-        char c;
-        if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-        number += c;
-    }
-    close(fds[0]);
-    if (number.empty()) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        return false;
-    }
-    g_xvfb = pid;
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-}
-
-inline void StopXvfb() {
-    if (g_xvfb > 0) {
-        kill(g_xvfb, SIGTERM);
-        waitpid(g_xvfb, nullptr, 0);
-        g_xvfb = 0;
-    }
-}
 
 // Input through the X server, as a user would give it, from a thread of
 // its own with its own display connection.
@@ -205,19 +148,18 @@ inline int RunTestsOnDesktop(int argc, char** argv) {
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GDK_BACKEND", "x11", 1);
-    if (!StartXvfb()) {
+    xtest::Xvfb xvfb;
+    if (!xvfb.Start()) {
         std::fprintf(stderr, "cannot start Xvfb\n");
         return 1;
     }
     RegisterProgramResources();
     if (!AfxInitDesktopBackend(argc, argv)) {
         std::fprintf(stderr, "cannot start the desktop backend\n");
-        StopXvfb();
         return 1;
     }
     int rc = RUN_ALL_TESTS();
     AfxTermDesktopBackend();
-    StopXvfb();
     return rc;
 }
 
