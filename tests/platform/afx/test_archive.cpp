@@ -133,10 +133,11 @@ TEST_F(ArchiveTest, ReadsTheFormsTheWriterNeverProduces) {
         std::string text;
     } cases[] = {
         {"8-byte length", std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x03\0\0\0\0\0\0\0abc", 18), "abc"},
-        {"UTF-16, byte prefix", std::string("\xFF\xFE\xFF\x04" "a\0\xE9\0\xAC\x20" "b\0", 12), "a\xE9?b"},
+        {"UTF-16, byte prefix", std::string("\xFF\xFE\xFF\x04" "a\0\xE9\0\xAC\x20" "b\0", 12), "a\xC3\xA9\xE2\x82\xAC" "b"},
         {"UTF-16, word prefix", std::string("\xFF\xFE\xFF\xFF\x02\x00" "x\0y\0", 10), "xy"},
         {"UTF-16, surrogate pair is one character",
-         std::string("\xFF\xFE\xFF\x03" "\x3D\xD8\x00\xDE" "z\0", 10), "?z"},
+         std::string("\xFF\xFE\xFF\x03" "\x3D\xD8\x00\xDE" "z\0", 10), "\xF0\x9F\x98\x80" "z"},
+        {"UTF-16, lone surrogates", std::string("\xFF\xFE\xFF\x03" "\x00\xDE" "\x3D\xD8" "z\0", 10), "??z"},
         {"UTF-16, empty", std::string("\xFF\xFE\xFF\x00", 4), ""},
     };
     for (const Case& c : cases) {
