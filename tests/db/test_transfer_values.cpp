@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/afx/tempdir.h"
+#include "../platform/afx/archivetest.h"
 #include "afx/afxtime.h"
 #include "db/archivehelpers.h"
 #include "db/deletestatement.h"
@@ -18,43 +18,7 @@
 
 namespace {
 
-class TransferValuesTest : public TempDirTest {
-protected:
-    std::string Store(const std::function<void(CArchive&)>& write) {
-        std::string path = Path("out.bin");
-        {
-            CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-            CArchive ar(&file, CArchive::store);
-            write(ar);
-            ar.Close();
-        }
-        return Slurp(path);
-    }
-    // A loading archive over the bytes; the file and archive live together.
-    struct Loader {
-        CFile file;
-        CArchive ar;
-        explicit Loader(const std::string& path) : file(path.c_str(), CFile::modeRead), ar(&file, CArchive::load) {}
-    };
-    std::unique_ptr<Loader> Load(const std::string& bytes) {
-        std::string path = Path("in.bin");
-        Spit(path, bytes);
-        return std::make_unique<Loader>(path);
-    }
-    static int CauseOf(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (CArchiveException* e) {
-            int cause = e->m_cause;
-            e->Delete();
-            return cause;
-        } catch (CException* e) {
-            e->Delete();
-            return -1;
-        }
-        return CArchiveException::none;
-    }
-};
+class TransferValuesTest : public ArchiveTest {};
 
 std::string Bytes(std::initializer_list<int> list) {
     std::string s;
@@ -138,7 +102,7 @@ TEST_F(TransferValuesTest, DateIsSixteenBytesInStructureOrder) {
     TIMESTAMP_STRUCT back{};
     ArchiveReadTimestamp(in->ar, back);
     EXPECT_EQ(std::memcmp(&back, &t, sizeof t), 0);
-    EXPECT_EQ(CauseOf([&] { ArchiveReadTimestamp(Load(bytes.substr(0, 15))->ar, back); }), CArchiveException::endOfFile);
+    EXPECT_EQ(ArchiveErrorCause([&] { ArchiveReadTimestamp(Load(bytes.substr(0, 15))->ar, back); }), CArchiveException::endOfFile);
 }
 
 // --- long binaries -----------------------------------------------------------
@@ -212,7 +176,7 @@ TEST_F(TransferValuesTest, LongBinaryCountBeyondTheArchiveAllocatesNothing) {
         // Any allocation would fail and report a memory error instead of the
         // end of the archive.
         ::GlobalFailNextAllocations(1);
-        EXPECT_EQ(CauseOf([&] { ArchiveReadBinary(Load(c.bytes)->ar, back); }), CArchiveException::endOfFile);
+        EXPECT_EQ(ArchiveErrorCause([&] { ArchiveReadBinary(Load(c.bytes)->ar, back); }), CArchiveException::endOfFile);
         ::GlobalFailNextAllocations(0);
         EXPECT_EQ(back.m_hData, nullptr);
         EXPECT_EQ(back.m_dwDataLength, 0u);
