@@ -237,6 +237,16 @@ TEST_P(TransferTest, ExportTableWritesTheRecordForm) {
     CString shown;
     status.GetWindowText(shown);
     EXPECT_EQ(shown, "Record [3]...");
+    {
+        // A loading archive: nothing read or written, the status emptied.
+        Reader loading(m_path);
+        CWellSet set(&m_t.db);
+        EXPECT_FALSE(set.ExportTable(loading.ar, TRUE, &status));
+        EXPECT_FALSE(set.IsOpen());
+        status.GetWindowText(shown);
+        EXPECT_TRUE(shown.IsEmpty());
+        EXPECT_EQ(loading.Text(), "[VERSION]");
+    }
 
     Reader in(m_path);
     EXPECT_EQ(in.Text(), "[VERSION]");
@@ -516,6 +526,22 @@ TEST_P(TransferTest, SybaseSamplesTravelJoinedAndComeBackAsChunkRows) {
     EXPECT_EQ((*chunks)[2][2].value_or(""), Points(7));
 }
 
+TEST_P(TransferTest, AServerKindOtherThanTheThreeCarriesSamplesInDigits) {
+    // Kinds compare exactly: "sybase" is not "SYBASE".
+    for (const char* server : {"MICROSOFT JET", "sybase", "INFORMIX", ""}) {
+        SCOPED_TRACE(server);
+        SetServer(server);
+        m_t.Exec("DELETE FROM HV_DIGITAL_CURVE");
+        InsertCurve("W1", "gr", Points(3));
+        ExportTables(m_t.db, m_path, {"HV_DIGITAL_CURVE"});
+        m_t.Exec("UPDATE HV_DIGITAL_CURVE SET DIGITS = NULL");
+        LoadResult r = Load();
+        ASSERT_FALSE(r.failed) << r.error;
+        EXPECT_EQ(Value("SELECT DIGITS FROM HV_DIGITAL_CURVE WHERE UWI = 'W1' AND ID = 'gr'"), Points(3));
+        EXPECT_EQ(Count("FROM HV_DIGITAL_CURVE_DIGIT"), 0);
+    }
+}
+
 TEST_P(TransferTest, SybaseChunkWriteFailureLeavesNoCurveWithoutSamples) {
     SetServer("SYBASE");
     InsertCurve("W1", "GR", Points(5));
@@ -565,6 +591,20 @@ TEST_P(TransferTest, OracleCurveIDsAreMadeUniqueAndBelongToTheLoadedWell) {
     EXPECT_EQ((*rows)[2][2].value_or(""), Points(1));
 
     // A curve of another well is not moved to the loaded one.
+    // The chunk rows' curve IDs are upper-cased too.
+    WriteArchive(m_path, [&](CArchive& ar) {
+        WriteHeader(ar, "HV_DIGITAL_CURVE_DIGIT", "", "INSERT", 1);
+        CDigitalCurveDigitSet chunk;
+        chunk.m_UWI = "W1";
+        chunk.m_CURVE_ID = "gr1";
+        chunk.m_SEQ_NO.SetText("1");
+        odbctest::SetBytes(chunk.m_DIGITS, Points(1));
+        chunk.Serialize(ar);
+    });
+    r = Load(kTransferRowVersion);
+    ASSERT_FALSE(r.failed) << r.error;
+    EXPECT_EQ(Value("SELECT CURVE_ID FROM HV_DIGITAL_CURVE_DIGIT"), "GR1");
+
     WriteArchive(m_path, [&](CArchive& ar) {
         WriteHeader(ar, "HV_DIGITAL_CURVE", "", "INSERT", 2);
         curveRow(ar, "W1", "SP", "");
