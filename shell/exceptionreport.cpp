@@ -8,9 +8,6 @@
 #include <cstdarg>
 #include <cstring>
 
-// Constructed during static initialization, after the application object.
-CExceptionReport theExceptionReport;
-
 char CExceptionReport::m_szReportPath[MAX_PATH];
 char CExceptionReport::m_szMarkerPath[MAX_PATH];
 LPTOP_LEVEL_EXCEPTION_FILTER CExceptionReport::m_pfnPreviousFilter = nullptr;

@@ -4,7 +4,9 @@
 // "BAD") is left beside it; then the fault takes its normal course.
 //
 // The one object, theExceptionReport, installs the filter when it is
-// constructed and restores the previous one when it is destroyed.
+// constructed and restores the previous one when it is destroyed. The
+// program's own source defines it right after the application object, so
+// that it is constructed after it and destroyed before it.
 #pragma once
 #include "win32/crashfilter.h"
 #include "win32/windef.h"

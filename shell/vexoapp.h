@@ -1,5 +1,19 @@
 // The application object: start-up, the connection to the well database,
 // the DDE service, and the loop that runs the export and import dialogs.
+//
+// The one object, theApp, is defined by the program's own source together
+// with the crash report (theExceptionReport), in this order, so that the
+// crash report is constructed after the application and destroyed before
+// it. The shell library does not define it: a test program that needs the
+// application object (the export and import code reach it through theApp)
+// defines its own
+//     CVEXOApp theApp;
+// and links the libraries as the program does (the shell library links the
+// export and import libraries, whose dialogs the application runs).
+//
+// On this platform the program's folder is the folder of its program file
+// (paths use "/"): the settings file HALVERON32.INI and the help file
+// Manual.chm stand there.
 #pragma once
 #include "db/dynadatabase.h"
 #include "shell/ddeclient.h"
@@ -33,6 +47,8 @@ public:
     CDynaDatabase* m_pDatabase;
     CString m_strTopic;
     CString m_strService;
+    // The single-instance mutex, held for the life of the process.
+    HANDLE m_hInstanceMutex;
 
 protected:
     DECLARE_MESSAGE_MAP()

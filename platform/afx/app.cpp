@@ -14,6 +14,9 @@ IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 namespace {
 CWinApp* g_pApp = nullptr;
 
+// The string that names the application when it gives no name itself.
+const UINT kAppTitleString = 57344;
+
 int defaultMessageBox(LPCSTR lpszText, LPCSTR lpszCaption, UINT nType, UINT) {
     std::fprintf(stderr, "[%s] %s\n", lpszCaption ? lpszCaption : "", lpszText ? lpszText : "");
     switch (nType & MB_TYPEMASK) {
@@ -144,9 +147,9 @@ CString AfxGetModuleFileName() {
     return CString(buf, static_cast<int>(n));
 }
 
-int AfxWinMain(int argc, char** argv) {
+BOOL AfxWinInit(int argc, char** argv) {
     CWinApp* app = AfxGetApp();
-    if (app == nullptr) return 1;
+    if (app == nullptr) return FALSE;
 
     std::string cmdLine;
     for (int i = 1; i < argc; ++i) {
@@ -162,7 +165,11 @@ int AfxWinMain(int argc, char** argv) {
     int dot = title.ReverseFind('.');
     if (dot > 0) title = title.Left(dot);
     if (app->m_pszExeName == nullptr) app->m_pszExeName = _tcsdup(title);
-    if (app->m_pszAppName == nullptr) app->m_pszAppName = _tcsdup(title);
+    if (app->m_pszAppName == nullptr) {
+        CString name;
+        if (name.LoadString(kAppTitleString) && !name.IsEmpty()) app->m_pszAppName = _tcsdup(name);
+        else app->m_pszAppName = _tcsdup(title);
+    }
     if (app->m_pszProfileName == nullptr) app->m_pszProfileName = _tcsdup(title + ".INI");
     if (app->m_pszHelpFilePath == nullptr) {
         CString help = path;
@@ -170,7 +177,12 @@ int AfxWinMain(int argc, char** argv) {
         if (d > help.ReverseFind('/')) help = help.Left(d);
         app->m_pszHelpFilePath = _tcsdup(help + ".HLP");
     }
+    return TRUE;
+}
 
+int AfxWinMain(int argc, char** argv) {
+    if (!AfxWinInit(argc, argv)) return 1;
+    CWinApp* app = AfxGetApp();
     if (!app->InitApplication() || !app->InitInstance()) return app->ExitInstance();
     return app->Run();
 }

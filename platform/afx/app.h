@@ -25,6 +25,8 @@ public:
     // command nCmd and its data.
     virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = 0x0001);
     int m_nWaitCursorCount = 0;
+    // TRUE while the user picks a window to get help on (context help).
+    BOOL m_bHelpMode = FALSE;
 
     // Settings in the INI file named by m_pszProfileName.
     CString GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault = nullptr);
@@ -60,8 +62,13 @@ int AfxGetWaitCursorCount();
 CWinApp* AfxGetApp();
 LPCSTR AfxGetAppName();
 
-// Entry point used by main(): fills in the command line and names, then runs
-// InitApplication, InitInstance and Run. Returns the exit code.
+// Fills in the application's command line (the arguments after the program
+// name joined by single blanks), its names and its default paths: the title
+// is string AFX_IDS_APP_TITLE (57344) when the resources hold it, else the
+// program file's name. FALSE when there is no application object.
+BOOL AfxWinInit(int argc, char** argv);
+// Entry point used by main(): AfxWinInit, then InitApplication,
+// InitInstance and Run. Returns the exit code.
 int AfxWinMain(int argc, char** argv);
 
 // Full path of the running program file.

@@ -152,12 +152,51 @@ void AfxFreeWindowRecord(AFX_WNDSTATE* s) {
     delete s;
 }
 
+// A framework exception that leaves a message handler stops there, as it
+// does on the platform the program was written for: it reports itself in a
+// message box (nothing for the user's own cancel, CUserException), and the
+// program goes on with the next message. A window whose creation raised one
+// is not created; a paint that raised one is not repeated.
+static LRESULT processWndProcException(CException* e, AFX_WNDSTATE* s, UINT message, LPARAM lParam) {
+    const UINT kInternalFailure = 61704;  // "An unsupported operation was attempted."
+    const UINT kCommandFailure = 61705;   // "Command failed."
+    if (message == WM_CREATE) return -1;
+    if (message == WM_PAINT) {
+        if (IsWindow(s)) {
+            s->bInvalid = FALSE;
+            s->rcInvalid.SetRectEmpty();
+        }
+        return 0;
+    }
+    UINT nIDP = kInternalFailure;
+    LRESULT result = 0;
+    if (message == WM_COMMAND) {
+        if (lParam == 0) nIDP = kCommandFailure;  // a menu command, not a control's
+        result = TRUE;
+    }
+    if (e->IsKindOf(RUNTIME_CLASS(CMemoryException)))
+        e->ReportError(MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL, nIDP);
+    else if (!e->IsKindOf(RUNTIME_CLASS(CUserException)))
+        e->ReportError(MB_OK | MB_ICONSTOP, nIDP);
+    return result;
+}
+
+static LRESULT callWndProc(CWnd* p, AFX_WNDSTATE* s, UINT message, WPARAM wParam, LPARAM lParam) {
+    try {
+        return p->WindowProc(message, wParam, lParam);
+    } catch (CException* e) {
+        LRESULT result = processWndProcException(e, s, message, lParam);
+        e->Delete();
+        return result;
+    }
+}
+
 // Sends a message to a window through its object (a temporary one when the
 // window has none).
 LRESULT AfxSendTo(AFX_WNDSTATE* s, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!IsWindow(s)) return 0;
     CWnd* p = CWnd::FromHandle(s);
-    return p->WindowProc(message, wParam, lParam);
+    return callWndProc(p, s, message, wParam, lParam);
 }
 
 void AfxNotifyChange(AFX_WNDSTATE* s, UINT nWhat) {
@@ -248,7 +287,7 @@ void AfxDispatchPostedMessages() {
             CWnd* pTop = CWnd::FromHandle(top);
             if (pTop->PreTranslateMessage(&m)) continue;
         }
-        p->WindowProc(m.message, m.wParam, m.lParam);
+        callWndProc(p, AfxWndState(m.hwnd), m.message, m.wParam, m.lParam);
     }
 }
 

@@ -46,6 +46,12 @@ struct Application {
 };
 Application theApplication;
 
+}  // namespace
+
+CExceptionReport theExceptionReport;
+
+namespace {
+
 // Each crashing function keeps a frame of its own (the local array), so the
 // report's call stack shows it, its caller and main.
 #define FRAME                                         \

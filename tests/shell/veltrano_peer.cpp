@@ -3,12 +3,14 @@
 // receives, and can run client commands against another service.
 //
 //   veltrano_peer --record FILE [--ready FILE] [--service NAME] [--topic NAME]
-//                 [--only-system] [--reply TEXT] [--exit] [COMMAND ...]
+//                 [--only-system] [--reply TEXT] [--reply-delay MS] [--exit]
+//                 [COMMAND ...]
 //
 // Every received transaction and every status text becomes a line of the
 // record file. A request for "UWI <uwi>" is answered with the --reply text
-// ("%s" stands for the UWI; default "WELL %s"), other items with what was last
-// poked into them. Commands, fields separated by '|':
+// ("%s" stands for the UWI; default "WELL %s"; "<fail>" refuses it), after
+// --reply-delay milliseconds in which the peer goes on serving its other
+// conversations; other items with what was last poked into them. Commands, fields separated by '|':
 //   connect|SERVICE|TOPIC   wild|TOPIC-or-*   disconnect   request|ITEM[|FMT]
 //   advise|ITEM[|FMT]   advstop|ITEM   poke|ITEM|TEXT   exec|TEXT
 //   refcount   sleep|MS
@@ -30,6 +32,7 @@ namespace {
 volatile sig_atomic_t g_quit = 0;
 std::string g_record;
 std::string g_reply = "WELL %s";
+long g_replyDelayMs = 0;
 std::map<std::string, std::string> g_values;
 
 void record(const char* fmt, ...) {
@@ -56,6 +59,7 @@ public:
         record("REQUEST %s|%s fmt=%u", m_strName.GetString(), pszItem, wFmt);
         static std::string s_reply;
         if (strncmp(pszItem, "UWI ", 4) == 0) {
+            for (long waited = 0; waited < g_replyDelayMs && !g_quit; waited += 20) DdePump(20);
             if (g_reply == "<fail>") return FALSE;
             s_reply = g_reply;
             size_t at = s_reply.find("%s");
@@ -216,6 +220,7 @@ int main(int argc, char** argv) {
         else if (a == "--service") service = next();
         else if (a == "--topic") topicName = next();
         else if (a == "--reply") g_reply = next();
+        else if (a == "--reply-delay") g_replyDelayMs = strtol(next().c_str(), nullptr, 10);
         else if (a == "--only-system") onlySystem = true;
         else if (a == "--exit") exitAfter = true;
         else commands.push_back(a);
