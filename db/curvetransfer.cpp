@@ -48,6 +48,19 @@ void AppendBytes(CXYBinary& blob, const BYTE* p, DWORD nBytes) {
     blob.m_dwDataLength = nOld + nBytes;
 }
 
+// Runs f; a database error is shown in a message box and gives FALSE.
+template <typename F>
+BOOL WithErrorBox(F f) {
+    try {
+        f();
+    } catch (CDBException* e) {
+        TaskModalMessageBox(nullptr, e->m_strError, "", MB_OK | MB_ICONERROR);
+        e->Delete();
+        return FALSE;
+    }
+    return TRUE;
+}
+
 }  // namespace
 
 void CheckLoadedWell(const CExtRecordset& set, const CString& strRowUWI, LPCSTR lpszTable) {
@@ -200,24 +213,6 @@ void CDigitalCurveSet::WriteChunks() {
     chunks.Close();
 }
 
-BOOL CDigitalCurveSet::ReadDigitChunks() {
-    try {
-        ReadChunks();
-    } catch (CDBException* e) {
-        TaskModalMessageBox(nullptr, e->m_strError, "", MB_OK | MB_ICONERROR);
-        e->Delete();
-        return FALSE;
-    }
-    return TRUE;
-}
+BOOL CDigitalCurveSet::ReadDigitChunks() { return WithErrorBox([this] { ReadChunks(); }); }
 
-BOOL CDigitalCurveSet::WriteDigitChunks() {
-    try {
-        WriteChunks();
-    } catch (CDBException* e) {
-        TaskModalMessageBox(nullptr, e->m_strError, "", MB_OK | MB_ICONERROR);
-        e->Delete();
-        return FALSE;
-    }
-    return TRUE;
-}
+BOOL CDigitalCurveSet::WriteDigitChunks() { return WithErrorBox([this] { WriteChunks(); }); }

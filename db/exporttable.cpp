@@ -1,6 +1,7 @@
 // The writing side of the transfer archive on CExtRecordset: the table
 // record, its delete statement, and the version, date and key checks that
 // the rows' loading side uses.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -37,6 +38,14 @@ CString DeleteWithFilter(const CString& strName, const CString& strFilter) {
 }
 
 void ShowWarning(LPCSTR lpszText) { TaskModalMessageBox(nullptr, lpszText, "", MB_OK | MB_ICONWARNING); }
+
+// A database error while a delete statement was built: shown, and noted so
+// that the statement, cut short, is not written.
+void ReportStatementError(CDBException* e, BOOL& bFailed) {
+    bFailed = TRUE;
+    TaskModalMessageBox(nullptr, e->m_strError, "", MB_OK);
+    e->Delete();
+}
 
 // Takes everything from nStart on off the archive's file again: what is
 // still buffered is dropped with it.
@@ -130,9 +139,7 @@ CString CExtRecordset::BuildSurveyDeleteSQL() {
         }
         surveys.Close();
     } catch (CDBException* e) {
-        m_bDeleteSQLFailed = TRUE;
-        TaskModalMessageBox(nullptr, e->m_strError, "", MB_OK);
-        e->Delete();
+        ReportStatementError(e, m_bDeleteSQLFailed);
     }
     return sql;
 }
@@ -150,9 +157,7 @@ CString CExtRecordset::BuildPercentDeleteSQL() {
             sql = "DELETE FROM " + m_strTableName + "  WHERE UWI = " + SqlQuote(m_strDeleteUWI);
         percents.Close();
     } catch (CDBException* e) {
-        m_bDeleteSQLFailed = TRUE;
-        TaskModalMessageBox(nullptr, e->m_strError, "", MB_OK);
-        e->Delete();
+        ReportStatementError(e, m_bDeleteSQLFailed);
     }
     return sql;
 }

@@ -555,6 +555,29 @@ TEST_P(TransferTest, SybaseChunkWriteFailureLeavesNoCurveWithoutSamples) {
     EXPECT_EQ(Count("FROM HV_DIGITAL_CURVE"), 0);
 }
 
+TEST_P(TransferTest, ChunkOperationsShowDatabaseErrorsAndReportFailure) {
+    CDigitalCurveSet set(&m_t.db);
+    set.m_UWI = "W1";
+    set.m_ID = "GR";
+    odbctest::SetBytes(set.m_chunkDigits, Points(2));
+    EXPECT_TRUE(set.WriteDigitChunks());
+    EXPECT_EQ(Count("FROM HV_DIGITAL_CURVE_DIGIT WHERE UWI = 'W1' AND CURVE_ID = 'GR'"), 1);
+    EXPECT_TRUE(set.ReadDigitChunks());
+    EXPECT_EQ(odbctest::GetBytes(set.m_chunkDigits), Points(2));
+
+    m_t.Exec("DROP TABLE HV_DIGITAL_CURVE_DIGIT");
+    size_t boxes = uitest::MessageBoxes().size();
+    EXPECT_FALSE(set.ReadDigitChunks());
+    EXPECT_FALSE(set.WriteDigitChunks());
+    ASSERT_EQ(uitest::MessageBoxes().size(), boxes + 2);
+    for (size_t i = boxes; i < boxes + 2; ++i) {
+        const auto& box = uitest::MessageBoxes()[i];
+        EXPECT_EQ(box.nType & MB_ICONMASK, UINT(MB_ICONERROR));
+        EXPECT_TRUE(box.nType & MB_TASKMODAL);
+        EXPECT_FALSE(box.text.IsEmpty());
+    }
+}
+
 TEST_P(TransferTest, OracleCurveIDsAreMadeUniqueAndBelongToTheLoadedWell) {
     SetServer("ORACLE");
     auto curveRow = [](CArchive& ar, const char* uwi, const char* id, const std::string& digits) {
