@@ -52,6 +52,11 @@ CArchive& ArchiveWriteText(CArchive& ar, const CNumericText& value) { return ar 
 CArchive& ArchiveReadText(CArchive& ar, CString& value) {
     CString text;
     ar >> text;
+    // Texts reach the database and its statements as C texts, where a NUL
+    // would end them early: a key "W1<NUL>x" would stand for the well W1.
+    // No text of a database holds one.
+    if (text.str().find('\0') != std::string::npos)
+        ThrowTransferArchiveException(CArchiveException::genericException, "A text of the archive holds a NUL character.");
     value = text;
     return ar;
 }

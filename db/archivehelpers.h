@@ -45,7 +45,8 @@ CString TransferErrorText(CException* e);
 
 // Texts: a length prefix and the bytes. A numeric text travels as its text;
 // reading it sets the text alone, the value is not parsed. A text is read
-// whole, whatever its length.
+// whole, whatever its length; one that holds a NUL character is refused
+// (CTransferArchiveException), as no database text holds one.
 CArchive& ArchiveWriteText(CArchive& ar, const CString& value);
 CArchive& ArchiveWriteText(CArchive& ar, const CNumericText& value);
 CArchive& ArchiveReadText(CArchive& ar, CString& value);

@@ -1018,6 +1018,17 @@ TEST_P(TransferTest, DamagedOrHostileArchivesStopTheLoadAndKeepEarlierRecords) {
              ar << CString("[TABLE ]");
          },
          nullptr, CArchiveException::badSchema},
+        {"a key that a NUL would cut to another well's",
+         [&](CArchive& ar) {
+             ar << CString(kTransferTableTag) << CString("HV_WELL") << CString("DELETE") << CString("UPDATE") << WORD(1);
+             well(ar, "KEEP");
+         },
+         [](std::string s) {
+             // The row's UWI "KEEP" becomes "KEEP<NUL>" of the same length.
+             size_t at = s.rfind("\x04KEEP");
+             return s.replace(at, 5, std::string("\x04KEE\0", 5));
+         },
+         CArchiveException::genericException},
         {"fewer rows counted than present",
          [&](CArchive& ar) { WriteHeader(ar, "HV_WELL", del, "INSERT", 1), well(ar, "W2"), well(ar, "W3"); }, nullptr,
          CArchiveException::badSchema},

@@ -57,7 +57,7 @@ TEST_F(TransferValuesTest, TextsComeBackWholeAndByteForByte) {
     // texts hold: a loaded text is never cut to a column's width.
     std::string remark(300, 'r');
     const std::string texts[] = {"O'Brien \"A\"", "\xC3\x96lfeld \xE2\x82\xAC 7 \xE4\xBA\x95", remark, "",
-                                 std::string("tab\tcr\rlf\n", 11)};
+                                 "tab\tcr\rlf\n"};
     std::string bytes = Store([&](CArchive& ar) {
         for (const std::string& t : texts) ArchiveWriteText(ar, CString(t));
     });
@@ -67,6 +67,13 @@ TEST_F(TransferValuesTest, TextsComeBackWholeAndByteForByte) {
         ArchiveReadText(in->ar, back);
         EXPECT_EQ(back.str(), t);
     }
+}
+
+TEST_F(TransferValuesTest, ATextHoldingANulIsRefused) {
+    auto in = Load(Bytes({4}) + std::string("W1\0x", 4));
+    CString back("kept");
+    EXPECT_EQ(ArchiveErrorCause([&] { ArchiveReadText(in->ar, back); }), CArchiveException::genericException);
+    EXPECT_EQ(back, "kept");
 }
 
 TEST_F(TransferValuesTest, NumericTextTravelsAsItsTextAlone) {
