@@ -1,7 +1,7 @@
 #include "db/extrecordset.h"
 
 #include "afx/app.h"
-#include "db/dbmsgbox.h"
+#include "db/dbutil.h"
 
 IMPLEMENT_DYNAMIC(CExtRecordset, CDynaRecordset)
 
@@ -123,7 +123,7 @@ BOOL CExtRecordset::SafeUpdate() {
     try {
         Update();
     } catch (CDBException* e) {
-        DbMessageBox(nullptr, e->m_strError, "", MB_OK | MB_ICONWARNING | MB_TASKMODAL);
+        TaskModalMessageBox(nullptr, e->m_strError, "", MB_OK | MB_ICONWARNING);
         e->Delete();
         return FALSE;
     }

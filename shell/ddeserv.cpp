@@ -346,6 +346,9 @@ void CDDEServer::Shutdown() {
     }
     DdeNameService(m_idInst, m_hszServiceName, nullptr, DNS_UNREGISTER);
     DdeUninitialize(m_idInst);
+    // The instance's string handles ended with it: the service name's
+    // handle is not to be freed again (not even by the destructor).
+    m_hszServiceName.m_hsz = nullptr;
     m_bCreated = FALSE;
 }
 

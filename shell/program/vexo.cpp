@@ -36,6 +36,14 @@ int main(int argc, char** argv) {
 
     int nExitCode = AfxWinMain(argc, argv);
 
+    // The application's ending, in its destructor's order (the connection
+    // closes, then the DDE service goes), done here while the layers below
+    // still stand: the DDE layer's tables do not outlive main(). The
+    // destructor then finds nothing left to do.
+    delete theApp.m_pDatabase;
+    theApp.m_pDatabase = nullptr;
+    theApp.m_server.Shutdown();
+
     DdeDetachLoop();
     AfxTermDesktopBackend();
     return nExitCode;

@@ -44,19 +44,10 @@ protected:
         TempDirTest::SetUp();
         shelltest::InitUi();
         m_strProfile = Path("HALVERON32.INI");
-        std::free(const_cast<char*>(theApp.m_pszProfileName));
-        theApp.m_pszProfileName = _tcsdup(m_strProfile.c_str());
+        shelltest::SetAppString(theApp.m_pszProfileName, m_strProfile);
     }
     void TearDown() override {
-        delete theApp.m_pDatabase;
-        theApp.m_pDatabase = nullptr;
-        theApp.m_strUWI.Empty();
-        theApp.m_strWellName.Empty();
-        // One DDE server per process: let the next test make its own.
-        theApp.m_server.Shutdown();
-        pTheServer = nullptr;
-        theApp.m_strService.Empty();
-        theApp.m_strTopic.Empty();
+        shelltest::ResetApp(theApp);
         TempDirTest::TearDown();
     }
     void OpenTestDatabase() {
@@ -182,20 +173,9 @@ TEST_F(AppTest, AboutCommandReachesTheApplication) {
 // --- help ---------------------------------------------------------------------------
 
 TEST_F(AppTest, HelpOpensTheHelpFileOrSaysItCannot) {
-    // A viewer that records what it was given.
-    fs::create_directories(Path("bin"));
-    const std::string args = Path("viewer-args");
-    {
-        std::ofstream script(Path("bin/xdg-open"));
-        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args << ".tmp'\nmv '" << args << ".tmp' '" << args << "'\n";
-    }
-    fs::permissions(Path("bin/xdg-open"), fs::perms::owner_all);
-    const std::string oldPath = Env("PATH");
-    setenv("PATH", (Path("bin") + ":" + oldPath).c_str(), 1);
-
+    shelltest::FakeHelpViewer viewer(m_dir);
     const std::string help = Path("Manual.chm");
-    std::free(const_cast<char*>(theApp.m_pszHelpFilePath));
-    theApp.m_pszHelpFilePath = _tcsdup(help.c_str());
+    shelltest::SetAppString(theApp.m_pszHelpFilePath, help);
 
     theApp.m_bHelpMode = TRUE;
     theApp.WinHelp(0, HELP_CONTEXT);  // no help file yet
@@ -207,13 +187,8 @@ TEST_F(AppTest, HelpOpensTheHelpFileOrSaysItCannot) {
     std::ofstream(help) << "help";
     theApp.WinHelp(0, HELP_CONTEXT);
     EXPECT_EQ(uitest::MessageBoxes().size(), 1u) << "no further message";
-    EXPECT_TRUE(DdePeerEnv::pumpUntil([&] { return fs::exists(args); }, 10000));
-    std::ifstream in(args);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "file://" + help);
+    EXPECT_EQ(viewer.Arguments(), std::vector<std::string>{"file://" + help});
     EXPECT_FALSE(uitest::WaitCursorShown());
-    setenv("PATH", oldPath.c_str(), 1);
 }
 
 // --- the refresh notice -----------------------------------------------------------
