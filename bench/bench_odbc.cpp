@@ -24,19 +24,19 @@
 #include <string>
 #include <vector>
 
+#include "benchutil.h"
 #include "db/digitalcurveset.h"
 #include "db/dynadatabase.h"
 #include "db/wellset.h"
 
 namespace {
 
+using benchutil::Seconds;
+using benchutil::StatusKb;
+
 constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 constexpr size_t kCurvePoints = 1000000;
 constexpr size_t kBlobBytes = 16u * 1024 * 1024;
-
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
 
 // One SQLite file per run, with the schema and the rows the benchmarks read.
 class BenchDb {
@@ -240,15 +240,6 @@ void BM_CurveBlob_Ratio(benchmark::State& state) {
     state.counters["ratio"] = tRs / tBare;
 }
 BENCHMARK(BM_CurveBlob_Ratio)->Unit(benchmark::kMillisecond)->Iterations(20);
-
-long StatusKb(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    size_t n = std::strlen(key);
-    while (std::getline(in, line))
-        if (line.compare(0, n, key) == 0) return std::stol(line.substr(n + 1));
-    return -1;
-}
 
 // Moves through 50 curves of 1,000,000 points (16 MB each) and reports the
 // growth of peak resident memory against one curve (limit 3).

@@ -12,11 +12,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "afx/file.h"
+#include "benchutil.h"
 #include "db/digitalcurveset.h"
 #include "db/dynadatabase.h"
 #include "db/transferloader.h"
@@ -32,14 +31,8 @@ constexpr size_t kSamples = 100000;
 void OpenWellDatabase(CDynaDatabase& db, const std::string& file) {
     std::string connect = "ODBC;DRIVER=" + std::string(kDriver) + ";Database=" + file + ";Timeout=5000;";
     db.Open(nullptr, FALSE, FALSE, connect.c_str(), FALSE);
-    std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql");
-    std::string text, line;
-    while (std::getline(in, line))
-        if (line.rfind("--", 0) != 0) text += line + "\n";
-    for (size_t at = 0, end; (end = text.find(';', at)) != std::string::npos; at = end + 1) {
-        std::string statement = text.substr(at, end - at);
-        if (statement.find_first_not_of(" \t\r\n") != std::string::npos) db.ExecuteSQL(statement.c_str());
-    }
+    for (const std::string& statement : benchutil::SchemaStatements(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql"))
+        db.ExecuteSQL(statement.c_str());
 }
 
 void AddWell(CDynaDatabase& db) {
@@ -74,10 +67,6 @@ void AddWell(CDynaDatabase& db) {
     db.CommitTrans();
 }
 
-double Since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +94,7 @@ int main(int argc, char** argv) {
             }
             ar.Close();
         }
-        double exportSeconds = Since(t0);
+        double exportSeconds = benchutil::Seconds(t0, std::chrono::steady_clock::now());
 
         auto t1 = std::chrono::steady_clock::now();
         CTransferLoader loader(&to);
@@ -114,7 +103,7 @@ int main(int argc, char** argv) {
             CArchive ar(&file, CArchive::load);
             loader.Load(ar);
         }
-        double loadSeconds = Since(t1);
+        double loadSeconds = benchutil::Seconds(t1, std::chrono::steady_clock::now());
         if (loader.m_nRowsLoaded != 1 + kCurves) {
             std::fprintf(stderr, "the load stored %ld rows\n", loader.m_nRowsLoaded);
             return 1;

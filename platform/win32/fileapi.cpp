@@ -4,7 +4,11 @@
 #include "win32/fdhandle.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using win32_detail::FdFromHandle;
@@ -20,7 +24,9 @@ DWORD errorFromErrno(int e) {
     case EPERM:
     case EROFS:
     case EISDIR: return ERROR_ACCESS_DENIED;
-    case EEXIST: return ERROR_FILE_EXISTS;
+    case EEXIST:
+    case ENOTEMPTY: return ERROR_FILE_EXISTS;
+    case EXDEV: return ERROR_NOT_SAME_DEVICE;
     case EBADF: return ERROR_INVALID_HANDLE;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     case ENOSPC:
@@ -130,6 +136,75 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
     if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = static_cast<LONG>(static_cast<uint64_t>(pos) >> 32);
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(pos);
+}
+
+namespace {
+
+// Makes what was written to the file at path durable; false with errno set.
+bool syncPath(const char* path, int flags) {
+    int fd = openRetrying(path, flags | O_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
+}
+
+}  // namespace
+
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
+    if (lpExistingFileName == nullptr || *lpExistingFileName == '\0' || lpNewFileName == nullptr ||
+        *lpNewFileName == '\0') {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    struct stat st;
+    if (::lstat(lpNewFileName, &st) == 0) {
+        if (!(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return FALSE;
+        }
+    }
+    if ((dwFlags & MOVEFILE_WRITE_THROUGH) && !syncPath(lpExistingFileName, O_RDONLY)) {
+        SetLastError(errorFromErrno(errno));
+        return FALSE;
+    }
+    if (::rename(lpExistingFileName, lpNewFileName) != 0) {
+        SetLastError(errorFromErrno(errno));
+        return FALSE;
+    }
+    if (dwFlags & MOVEFILE_WRITE_THROUGH) {
+        // The new name lives in its folder's entries.
+        char folder[PATH_MAX];
+        const char* slash = std::strrchr(lpNewFileName, '/');
+        size_t len = slash == nullptr ? 0 : static_cast<size_t>(slash - lpNewFileName);
+        if (slash == lpNewFileName) len = 1;
+        if (len < sizeof folder) {
+            if (len == 0) {
+                folder[0] = '.';
+                len = 1;
+            } else {
+                std::memcpy(folder, lpNewFileName, len);
+            }
+            folder[len] = '\0';
+            syncPath(folder, O_RDONLY | O_DIRECTORY);
+        }
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR lpFileName) {
+    if (lpFileName == nullptr || ::unlink(lpFileName) != 0) {
+        SetLastError(lpFileName == nullptr ? ERROR_PATH_NOT_FOUND : errorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CloseHandle(HANDLE hObject) {

@@ -22,6 +22,9 @@
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
 
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
 #define FILE_END 2
@@ -42,5 +45,14 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped);
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod);
+// Renames a file. With MOVEFILE_REPLACE_EXISTING a file of the new name is
+// replaced in one step (whoever opens that name sees the old file or the new
+// one, never neither), unless it is read-only (no write permission for
+// anyone: ERROR_ACCESS_DENIED); without it an existing name gives
+// ERROR_ALREADY_EXISTS. MOVEFILE_WRITE_THROUGH puts the file's data and the
+// new name on the disk before the call returns. Both names must be on one
+// file system (ERROR_NOT_SAME_DEVICE).
+BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
+BOOL DeleteFileA(LPCSTR lpFileName);
 // Closes any handle of this layer (file, named mutex).
 BOOL CloseHandle(HANDLE hObject);

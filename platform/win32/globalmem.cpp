@@ -5,6 +5,8 @@
 #include <mutex>
 #include <unordered_set>
 
+#include <sys/mman.h>
+
 namespace {
 
 // A handle points at one of these; the data lives in a separate allocation
@@ -16,7 +18,35 @@ struct Block {
     size_t size;      // as allocated by the caller; what GlobalSize reports
     size_t capacity;  // bytes of storage behind data (at least size, at least 1)
     unsigned char* data;
+    bool mapped;      // data is a mapping of its own, not heap storage
 };
+
+// Blocks of this size and more (a curve of 65,536 points) get storage
+// mapped for them alone. Many large blocks kept in the heap make the heap
+// give back and take again the memory that other large, short-lived
+// allocations use (a database driver's buffers), and every page taken again
+// costs a fault; a mapping leaves the heap as it was.
+constexpr size_t kMappedSize = 1u << 20;
+
+unsigned char* mapStorage(size_t n) {
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
+}
+
+void releaseStorage(Block* b) {
+    if (b->mapped) ::munmap(b->data, b->capacity);
+    else std::free(b->data);
+}
+
+// New storage of cap bytes for b, its data moved there; nullptr when there
+// is no memory (b unchanged).
+unsigned char* resizeStorage(Block* b, size_t cap) {
+    if (b->mapped) {
+        void* p = ::mremap(b->data, b->capacity, cap, MREMAP_MAYMOVE);
+        return p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
+    }
+    return static_cast<unsigned char*>(std::realloc(b->data, cap));
+}
 
 constexpr unsigned kMagic = 0x474D454Du;
 
@@ -47,14 +77,18 @@ HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    Block* b = new (std::nothrow) Block{kMagic, 0, uFlags, dwBytes, dwBytes ? dwBytes : 1, nullptr};
+    Block* b = new (std::nothrow) Block{kMagic, 0, uFlags, dwBytes, dwBytes ? dwBytes : 1, nullptr, dwBytes >= kMappedSize};
     if (b == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     // Keep at least one byte so that a zero-size block still has an address.
-    b->data = static_cast<unsigned char*>((uFlags & GMEM_ZEROINIT) ? std::calloc(dwBytes ? dwBytes : 1, 1)
-                                                                  : std::malloc(dwBytes ? dwBytes : 1));
+    // A mapping starts zero-filled.
+    if (b->mapped)
+        b->data = mapStorage(dwBytes);
+    else
+        b->data = static_cast<unsigned char*>((uFlags & GMEM_ZEROINIT) ? std::calloc(dwBytes ? dwBytes : 1, 1)
+                                                                      : std::malloc(dwBytes ? dwBytes : 1));
     if (b->data == nullptr) {
         delete b;
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -84,7 +118,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
         // Storage far larger than needed is given back.
         if (dwBytes < b->capacity / 4 && b->capacity > 4096 && b->lockCount == 0) {
             size_t cap = dwBytes ? dwBytes : 1;
-            unsigned char* p = static_cast<unsigned char*>(std::realloc(b->data, cap));
+            unsigned char* p = resizeStorage(b, cap);
             if (p != nullptr) {
                 b->data = p;
                 b->capacity = cap;
@@ -105,10 +139,10 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
     // size the caller sees stays exactly what was asked for.
     size_t cap = b->capacity + b->capacity / 2;
     if (cap < dwBytes) cap = dwBytes;
-    unsigned char* p = static_cast<unsigned char*>(std::realloc(b->data, cap));
+    unsigned char* p = resizeStorage(b, cap);
     if (p == nullptr && cap > dwBytes) {
         cap = dwBytes;
-        p = static_cast<unsigned char*>(std::realloc(b->data, cap));
+        p = resizeStorage(b, cap);
     }
     if (p == nullptr) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -184,7 +218,7 @@ HGLOBAL GlobalFree(HGLOBAL hMem) {
         return hMem;
     }
     g_blocks.erase(b);
-    std::free(b->data);
+    releaseStorage(b);
     b->magic = 0;
     delete b;
     return nullptr;

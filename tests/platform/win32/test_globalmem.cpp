@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -95,6 +96,44 @@ TEST_F(GlobalMemTest, ReAllocKeepsDataZeroFillsGrowthAndReportsExactSize) {
         EXPECT_EQ(GlobalSize(h), 16u);
     }
     EXPECT_EQ(GlobalFree(h), nullptr);
+}
+
+// Blocks of a megabyte and more have storage of their own: the same
+// promises hold for them, through growth, shrinking and growth again.
+TEST_F(GlobalMemTest, LargeBlocksKeepDataAndZeroFillLikeSmallOnes) {
+    const size_t mb = 1u << 20;
+    HGLOBAL h = GlobalAlloc(GHND, 2 * mb);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GlobalSize(h), 2 * mb);
+    unsigned char* p = static_cast<unsigned char*>(GlobalLock(h));
+    EXPECT_TRUE(AllZero(p, 2 * mb));
+    std::memset(p, 0xAB, 2 * mb);
+    GlobalUnlock(h);
+    for (size_t size : {5 * mb, 5 * mb + 1, size_t(16), 3 * mb}) {
+        SCOPED_TRACE(size);
+        size_t before = GlobalSize(h);
+        ASSERT_EQ(GlobalReAlloc(h, size, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+        EXPECT_EQ(GlobalSize(h), size);
+        p = static_cast<unsigned char*>(GlobalLock(h));
+        for (size_t i : {size_t(0), size_t(15), std::min(before, size) - 1}) ASSERT_EQ(p[i], 0xAB) << i;
+        if (size > before) {
+            EXPECT_TRUE(AllZero(p + before, size - before));
+        }
+        std::memset(p, 0xAB, size);
+        GlobalUnlock(h);
+    }
+    // A small block grown past a megabyte, and a locked large one.
+    HGLOBAL small = GlobalAlloc(GHND, 64);
+    ASSERT_EQ(GlobalReAlloc(small, 3 * mb, GMEM_MOVEABLE | GMEM_ZEROINIT), small);
+    EXPECT_TRUE(AllZero(GlobalLock(small), 3 * mb));
+    EXPECT_EQ(GlobalReAlloc(small, 9 * mb, GMEM_ZEROINIT), nullptr);
+    EXPECT_EQ(GlobalSize(small), 3 * mb);
+    GlobalUnlock(small);
+    EXPECT_EQ(GlobalFree(small), nullptr);
+    EXPECT_EQ(GlobalFree(h), nullptr);
+
+    GlobalFailNextAllocations(1);
+    EXPECT_EQ(GlobalAlloc(GHND, 4 * mb), nullptr);
 }
 
 TEST_F(GlobalMemTest, LockedBlockMovesOnlyWhenAllowed) {

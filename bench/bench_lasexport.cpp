@@ -1,0 +1,288 @@
+// The LAS export against the cost of formatting its numbers.
+//
+//   bench_lasexport [export|union]
+//
+// An SQLite well database of its own, made like the demo (a Canadian well
+// with its KB elevation, a "SYSTEM" directional survey and a work schedule),
+// holds 20 curves of 100,000 samples each. The export runs through the
+// dialog's own code (headless): "Create File" with every curve selected,
+// TVD and SSL on.
+//  - export: constant step, the curves sampled on one grid of 0.1 m;
+//  - union:  "Curve Depths", 20 curves whose depths lie apart (2,000,000
+//            depths in the union).
+// Each run is measured against a baseline that only formats as many numbers
+// with 4 decimals (the same number formatter, every column of every line)
+// into a file of the same layout through the same file class. The program
+// prints both times, the peak memory of the export, and as its last line
+// "export/baseline = <ratio>" (or "union/baseline = <ratio>"); without an
+// argument it runs both, the union last.
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "benchutil.h"
+#include "afx/file.h"
+#include "db/digitalcurveset.h"
+#include "db/dynadatabase.h"
+#include "lasexport/lasdlg.h"
+#include "lasexport/lastext.h"
+#include "res/res.h"
+#include "shell/vexoapp.h"
+#include "res/resource.h"
+#include "ui/testdriver.h"
+
+// The application object the export reaches (the program defines its own).
+CVEXOApp theApp;
+
+namespace {
+
+using benchutil::Seconds;
+using benchutil::StatusKb;
+
+constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+constexpr int kCurves = 20;
+constexpr int kSamples = 100000;
+constexpr const char* kUwi = "100/06-12-045-23W4/00";
+
+class BenchDb {
+public:
+    explicit BenchDb(const std::filesystem::path& dir) {
+        std::string file = (dir / "bench.sqlite").string();
+        m_db.Open(nullptr, FALSE, FALSE, ("ODBC;DRIVER=" + std::string(kDriver) + ";Database=" + file + ";").c_str(),
+                  FALSE);
+        std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql");
+        std::stringstream text;
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("--", 0) != 0) text << line << '\n';
+        std::string stmt;
+        for (char ch : text.str()) {
+            if (ch != ';') {
+                stmt += ch;
+                continue;
+            }
+            if (stmt.find_first_not_of(" \t\r\n") != std::string::npos) m_db.ExecuteSQL(stmt.c_str());
+            stmt.clear();
+        }
+        m_db.ExecuteSQL(
+            "INSERT INTO HV_WELL (UWI, WELL_NAME, COUNTRY, PROVINCE_STATE, LICENSEE, ASSIGNED_FIELD, SURFACE_LOCATION, "
+            "SHORT_NAME, KB_ELEV, GROUND_ELEV, SURFACE_LATITUDE, SURFACE_LONGITUDE, WELL_NO, STORAGE_UNITS) VALUES ("
+            "'100/06-12-045-23W4/00', 'HALVERON LEDUC 6-12-45-23', 'Canada', 'AB', 'Halveron Resources Ltd.', "
+            "'LEDUC-WOODBEND', '06-12-045-23W4M', '6-12', 745.3, 740.1, '53.26712', '113.29475', '0451234', 'Metric')");
+        m_db.ExecuteSQL(
+            "INSERT INTO HV_WORK_SCHEDULE (UWI, OBJ_TYPE, TOP_DEPTH, CONTRACTOR) VALUES "
+            "('100/06-12-045-23W4/00', 'Logging', 600, 'Northgate Wireline Ltd.')");
+        // A survey that kicks off at 900 m and builds to 24 degrees.
+        m_db.BeginTrans();
+        double tvd = 0, inc = 0;
+        for (double md = 0; md <= 12000; md += 30) {
+            char sql[256];
+            std::snprintf(sql, sizeof sql,
+                          "INSERT INTO HV_DIRECTIONAL_SURVEY_POINT (UWI, DIR_SURVEY_ID, MEASURED_DEPTH, TV_DEPTH) "
+                          "VALUES ('%s', 'SYSTEM', %.2f, %.2f)",
+                          kUwi, md, tvd);
+            m_db.ExecuteSQL(sql);
+            inc = md < 900 ? 0 : std::min(24.0, (md - 900) / 30 * 2);
+            tvd += 30 * std::cos(inc * M_PI / 180);
+        }
+        m_db.CommitTrans();
+    }
+
+    // 20 curves: on one 0.1 m grid, or each on a grid of its own.
+    void Curves(const char* prefix, bool aligned) {
+        m_db.BeginTrans();
+        for (int c = 0; c < kCurves; ++c) {
+            std::string bytes(static_cast<size_t>(kSamples) * 16, '\0');
+            double start = 600 + (aligned ? 0 : c * 0.0047);
+            for (int i = 0; i < kSamples; ++i) {
+                double x = start + i * 0.1;
+                x = std::round(x * 10000) / 10000;
+                double y = 50 + 40 * std::sin(i * 0.013 + c) + c;
+                std::memcpy(&bytes[static_cast<size_t>(i) * 16], &x, 8);
+                std::memcpy(&bytes[static_cast<size_t>(i) * 16 + 8], &y, 8);
+            }
+            CDigitalCurveSet rs;
+            rs.m_pDatabase = &m_db;
+            rs.m_strFilter = "1 = 0";
+            rs.Open(CRecordset::snapshot);
+            rs.AddNew();
+            rs.m_UWI = kUwi;
+            rs.m_ID.Format("%s%02d", prefix, c);
+            rs.m_UNITS = "API";
+            rs.m_NULL_VALUE.SetText("-999.25");
+            rs.m_DIGITS.m_hData = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+            std::memcpy(::GlobalLock(rs.m_DIGITS.m_hData), bytes.data(), bytes.size());
+            ::GlobalUnlock(rs.m_DIGITS.m_hData);
+            rs.m_DIGITS.m_dwDataLength = static_cast<DWORD>(bytes.size());
+            rs.Update();
+        }
+        m_db.CommitTrans();
+    }
+
+    CDynaDatabase& Db() { return m_db; }
+
+private:
+    CDynaDatabase m_db;
+};
+
+// Formats nLines lines of nColumns numbers with 4 decimals, each followed by
+// five blanks, into a text file: the data section of a LAS file without the
+// work that finds the numbers. The numbers are formatted with printf's
+// "%.4f" (the conversion that defines the file's number texts) or, with
+// bFast, with the export's own formatter.
+double Baseline(const std::string& path, int nLines, int nColumns, bool bFast) {
+    std::vector<double> values(static_cast<size_t>(nColumns));
+    auto t0 = std::chrono::steady_clock::now();
+    CStdioFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite | CFile::typeText);
+    std::string line;
+    char number[kLasNumberMax];
+    for (int i = 0; i < nLines; ++i) {
+        double depth = 600 + i * 0.1;
+        values[0] = depth;
+        values[1] = depth * 0.93;
+        values[2] = 745.3 - values[1];
+        for (int c = 3; c < nColumns; ++c) values[static_cast<size_t>(c)] = 50 + 40 * std::sin(i * 0.013 + c);
+        line.clear();
+        for (double v : values) {
+            int n = bFast ? FormatLasNumber(v, 4, number) : std::snprintf(number, sizeof number, "%.4f", v);
+            line.append(number, static_cast<size_t>(n));
+            line.append("     ", 5);
+        }
+        line += '\n';
+        file.WriteString(line.c_str());
+    }
+    file.Close();
+    return Seconds(t0, std::chrono::steady_clock::now());
+}
+
+// Reads every curve of the prefix once through the curve recordset, as each
+// of the export's two passes does; the seconds it takes.
+double ReadCurves(BenchDb& db, const char* prefix) {
+    auto t0 = std::chrono::steady_clock::now();
+    CDigitalCurveSet set;
+    set.m_pDatabase = &db.Db();
+    set.m_strFilter.Format("UWI = '%s' AND ID LIKE '%s%%'", kUwi, prefix);
+    set.Open(CRecordset::snapshot);
+    long points = 0;
+    for (; !set.IsEOF(); set.MoveNext()) points += set.m_DIGITS.GetCount();
+    set.Close();
+    if (points != static_cast<long>(kCurves) * kSamples) std::fprintf(stderr, "read %ld points\n", points);
+    return Seconds(t0, std::chrono::steady_clock::now());
+}
+
+struct Run {
+    double seconds;
+    long lines;
+    long peakKb;
+    long growthKb;
+};
+
+// One export through the dialog: the well, every curve of the prefix, the
+// mode, "Create File".
+Run Export(BenchDb& db, const char* prefix, int mode, const std::string& path) {
+    CLasDlg dlg;
+    dlg.m_pDatabase = &db.Db();
+    dlg.Create(IDD_LAS, nullptr);
+    dlg.ShowWindow(SW_SHOW);
+    dlg.m_strUWI = kUwi;
+    dlg.LoadWellByUwi();
+    CListBox* list = static_cast<CListBox*>(dlg.GetDlgItem(IDC_CURVES));
+    std::vector<int> chosen;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        CString s;
+        list->GetText(i, s);
+        if (s.Find(prefix) == 0) chosen.push_back(i);
+    }
+    uitest::SelectItems(&dlg, IDC_CURVES, chosen);
+    uitest::Click(&dlg, mode == 1 ? IDC_CURVE_DEPTHS : IDC_EXTRAPOLATE);
+    if (mode == 0) uitest::SetText(&dlg, IDC_STEP, "0.1");
+    uitest::AnswerFileDialog(path.c_str());
+    uitest::Click(&dlg, IDC_CHOOSE_FILE);
+
+    // Memory freed while the database was filled goes back first, so that
+    // the export cannot hide in it; the peak is counted from here.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    long base = StatusKb("VmRSS:");
+    auto t0 = std::chrono::steady_clock::now();
+    uitest::Click(&dlg, IDC_CREATE_FILE);
+    double seconds = Seconds(t0, std::chrono::steady_clock::now());
+    long peak = StatusKb("VmHWM:");
+    dlg.DestroyWindow();
+
+    if (uitest::MessageBoxes().empty() || uitest::MessageBoxes().back().text != "LAS File Created") {
+        std::fprintf(stderr, "the export failed: %s\n",
+                     uitest::MessageBoxes().empty() ? "no message" : uitest::MessageBoxes().back().text.GetString());
+        std::exit(1);
+    }
+    std::ifstream in(path);
+    std::string line;
+    long lines = 0;
+    bool data = false;
+    while (std::getline(in, line)) {
+        if (data) ++lines;
+        if (line.rfind("~ASCII", 0) == 0) data = true;
+    }
+    return {seconds, lines, peak, peak - base};
+}
+
+void Report(const char* name, const Run& run, double baseline, double fast, double read) {
+    const double blobMb = kCurves * static_cast<double>(kSamples) * 16 / (1024 * 1024);
+    std::printf("%s: %ld lines in %.3f s; baseline (as many numbers formatted with printf's %%.4f into the same "
+                "layout) %.3f s\n",
+                name, run.lines, run.seconds, baseline);
+    std::printf("%s: the same baseline with the export's own number formatter takes %.3f s (export/that = %.2f)\n", name,
+                fast, run.seconds / fast);
+    std::printf("%s: reading the curves once through the recordset takes %.3f s (the export reads them twice)\n", name,
+                read);
+    std::printf("%s: peak memory %.1f MB (%.1f MB more than before the export); curve blobs read %.1f MB, peak/blobs = "
+                "%.2f\n",
+                name, run.peakKb / 1024.0, run.growthKb / 1024.0, blobMb, run.peakKb / 1024.0 / blobMb);
+    std::printf("%s/baseline = %.2f\n", name, run.seconds / baseline);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string which = argc > 1 ? argv[1] : "";
+    if (!which.empty() && which != "export" && which != "union") {
+        std::fprintf(stderr, "usage: %s [export|union]\n", argv[0]);
+        return 2;
+    }
+    uitest::Install();
+    RegisterProgramResources();
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexo-bench-export-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        BenchDb db(dir);
+        if (which.empty() || which == "export") {
+            db.Curves("A", true);
+            Run run = Export(db, "A", 0, (dir / "export.las").string());
+            double base = Baseline((dir / "baseline.las").string(), static_cast<int>(run.lines), 3 + kCurves, false);
+            double fast = Baseline((dir / "baseline.las").string(), static_cast<int>(run.lines), 3 + kCurves, true);
+            Report("export", run, base, fast, ReadCurves(db, "A"));
+            std::filesystem::remove(dir / "export.las");
+            std::filesystem::remove(dir / "baseline.las");
+        }
+        if (which.empty() || which == "union") {
+            db.Curves("U", false);
+            Run run = Export(db, "U", 1, (dir / "union.las").string());
+            double base = Baseline((dir / "baseline.las").string(), static_cast<int>(run.lines), 3 + kCurves, false);
+            double fast = Baseline((dir / "baseline.las").string(), static_cast<int>(run.lines), 3 + kCurves, true);
+            Report("union", run, base, fast, ReadCurves(db, "U"));
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}

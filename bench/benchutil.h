@@ -1,0 +1,41 @@
+// Small helpers the benchmarks share: elapsed seconds, and the process's
+// memory figures as the system reports them.
+#pragma once
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace benchutil {
+
+inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+    return std::chrono::duration<double>(b - a).count();
+}
+
+// A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"); -1 when absent.
+inline long StatusKb(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    size_t n = std::strlen(key);
+    while (std::getline(in, line))
+        if (line.compare(0, n, key) == 0) return std::stol(line.substr(n + 1));
+    return -1;
+}
+
+// The statements of an SQL schema file (such as db/schema/sqlite.sql): its
+// text without comment lines, split at each ";", blank pieces left out.
+inline std::vector<std::string> SchemaStatements(const std::string& path) {
+    std::ifstream in(path);
+    std::string text, line;
+    while (std::getline(in, line))
+        if (line.rfind("--", 0) != 0) text += line + "\n";
+    std::vector<std::string> out;
+    for (size_t at = 0, end; (end = text.find(';', at)) != std::string::npos; at = end + 1) {
+        std::string statement = text.substr(at, end - at);
+        if (statement.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(statement);
+    }
+    return out;
+}
+
+}  // namespace benchutil

@@ -1,0 +1,76 @@
+// Point access to curve blobs for the export's loops, which touch every
+// point of every curve: the block is locked once for a whole pass instead
+// of once per point.
+#pragma once
+#include "db/xybinary.h"
+
+// Reads a blob's points and finds samples by depth with exactly the answers
+// of CXYBinary::FindDepth. Depths asked for in ascending order (the order
+// of a depth grid) cost a step along the curve instead of a search; a blob
+// whose depths do not ascend, and a depth that several samples match, are
+// answered by FindDepth itself.
+//
+// The blob must not change while a finder on it exists.
+class CSampleFinder {
+public:
+    enum Op { opEqual, opLess, opGreater, opLessEqual, opGreaterEqual };
+
+    explicit CSampleFinder(const CXYBinary& blob);
+    ~CSampleFinder();
+    CSampleFinder(const CSampleFinder&) = delete;
+    CSampleFinder& operator=(const CSampleFinder&) = delete;
+
+    int GetCount() const { return m_nCount; }
+    // Depth and value of point i (0 <= i < GetCount()).
+    double GetX(int i) const;
+    double GetY(int i) const;
+
+    // What FindDepth(dDepth, the operator's text) gives.
+    int Find(double dDepth, Op op);
+
+    static LPCSTR OpText(Op op);
+
+private:
+    // The first point that is not below dDepth (below: shallower and not
+    // equal within the depth tolerance).
+    int FirstNotBelow(double dDepth);
+
+    const CXYBinary& m_blob;
+    const BYTE* m_pData;
+    int m_nCount;
+    bool m_bAscending;
+    int m_nCursor;        // FirstNotBelow of the last depth asked for
+    double m_dLastDepth;  // that depth
+    bool m_bHaveLast;
+};
+
+// Fills a blob with points appended in order: the blob's old points are
+// dropped and a block for nPoints points is allocated at once. The blob's
+// length counts the points added when the filler ends.
+class CPointFiller {
+public:
+    CPointFiller(CXYBinary& blob, int nPoints);
+    ~CPointFiller();
+    CPointFiller(const CPointFiller&) = delete;
+    CPointFiller& operator=(const CPointFiller&) = delete;
+
+    // FALSE when the memory could not be had; the blob is then empty.
+    BOOL IsReady() const { return m_pData != nullptr; }
+    // Appends a point; FALSE when the block is full (or not ready).
+    BOOL Add(double x, double y);
+
+private:
+    CXYBinary& m_blob;
+    BYTE* m_pData;
+    int m_nRoom;
+    int m_nAdded;
+};
+
+// Drops the points whose depth or value is not a finite number. Returns
+// the number of points dropped.
+int DropNonFinitePoints(CXYBinary& blob);
+
+// Makes the blob empty with a fresh block of one point's room, as a new
+// blob has; FALSE when the memory could not be had (the blob is then
+// empty and without a block).
+BOOL ResetBlob(CXYBinary& blob);

@@ -1,0 +1,330 @@
+// The depth grid of an export and the resampling of every selected curve
+// onto it (members of CLasDlg).
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "lasexport/blobaccess.h"
+#include "lasexport/lasdlg.h"
+#include "lasexport/lastext.h"
+#include "res/resource.h"
+#include "shell/progressdlg.h"
+
+namespace {
+
+// Adds the depths of one curve to the union of the curves read before: a
+// depth that the union already holds (within the depth tolerance) is not
+// added again. Both lists ascend, and so does the result; it holds the same
+// depths that inserting the curve's depths one by one into the union
+// (skipping those it finds equal) would give.
+void MergeDepths(std::vector<double>& unionDepths, std::vector<double>& curveDepths) {
+    if (!std::is_sorted(curveDepths.begin(), curveDepths.end())) std::stable_sort(curveDepths.begin(), curveDepths.end());
+    std::vector<double> merged;
+    merged.reserve(unionDepths.size() + curveDepths.size());
+    size_t j = 0;
+    for (double d : curveDepths) {
+        while (j < unionDepths.size() && unionDepths[j] <= d) merged.push_back(unionDepths[j++]);
+        // The nearest depths below and above d among those already taken.
+        if (!merged.empty() && IsDoubleEqual(merged.back(), d)) continue;
+        if (j < unionDepths.size() && IsDoubleEqual(unionDepths[j], d)) continue;
+        merged.push_back(d);
+    }
+    merged.insert(merged.end(), unionDepths.begin() + static_cast<std::ptrdiff_t>(j), unionDepths.end());
+    unionDepths.swap(merged);
+}
+
+}  // namespace
+
+CString CLasDlg::BuildCurveFilter() {
+    CString uwi = SqlQuoted(m_strUWI);
+    CString filter = "UWI = " + uwi;
+    for (INT_PTR i = 0; i < m_arrCurveIds.GetSize(); ++i) {
+        if (i == 0) filter += " AND ID = " + SqlQuoted(m_arrCurveIds[i]);
+        else filter += " OR UWI = " + uwi + " AND ID = " + SqlQuoted(m_arrCurveIds[i]);
+    }
+    return filter;
+}
+
+BOOL CLasDlg::IsProgressDue(double dPercent, double dLastShown) {
+    if (dPercent >= dLastShown + 10) return TRUE;
+    // From 99 on, each new whole percentage once: a loop of a hundred
+    // thousand points would otherwise repaint the window for every one of
+    // its last thousand.
+    return dPercent >= 99 && std::nearbyint(dPercent) != std::nearbyint(dLastShown);
+}
+
+void CLasDlg::StepRecordProgress(double done, double total, double& dLastShown) {
+    if (total <= 0) return;
+    m_dPercent = done / total * 100.0;
+    if (IsProgressDue(m_dPercent, dLastShown)) {
+        ShowRecordProgress(done, total);
+        dLastShown = m_dPercent;
+    }
+}
+
+void CLasDlg::ShowRecordProgress(double done, double total) {
+    SetProgressPercent(m_dPercent);
+    SetProgressStatus("Proccessing record " + ProgressNumber(done) + " of " + ProgressNumber(total) + "[ " +
+                      ProgressNumber(m_dPercent) + "%]");
+}
+
+BOOL CLasDlg::GetCurveExtractRange(CDigitalCurveSet& set, int& first, int& last) {
+    first = set.m_DIGITS.FindDepth(m_dExtractFrom, ">=");
+    if (first == -1) return FALSE;
+    last = set.m_DIGITS.FindDepth(m_dExtractTo, "<=");
+    if (last == -1) last = first;
+    return TRUE;
+}
+
+BOOL CLasDlg::GetGridExtractRange(int& first, int& last) {
+    first = m_xyGrid.FindDepth(m_dExtractFrom, ">=");
+    if (first == -1) first = 0;
+    last = m_xyGrid.FindDepth(m_dExtractTo, "<=");
+    if (last == -1) last = m_xyGrid.GetCount() - 1;
+    return TRUE;
+}
+
+BOOL CLasDlg::BuildDepthGrid() {
+    if (!UpdateData(TRUE)) return FALSE;
+    if (!ResetBlob(m_xyGrid)) {
+        ReportOutOfMemory();
+        return FALSE;
+    }
+    m_dMinDepth = 9999999.99;
+    m_dMaxDepth = 0;
+    bool bAnyDepth = false;
+    std::vector<double> unionDepths;
+    ShowProgressLabel("Getting Depths....");
+
+    CDigitalCurveSet set;
+    set.m_pDatabase = m_pDatabase;
+    set.m_strFilter = BuildCurveFilter();
+    try {
+        set.Open(CRecordset::snapshot);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            ShowProgressLabel("Getting Depths from curve " + set.m_ID);
+            DropNonFinitePoints(set.m_DIGITS);
+            int n = set.m_DIGITS.GetCount();
+            if (n == 0) continue;
+            m_dPercent = 0;
+            SetProgressPercent(0);
+            int first = 0, last = n - 1;
+            double total = n;
+            if (!m_bExtractAll) {
+                if (m_dExtractFrom >= m_dExtractTo) {
+                    AfxMessageBox("Invalid Extract Range", MB_OK);
+                    set.Close();
+                    return FALSE;
+                }
+                if (!GetCurveExtractRange(set, first, last)) continue;
+                total = last - first;
+                if (total <= 0) continue;
+            }
+            std::vector<double> curveDepths;
+            if (m_nDepthMode == 1) curveDepths.reserve(static_cast<size_t>(last - first + 1));
+            {
+                CSampleFinder points(set.m_DIGITS);
+                double dLastShown = 0;
+                for (int i = first; i <= last; ++i) {
+                    StepRecordProgress(i - first, total, dLastShown);
+                    double d = points.GetX(i);
+                    // The range starts at the first depth taken, so that a
+                    // well whose depths are all negative keeps them.
+                    if (!bAnyDepth) {
+                        m_dMinDepth = m_dMaxDepth = d;
+                        bAnyDepth = true;
+                    }
+                    if (d < m_dMinDepth) m_dMinDepth = d;
+                    if (d > m_dMaxDepth) m_dMaxDepth = d;
+                    if (m_nDepthMode == 1) curveDepths.push_back(d);
+                }
+            }
+            if (m_nDepthMode == 1) MergeDepths(unionDepths, curveDepths);
+            ShowProgressLabel("Finished Getting Depths.");
+            m_dPercent = 0;
+            SetProgressPercent(0);
+        }
+        set.Close();
+    } catch (CDBException* e) {
+        // The grid stays empty; the resampling reports that.
+        e->Delete();
+        if (set.IsOpen()) set.Close();
+        return TRUE;
+    }
+
+    if (m_nDepthMode == 1) {
+        if (unionDepths.size() > static_cast<size_t>(kMaxGridPoints)) {
+            CString text;
+            text.Format("The selected curves have more than %d different depths.\n"
+                        "Please select fewer curves or a shorter extract interval.",
+                        kMaxGridPoints);
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+        CPointFiller grid(m_xyGrid, static_cast<int>(unionDepths.size()));
+        if (!grid.IsReady()) {
+            ReportOutOfMemory();
+            return FALSE;
+        }
+        for (double d : unionDepths) grid.Add(d, 0);
+    } else if (!BuildConstantStepGrid()) {
+        return FALSE;
+    }
+
+    int n = m_xyGrid.GetCount();
+    m_dStartDepth = n > 0 ? m_xyGrid.GetX(0) : 0;
+    m_dStopDepth = n > 0 ? m_xyGrid.GetX(n - 1) : 0;
+    return TRUE;
+}
+
+BOOL CLasDlg::BuildConstantStepGrid() {
+    m_dPercent = 0;
+    SetProgressPercent(0);
+    ShowProgressLabel("Building Constant Step Depths.....");
+
+    // The depths are counted before any is made: a step that cannot move
+    // the depth on, or too many depths, stop the export here.
+    int nCount = 0;
+    for (double d = m_dMinDepth; d <= m_dMaxDepth;) {
+        if (nCount == kMaxGridPoints) {
+            CString text;
+            text.Format("The export would write more than %d depths, from %s to %s at a STEP of %s.\n"
+                        "Please choose a larger STEP value or a shorter extract interval.",
+                        kMaxGridPoints, LasNumberText(m_dMinDepth, 4, "").GetString(),
+                        LasNumberText(m_dMaxDepth, 4, "").GetString(), LasNumberText(m_dStep, 5, "").GetString());
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+        ++nCount;
+        double next = d + m_dStep;
+        if (!(next > d) || IsDoubleEqual(next, d)) {
+            CString text;
+            text.Format("The STEP value %s is too small to move on from the depth %s.\n"
+                        "Please choose a larger STEP value.",
+                        LasNumberText(m_dStep, 5, "").GetString(), LasNumberText(d, 4, "").GetString());
+            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+            return FALSE;
+        }
+        d = next;
+    }
+    if (nCount == 0) return TRUE;
+
+    CPointFiller grid(m_xyGrid, nCount);
+    if (!grid.IsReady()) {
+        ReportOutOfMemory();
+        return FALSE;
+    }
+    // The k-th depth is the step added k times to the smallest depth.
+    for (double d = m_dMinDepth; d <= m_dMaxDepth; d += m_dStep) {
+        double p = d / m_dMaxDepth * 100;
+        if (std::isfinite(p) && p >= m_dPercent + 10) {
+            m_dPercent = p;
+            SetProgressPercent(p);
+            ShowProgressLabel("Building Constant Step Depths.....( " + ProgressNumber(p) + " %) ");
+        }
+        grid.Add(d, 0);
+    }
+    return TRUE;
+}
+
+BOOL CLasDlg::ResampleCurve(CXYBinary& digits, double dCurveNull, int first, int last, double total,
+                            CXYBinary& values) {
+    CSampleFinder grid(m_xyGrid);
+    CSampleFinder curve(digits);
+    CPointFiller out(values, last - first + 1);
+    if (!out.IsReady()) return FALSE;
+    double dLastShown = 0;
+    for (int i = first; i <= last; ++i) {
+        StepRecordProgress(i - first, total, dLastShown);
+        const double d = grid.GetX(i);
+        double v = m_dNullValue;
+        int k = curve.Find(d, CSampleFinder::opEqual);
+        if (k >= 0) {
+            v = curve.GetY(k);
+            if (v == dCurveNull) v = m_dNullValue;
+        } else if (m_nDepthMode != 1) {
+            // Between the neighbours, never beyond the curve's ends.
+            int lo = curve.Find(d, CSampleFinder::opLess);
+            int hi = curve.Find(d, CSampleFinder::opGreater);
+            if (lo >= 0 && hi >= 0) {
+                double x0 = curve.GetX(lo), y0 = curve.GetY(lo);
+                double x1 = curve.GetX(hi), y1 = curve.GetY(hi);
+                if (y0 != dCurveNull && y1 != dCurveNull) v = ((y1 - y0) / (x1 - x0)) * (d - x0) + y0;
+            }
+        }
+        out.Add(d, v);
+    }
+    return TRUE;
+}
+
+BOOL CLasDlg::GetCurveValues() {
+    const int nGrid = m_xyGrid.GetCount();
+    if (nGrid == 0) {
+        CString range;
+        range.Format("%0.4f to %0.4f", m_dExtractFrom, m_dExtractTo);
+        AfxMessageBox("No data in selected curve(s) over the chosen\nextract interval of  " + range, MB_OK);
+        return FALSE;
+    }
+    CString filter = BuildCurveFilter();
+    m_arrCurveIds.RemoveAll();
+    m_arrCurveUnits.RemoveAll();
+    ShowProgressLabel("Getting Curve Values....");
+
+    CDigitalCurveSet set;
+    set.m_pDatabase = m_pDatabase;
+    set.m_strFilter = filter;
+    try {
+        set.Open(CRecordset::snapshot);
+        for (; !set.IsEOF(); set.MoveNext()) {
+            ShowProgressLabel("Getting Curve Values from  " + set.m_ID);
+            int first = 0, last = nGrid - 1;
+            double total = nGrid;
+            if (!m_bExtractAll) {
+                GetGridExtractRange(first, last);
+                total = last - first;
+            }
+            DropNonFinitePoints(set.m_DIGITS);
+            if (set.m_DIGITS.GetCount() == 0 &&
+                AfxMessageBox("Curve '" + set.m_ID + "' has no data.\nDo you wish to exclude it from the LAS File?",
+                              MB_YESNO | MB_ICONINFORMATION) == IDYES) {
+                DeselectCurve(set);
+                continue;
+            }
+            m_arrCurveIds.Add(set.m_ID);
+            m_arrCurveUnits.Add(set.m_UNITS);
+            CXYBinary* pValues = new CXYBinary;
+            m_arrCurveValues.Add(pValues);
+            m_dPercent = 0;
+            if (!ResampleCurve(set.m_DIGITS, set.m_NULL_VALUE.GetValue(0), first, last, total, *pValues)) {
+                set.Close();
+                ReportOutOfMemory();
+                return FALSE;
+            }
+        }
+        SetProgressStatus("");
+        if (m_arrCurveValues.GetSize() == 0) {
+            set.Close();
+            return FALSE;
+        }
+        if (!WriteLasFile(m_arrCurveValues)) {
+            set.Close();
+            return FALSE;
+        }
+        FreeCurveValues();
+        m_arrCurveIds.RemoveAll();
+        m_arrCurveUnits.RemoveAll();
+        set.Close();
+        return TRUE;
+    } catch (CDBException* e) {
+        e->Delete();
+        if (set.IsOpen()) set.Close();
+        return FALSE;
+    }
+}
+
+void CLasDlg::DeselectCurve(CDigitalCurveSet& set) {
+    if (m_hWnd == nullptr) return;
+    CListBox* pList = static_cast<CListBox*>(GetDlgItem(IDC_CURVES));
+    int i = pList->FindStringExact(-1, set.m_ID + ".\t" + set.m_UNITS);
+    if (i != LB_ERR) pList->SetSel(i, FALSE);
+}

@@ -1,0 +1,347 @@
+// The LAS writer: the ~VERSION, ~WELL and ~CURVE blocks, the ~ASCII line and
+// one data line per grid depth (members of CLasDlg).
+//
+// The file is written under a temporary name beside the target and takes
+// the target's name only when it is complete, so that a failed export never
+// leaves a cut file, nor an emptied one where a file stood before.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "afx/afxtime.h"
+#include "afx/file.h"
+#include "db/workscheduleset.h"
+#include "lasexport/blobaccess.h"
+#include "lasexport/lasdlg.h"
+#include "lasexport/lastext.h"
+#include "res/resource.h"
+#include "shell/progressdlg.h"
+#include "win32/errors.h"
+#include "win32/fileapi.h"
+
+namespace {
+
+// The longest data line, its line end counted as one character.
+const int kMaxLineLength = 32767;
+
+const char kDashLine[] = "#----- ----     ----------     --------------------------\n";
+
+enum Country { countryOther, countryCanada, countryUnitedStates };
+
+Country Classify(const CString& strCountry) {
+    if (strCountry.CompareNoCase("ca") == 0 || strCountry.CompareNoCase("can") == 0 ||
+        strCountry.CompareNoCase("canada") == 0)
+        return countryCanada;
+    if (strCountry.CompareNoCase("us") == 0 || strCountry.CompareNoCase("usa") == 0 ||
+        strCountry.CompareNoCase("united states of america") == 0)
+        return countryUnitedStates;
+    return countryOther;
+}
+
+// A text in a header line: a reader takes "~" anywhere in a line for the
+// start of a section.
+CString NoSectionMark(CString strText) {
+    strText.Replace('~', '_');
+    return strText;
+}
+
+// Opens a new file for writing in the folder of strTarget, under a name of
+// its own; FALSE with the cause in ex.
+BOOL OpenTempBeside(const CString& strTarget, CStdioFile& file, CString& strTemp, CFileException& ex) {
+    int slash = strTarget.ReverseFind('/');
+    CString folder = slash >= 0 ? strTarget.Left(slash + 1) : CString();
+    for (int n = 0; n < 1000; ++n) {
+        strTemp.Format("%s.~vexo%d.tmp", folder.GetString(), n);
+        HANDLE h = ::CreateFileA(strTemp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) continue;
+        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+        // A name the folder refused gives the cause here.
+        if (file.Open(strTemp, CFile::modeCreate | CFile::modeWrite | CFile::typeText, &ex)) return TRUE;
+        if (h != INVALID_HANDLE_VALUE) ::DeleteFileA(strTemp);
+        return FALSE;
+    }
+    ex.m_cause = CFileException::accessDenied;
+    return FALSE;
+}
+
+void ReportFileError(const CString& strTarget, const CString& strReason) {
+    AfxMessageBox("The LAS file " + strTarget + " could not be written.\n" + strReason +
+                      "\nA file that had this name before is left as it was.",
+                  MB_OK | MB_ICONEXCLAMATION);
+}
+
+CString FileErrorText(CFileException& ex, const CString& strTarget) {
+    ex.m_strFileName = strTarget;
+    char text[512];
+    if (!ex.GetErrorMessage(text, sizeof text)) return CString();
+    return text;
+}
+
+CString SystemErrorText(DWORD dwError) {
+    char text[256];
+    if (::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, dwError, 0, text, sizeof text, nullptr) == 0)
+        return CString();
+    return text;
+}
+
+}  // namespace
+
+BOOL CLasDlg::WriteLasFile(CPtrArray& arrCurveValues) {
+    if (arrCurveValues.GetSize() == 0) return FALSE;
+    if (m_xyGrid.GetCount() == 0) return FALSE;
+    if (m_strFileName.IsEmpty()) return FALSE;
+    const CString strNull = LasNumberText(m_dNullValue, 4, "");
+    if (strNull.IsEmpty()) {
+        AfxMessageBox("The NULL value cannot be written to a LAS file.\nPlease set another NULL value.",
+                      MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+
+    const CString strTarget = m_strFileName;
+    CString strTemp;
+    CStdioFile file;
+    CFileException ex;
+    if (!OpenTempBeside(strTarget, file, strTemp, ex)) {
+        ReportFileError(strTarget, FileErrorText(ex, strTarget));
+        return FALSE;
+    }
+    auto discard = [&]() {
+        file.Abort();
+        ::DeleteFileA(strTemp);
+    };
+
+    try {
+        m_dPercent = 0;
+        SetProgressPercent(0);
+        ShowProgressLabel("Writing LAS Header....");
+        WriteHeaderBlocks(file);
+        ShowProgressLabel("Writing Data to LAS file....");
+        if (!WriteDataLines(file, arrCurveValues, strNull)) {
+            discard();
+            return FALSE;
+        }
+        m_dPercent = 0;
+        SetProgressPercent(0);
+        SetProgressStatus("");
+        file.Close();
+    } catch (CFileException* e) {
+        CString reason = FileErrorText(*e, strTarget);
+        e->Delete();
+        discard();
+        ReportFileError(strTarget, reason);
+        return FALSE;
+    } catch (...) {
+        discard();
+        throw;
+    }
+
+    // Complete: the file takes the target's name, in one step.
+    if (!::MoveFileExA(strTemp, strTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        CString reason = SystemErrorText(::GetLastError());
+        ::DeleteFileA(strTemp);
+        ReportFileError(strTarget, reason);
+        return FALSE;
+    }
+
+    m_strFileName.Empty();
+    if (m_hWnd != nullptr) SetDlgItemText(IDC_FILE_NAME, "");
+    m_xyGrid.FreeData();
+    m_xySurvey.FreeData();
+    return TRUE;
+}
+
+BOOL CLasDlg::WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const CString& strNull) {
+    const int n = m_xyGrid.GetCount();
+    CSampleFinder grid(m_xyGrid);
+    std::vector<std::unique_ptr<CSampleFinder>> curves;
+    for (INT_PTR c = 0; c < arrCurveValues.GetSize(); ++c)
+        curves.push_back(std::make_unique<CSampleFinder>(*static_cast<CXYBinary*>(arrCurveValues[c])));
+
+    // While the lines are made, the conversions use one finder on the
+    // survey, and show themselves only on the lines whose progress is shown.
+    CSampleFinder survey(m_xySurvey);
+    struct ConversionScope {
+        CLasDlg& dlg;
+        ConversionScope(CLasDlg& d, CSampleFinder& f) : dlg(d) { dlg.m_pSurveyFinder = &f; }
+        ~ConversionScope() {
+            dlg.m_pSurveyFinder = nullptr;
+            dlg.m_bShowConversions = TRUE;
+        }
+    } scope(*this, survey);
+
+    std::string line;
+    char number[kLasNumberMax];
+    auto append = [&](double v) {
+        int len = FormatLasNumber(v, 4, number);
+        if (len < 0) line.append(strNull.GetString(), static_cast<size_t>(strNull.GetLength()));
+        else line.append(number, static_cast<size_t>(len));
+        line.append("     ", 5);
+    };
+
+    double dLastShown = 0;
+    for (int i = 0; i < n; ++i) {
+        double p = static_cast<double>(i) / n * 100;
+        m_dPercent = p;
+        m_bShowConversions = FALSE;
+        if (IsProgressDue(p, dLastShown)) {
+            SetProgressPercent(p);
+            SetProgressStatus("Proccessing line " + ProgressNumber(i) + " of " + ProgressNumber(n) + "[ " +
+                              ProgressNumber(p) + "%]");
+            dLastShown = p;
+            m_bShowConversions = TRUE;
+        }
+
+        const double d = grid.GetX(i);
+        line.clear();
+        append(d);
+        if (m_bTVD) append(ConvertDepth(d, TRUE));
+        if (m_bSSL) append(ConvertDepth(d, FALSE));
+        for (const auto& curve : curves) append(i < curve->GetCount() ? curve->GetY(i) : m_dNullValue);
+        line += '\n';
+
+        if (static_cast<int>(line.size()) > kMaxLineLength) {
+            CString text;
+            text.Format("Line exceeds maximun length by %d chars at depth %s. Please select fewer curves to export.",
+                        static_cast<int>(line.size()) - kMaxLineLength, LasNumberText(d, 4, strNull).GetString());
+            AfxMessageBox(text, MB_OK);
+            return FALSE;
+        }
+        file.WriteString(line.c_str());
+    }
+    return TRUE;
+}
+
+void CLasDlg::WriteHeaderBlocks(CStdioFile& file) {
+    SetProgressStatus("Writing LAS Version Block");
+    WriteVersionBlock(file);
+    SetProgressStatus("Writing LAS Well Information Block");
+    WriteWellBlock(file);
+    SetProgressStatus("Writing LAS Curve Information Block");
+    WriteCurveBlock(file);
+    SetProgressStatus("Writing LAS ASCII Data...");
+    WriteAsciiHeader(file);
+}
+
+void CLasDlg::WriteVersionBlock(CStdioFile& file) {
+    CString text = "~VERSION INFORMATION\n";
+    text += m_bLasV2 ? "VERS.     2.0     :CWLS LOG ASCII STANDARD -VERSION 2.0\n"
+                     : "VERS.     3.0     :CWLS LOG ASCII STANDARD -VERSION 3.0\n";
+    text += "WRAP.     NO     :ONE LINE PER DEPTH STEP\n";
+    text += "DLM .                        SPACE  : DELIMITING CHARACTER BETWEEN DATA COLUMNS\n";
+    file.WriteString(text);
+}
+
+CString CLasDlg::DepthUnit() { return NoSectionMark(SanitizeUnit(m_strStorageUnit)); }
+
+CString CLasDlg::WellLine(LPCSTR lpszPrefix, const CString& strValue, LPCSTR lpszSuffix) {
+    return lpszPrefix + NoSectionMark(strValue) + lpszSuffix + "\n";
+}
+
+CString CLasDlg::ServiceCompanyLine() {
+    CWorkScheduleSet set;
+    set.m_pDatabase = m_pDatabase;
+    set.m_strFilter = "UWI = " + SqlQuoted(m_strUWI);
+    set.Open(CRecordset::snapshot);
+    CString contractor = set.IsEOF() ? CString() : SanitizeValue(set.m_CONTRACTOR);
+    set.Close();
+    return WellLine("SRVC.      ", contractor, "     :SERVICE COMPANY");
+}
+
+void CLasDlg::WriteWellBlock(CStdioFile& file) {
+    const CString unit = DepthUnit();
+    const CString strNull = LasNumberText(m_dNullValue, 4, "");
+    CString text = "~WELL INFORMATION\n";
+    text += "#MNEM.UNIT     DATA     DESCRIPTION OF MNEMONIC\n";
+    text += kDashLine;
+    text += WellLine("STRT." + unit + "     ", LasNumberText(m_dStartDepth, 4, strNull), "     :START DEPTH");
+    text += WellLine("STOP." + unit + "     ", LasNumberText(m_dStopDepth, 4, strNull), "     :STOP DEPTH");
+    text += WellLine("STEP." + unit + "     ", LasNumberText(m_nDepthMode == 1 ? 0.0 : m_dStep, 5, strNull),
+                     "     :STEP");
+    text += WellLine("NULL.     ", strNull, "     :NULL VALUE");
+    text += WellLine("COMP.     ", m_strCompany, "     :COMPANY");
+    text += WellLine("WELL.     ", m_strWellName, "     :WELL");
+    text += WellLine("FLD.     ", m_strField, "     :FIELD");
+    text += WellLine("LOC.     ", m_strLocation, "     :LOCATION");
+    text += WellLine("BTMHL.     ", m_strBottomHole, "     :BOTTOM HOLE LOCATION");
+    text += WellLine("KB.     ", m_strKbElev, "     :KELLY BUSHING ELEVATION");
+    text += WellLine("GL.     ", m_strGroundElev, "     :GROUND ELEVATION");
+
+    const Country country = Classify(m_strCountry);
+    if (country == countryCanada) {
+        text += "CTRY.     CA     : COUNTRY\n";
+        text += WellLine("PROV.     ", m_strProvState, "     :PROVINCE");
+    } else if (country == countryUnitedStates) {
+        text += "CTRY.     US     : COUNTRY\n";
+        text += WellLine("STAT.     ", m_strProvState, "     :STATE");
+        text += WellLine("CNTY.     ", m_strCounty, "     :COUNTY");
+    } else if (m_strCountry.IsEmpty()) {
+        text += "CTRY.     NA     : COUNTRY\n";
+    } else if (m_strCountry.GetLength() == 2) {
+        text += WellLine("CTRY.     ", m_strCountry, "     : COUNTRY");
+    } else {
+        text += "# valid internet country code should be used here.\n";
+        text += WellLine("CTRY.     ", m_strCountry.Left(2), "     : COUNTRY");
+    }
+
+    // The service company: the contractor of the well's first work-schedule
+    // row. A database error leaves the line out.
+    try {
+        text += ServiceCompanyLine();
+    } catch (CDBException* e) {
+        e->Delete();
+    }
+
+    CTime now = CTime::GetCurrentTime();
+    CString date;
+    date.Format("%d-%d-%d", now.GetDay(), now.GetMonth(), now.GetYear());
+    text += WellLine("DATE.     ", date, "     :LOG DATE     DD/MM/YYYY");
+
+    // The UWI is written as a value, like every other well text.
+    const CString uwi = SanitizeValue(m_strUWI);
+    if (country == countryCanada) {
+        text += WellLine("UWI.     ", uwi, "     :UNIQUE WELL ID");
+        text += WellLine("LIC.     ", m_strLicenceNo, "     :LICENSE NUMBER");
+    } else if (country == countryUnitedStates) {
+        text += WellLine("API.     ", uwi, "     : API Number");
+    }
+    text += WellLine("LATI.DEG     ", m_strLatitude, "     : Latitude  ");
+    text += WellLine("LONG.DEG     ", m_strLongitude, "     : Longitude  ");
+    text += "GDAT.     NAD83     : Geodetic Datum\n";
+    file.WriteString(text);
+}
+
+CString CLasDlg::CurveMnemonic(int c) {
+    // One ~CURVE line per data column: a mnemonic never starts a comment or
+    // a section, and is never empty.
+    CString mnemonic = NoSectionMark(SanitizeMnemonic(m_arrCurveIds[c]));
+    if (mnemonic.IsEmpty()) return "_";
+    if (mnemonic[0] == '#') mnemonic.SetAt(0, '_');
+    return mnemonic;
+}
+
+CString CLasDlg::CurveUnit(int c) {
+    return NoSectionMark(SanitizeUnit(c < m_arrCurveUnits.GetSize() ? m_arrCurveUnits[c] : CString()));
+}
+
+void CLasDlg::WriteCurveBlock(CStdioFile& file) {
+    const CString unit = DepthUnit();
+    CString text = "~CURVE INFORMATION\n";
+    text += "#MNEM.UNIT     API CODES     CURVE DESCRIPTION\n";
+    text += kDashLine;
+    text += "DEPT." + unit + "  001   :1 Depths are in Measured Depth (MD)\n";
+    int column = 1;
+    if (m_bTVD) text.AppendFormat("TVD.%s  960   :%d True Vertical Depth\n", unit.GetString(), ++column);
+    if (m_bSSL) text.AppendFormat("SSL.%s  745   :%d Sub Seal Level\n", unit.GetString(), ++column);
+    for (int c = 0; c < m_arrCurveIds.GetSize(); ++c)
+        text.AppendFormat("%s.%s          :%d\n", CurveMnemonic(c).GetString(), CurveUnit(c).GetString(), ++column);
+    file.WriteString(text);
+}
+
+void CLasDlg::WriteAsciiHeader(CStdioFile& file) {
+    CString text = "~ASCII DEPT     ";
+    if (m_bTVD) text += "TVD     ";
+    if (m_bSSL) text += "SSL     ";
+    for (int c = 0; c < m_arrCurveIds.GetSize(); ++c) text += CurveMnemonic(c) + "     ";
+    text += "\n";
+    file.WriteString(text);
+}

@@ -1,0 +1,517 @@
+// The LAS export's pieces that need no database: number texts, the text
+// sanitizer, the curve filter, the sample finder against the blob's own
+// search, depth conversion from a survey, and the writer's data lines and
+// file handling.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <signal.h>
+#include <string>
+#include <vector>
+
+#include "../platform/afx/tempdir.h"
+#include "lasexport/blobaccess.h"
+#include "lasexport/lasdlg.h"
+#include "lasexport/lastext.h"
+#include "res/res.h"
+#include "shell/vexoapp.h"
+#include "ui/testdriver.h"
+#include "win32/fileapi.h"
+#include "win32/globalmem.h"
+
+// The application object the export reaches (the program defines its own).
+CVEXOApp theApp;
+
+namespace {
+
+// Replaces the blob's points.
+void Fill(CXYBinary& b, const std::vector<std::pair<double, double>>& points) {
+    ResetBlob(b);
+    for (const auto& p : points) b.AddPoint(p.first, p.second);
+}
+
+// --- numbers ---------------------------------------------------------------
+
+TEST(LasNumber, FixedPointTextAsPrintfWritesItOrNothing) {
+    struct Case {
+        double value;
+        int decimals;
+        const char* text;  // nullptr: cannot be written; "": printf's own text
+    } cases[] = {
+        {1000.0, 4, "1000.0000"},
+        {-999.25, 4, "-999.2500"},
+        {-999.25, 5, "-999.25000"},
+        {0.1, 5, "0.10000"},
+        {-0.00001, 4, "-0.0000"},  // rounds to zero, keeps its sign
+        {2.5, 0, "2"},             // a tie goes to the even number
+        {3.5, 0, "4"},
+        {1234.56789, 4, "1234.5679"},
+        {1e93, 4, ""},    // 94 digits and 5 more: 99 characters, the most that fit
+        {-1e93, 4, nullptr},  // the minus makes 100
+        {1e94, 4, nullptr},
+        {INFINITY, 4, nullptr},
+        {-INFINITY, 4, nullptr},
+        {NAN, 4, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        char buf[kLasNumberMax];
+        int n = FormatLasNumber(c.value, c.decimals, buf);
+        if (c.text == nullptr) {
+            EXPECT_EQ(n, -1);
+            EXPECT_EQ(LasNumberText(c.value, c.decimals, "NULL"), "NULL");
+            continue;
+        }
+        char expect[400];
+        std::snprintf(expect, sizeof expect, "%.*f", c.decimals, c.value);
+        ASSERT_GE(n, 0);
+        EXPECT_EQ(std::string(buf, n), expect);
+        if (c.text[0] != '\0') {
+            EXPECT_STREQ(expect, c.text);
+        }
+    }
+}
+
+TEST(LasNumber, AgreesWithPrintfOverManyMagnitudes) {
+    std::mt19937_64 rng(7);
+    std::uniform_real_distribution<double> mantissa(-10, 10);
+    std::uniform_int_distribution<int> exponent(-12, 40);
+    for (int i = 0; i < 20000; ++i) {
+        double v = mantissa(rng) * std::pow(10.0, exponent(rng));
+        for (int decimals : {0, 4, 5}) {
+            char buf[kLasNumberMax], expect[200];
+            int n = FormatLasNumber(v, decimals, buf);
+            std::snprintf(expect, sizeof expect, "%.*f", decimals, v);
+            ASSERT_EQ(std::string(buf, n), expect) << v << " with " << decimals;
+        }
+    }
+}
+
+TEST(LasText, RowFilterValuesAreQuotedWithInnerQuotesDoubled) {
+    EXPECT_EQ(SqlQuoted("100/06-12"), "'100/06-12'");
+    EXPECT_EQ(SqlQuoted("O'Brien's"), "'O''Brien''s'");
+    EXPECT_EQ(SqlQuoted("x' OR '1'='1"), "'x'' OR ''1''=''1'");
+    EXPECT_EQ(SqlQuoted(""), "''");
+}
+
+// --- the dialog's helpers ---------------------------------------------------
+
+class LasHelpersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        uitest::Install();
+        RegisterProgramResources();
+    }
+    CLasDlg m_dlg;
+};
+
+TEST_F(LasHelpersTest, SanitizerMapsEachKindsForbiddenBytesToUnderscores) {
+    const CString in = "GR.1 a:b;c\t\x01~#\x80\xc3\xa9Z";
+    struct Case {
+        int kind;
+        const char* out;
+    } cases[] = {
+        {70, "GR_1_a_b_c__~#___Z"},  // mnemonic: blank and period too
+        {71, "GR.1 a_b_c__~#___Z"},  // value: blanks and periods stay
+        {72, "GR.1_a_b_c__~#___Z"},  // unit: periods stay, blanks go
+    };
+    for (const Case& c : cases) {
+        CString out = m_dlg.SanitizeLasText(in, c.kind);
+        EXPECT_EQ(out, c.out) << c.kind;
+        EXPECT_EQ(out.GetLength(), in.GetLength());
+    }
+    EXPECT_EQ(m_dlg.SanitizeMnemonic(in), m_dlg.SanitizeLasText(in, 70));
+    EXPECT_EQ(m_dlg.SanitizeValue(in), m_dlg.SanitizeLasText(in, 71));
+    EXPECT_EQ(m_dlg.SanitizeUnit(in), m_dlg.SanitizeLasText(in, 72));
+    EXPECT_EQ(m_dlg.SanitizeValue(""), "");
+}
+
+TEST_F(LasHelpersTest, CoreAnalysisCurvesAreNotExportableInAnyCase) {
+    struct Case {
+        const char* id;
+        BOOL exportable;
+    } cases[] = {
+        {"porosity helium", FALSE}, {"PorOSity HeliuM", FALSE}, {"Porosity", TRUE},
+        {"K90", FALSE},             {"kair", FALSE},            {"Sat Pore Volume (Frc) - Water", FALSE},
+        {"Grain Density", FALSE},   {"Bulk Density ", TRUE},    {"GR", TRUE},
+        {"", TRUE},
+    };
+    for (const Case& c : cases) EXPECT_EQ(m_dlg.IsExportableCurve(c.id), c.exportable) << c.id;
+}
+
+TEST_F(LasHelpersTest, CurveFilterSelectsTheWellsCurvesWithQuotesDoubled) {
+    m_dlg.m_strUWI = "W'1";
+    EXPECT_EQ(m_dlg.BuildCurveFilter(), "UWI = 'W''1'");
+    m_dlg.m_arrCurveIds.Add("GR");
+    m_dlg.m_arrCurveIds.Add("R'T");
+    m_dlg.m_arrCurveIds.Add("NPHI");
+    EXPECT_EQ(m_dlg.BuildCurveFilter(),
+              "UWI = 'W''1' AND ID = 'GR' OR UWI = 'W''1' AND ID = 'R''T' OR UWI = 'W''1' AND ID = 'NPHI'");
+}
+
+// A loop of n points shows its progress at every tenth and then at 99 and
+// 100 percent (rounded); never once per point.
+TEST(LasProgress, PointLoopsShowEveryTenPercentAndTheLastWholePercentages) {
+    struct Case {
+        int n;
+        std::vector<int> shown;
+    } cases[] = {
+        {200, {20, 40, 60, 80, 100, 120, 140, 160, 180, 198, 199}},
+        {100000, {10000, 20000, 30000, 40000, 50000, 60000, 70000, 80000, 90000, 99000, 99500}},
+        {7, {1, 2, 3, 4, 5, 6}},
+        {1, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> shown;
+        double last = 0;
+        for (int i = 0; i < c.n; ++i) {
+            double p = static_cast<double>(i) / c.n * 100;
+            if (CLasDlg::IsProgressDue(p, last)) {
+                shown.push_back(i);
+                last = p;
+            }
+        }
+        EXPECT_EQ(shown, c.shown) << c.n;
+    }
+}
+
+// --- the sample finder ------------------------------------------------------
+
+// Every operator for every depth asked, in ascending order and then in a
+// scattered one, against CXYBinary::FindDepth on the same blob.
+void ExpectSameAnswers(const CXYBinary& blob, const std::vector<double>& depths) {
+    const CSampleFinder::Op ops[] = {CSampleFinder::opEqual, CSampleFinder::opLess, CSampleFinder::opGreater,
+                                     CSampleFinder::opLessEqual, CSampleFinder::opGreaterEqual};
+    for (CSampleFinder::Op op : ops) {
+        CSampleFinder finder(blob);
+        for (double d : depths)
+            ASSERT_EQ(finder.Find(d, op), blob.FindDepth(d, CSampleFinder::OpText(op)))
+                << "depth " << d << " op " << CSampleFinder::OpText(op);
+    }
+}
+
+TEST(SampleFinder, AnswersAsTheBlobsOwnSearch) {
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    struct Shape {
+        const char* name;
+        std::vector<double> depths;
+    };
+    std::vector<Shape> shapes;
+    shapes.push_back({"empty", {}});
+    shapes.push_back({"one point", {5}});
+    std::vector<double> regular, clustered, repeated, unordered;
+    for (int i = 0; i < 400; ++i) regular.push_back(1000 + i * 0.1524);
+    double x = -50;
+    for (int i = 0; i < 400; ++i) {
+        x += unit(rng) < 0.3 ? 3e-11 * unit(rng) : unit(rng);  // runs of depths within the tolerance
+        clustered.push_back(x);
+    }
+    for (int i = 0; i < 400; ++i) repeated.push_back(std::floor(i / 3.0));  // each depth three times
+    for (int i = 0; i < 400; ++i) unordered.push_back(unit(rng) * 100);
+    shapes.push_back({"regular", regular});
+    shapes.push_back({"clustered", clustered});
+    shapes.push_back({"repeated", repeated});
+    shapes.push_back({"unordered", unordered});
+
+    for (const Shape& s : shapes) {
+        SCOPED_TRACE(s.name);
+        CXYBinary blob;
+        for (size_t i = 0; i < s.depths.size(); ++i) blob.AddPoint(s.depths[i], static_cast<double>(i));
+        // Depths on, near, between and beyond the samples.
+        std::vector<double> asked = {-1e300, -INFINITY, INFINITY, 1e300};
+        for (double d : s.depths)
+            for (double off : {0.0, 1e-11, -1e-11, 4.9e-11, -4.9e-11, 5e-11, 1e-10, -1e-10, 0.05, -0.05})
+                asked.push_back(d + off);
+        std::sort(asked.begin(), asked.end());
+        ExpectSameAnswers(blob, asked);
+        std::shuffle(asked.begin(), asked.end(), rng);
+        ExpectSameAnswers(blob, asked);
+    }
+}
+
+TEST(SampleFinder, ReadsPointsAndLeavesTheBlockUnlocked) {
+    CXYBinary blob;
+    Fill(blob, {{1, 10}, {2, 20}, {3, 30}});
+    {
+        CSampleFinder f(blob);
+        ASSERT_EQ(f.GetCount(), 3);
+        EXPECT_EQ(f.GetX(2), 3);
+        EXPECT_EQ(f.GetY(1), 20);
+        EXPECT_NE(GlobalFlags(blob.m_hData) & GMEM_LOCKCOUNT, 0u);
+    }
+    EXPECT_EQ(GlobalFlags(blob.m_hData) & GMEM_LOCKCOUNT, 0u);
+    // A length with a partial point counts whole points only.
+    blob.m_dwDataLength = 40;
+    EXPECT_EQ(CSampleFinder(blob).GetCount(), 2);
+    blob.FreeData();
+    EXPECT_EQ(CSampleFinder(blob).GetCount(), 0);
+    EXPECT_EQ(CSampleFinder(blob).Find(1, CSampleFinder::opEqual), -1);
+}
+
+TEST(BlobAccess, DropsPointsThatAreNotFiniteAndFillsWhole) {
+    CXYBinary blob;
+    Fill(blob, {{1, 10}, {NAN, 20}, {3, INFINITY}, {4, 40}, {-INFINITY, 0}, {6, 60}});
+    EXPECT_EQ(DropNonFinitePoints(blob), 3);
+    ASSERT_EQ(blob.GetCount(), 3);
+    EXPECT_EQ(blob.GetX(0), 1);
+    EXPECT_EQ(blob.GetX(1), 4);
+    EXPECT_EQ(blob.GetY(2), 60);
+    EXPECT_EQ(DropNonFinitePoints(blob), 0);
+
+    {
+        CPointFiller filler(blob, 2);
+        ASSERT_TRUE(filler.IsReady());
+        EXPECT_TRUE(filler.Add(7, 70));
+        EXPECT_TRUE(filler.Add(8, 80));
+        EXPECT_FALSE(filler.Add(9, 90));  // no room beyond what was asked
+    }
+    ASSERT_EQ(blob.GetCount(), 2);
+    EXPECT_EQ(blob.GetY(1), 80);
+    EXPECT_TRUE(blob.AddPoint(9, 90));  // the blob grows on as usual
+
+    GlobalFailNextAllocations(1);
+    {
+        CPointFiller filler(blob, 5);
+        EXPECT_FALSE(filler.IsReady());
+        EXPECT_FALSE(filler.Add(1, 1));
+    }
+    EXPECT_EQ(blob.GetCount(), 0);
+}
+
+// --- depth conversion -------------------------------------------------------
+
+struct Conversion {
+    double md;
+    double tvd;
+    double ssl;  // elevation 800
+};
+
+class ConvertDepthTest : public LasHelpersTest {
+protected:
+    void Survey(const std::vector<std::pair<double, double>>& points) {
+        Fill(m_dlg.m_xySurvey, points);
+        m_dlg.m_dElevation = 800;
+    }
+    void ExpectConversions(const std::vector<Conversion>& cases) {
+        for (const Conversion& c : cases) {
+            EXPECT_DOUBLE_EQ(m_dlg.ConvertDepth(c.md, TRUE), c.tvd) << "MD " << c.md;
+            EXPECT_DOUBLE_EQ(m_dlg.ConvertDepth(c.md, FALSE), c.ssl) << "MD " << c.md;
+        }
+    }
+};
+
+TEST_F(ConvertDepthTest, InterpolatesBetweenStationsAndContinuesTheLastSlope) {
+    Survey({{0, 0}, {100, 100}, {200, 190}});
+    ExpectConversions({{150, 145, 655}, {200, 190, 610}, {250, 235, 565}, {-10, -10, 810}, {100, 100, 700}});
+}
+
+TEST_F(ConvertDepthTest, ExactStationsKeepTheirDepthAndNegativeInterpolationsFallBackToMD) {
+    Survey({{100, -20}, {200, 80}});
+    ExpectConversions({{100, -20, 820}, {110, 110, 690}, {50, 50, 750}, {150, 30, 770}});
+}
+
+TEST_F(ConvertDepthTest, FlatStationsGiveTheirDepthThroughout) {
+    Survey({{100, 50}, {200, 50}});
+    ExpectConversions({{100, 50, 750}, {137.5, 50, 750}, {200, 50, 750}});
+}
+
+TEST_F(ConvertDepthTest, BelowASingleStationTheWellGoesOnVertically) {
+    Survey({{0, 0}});
+    ExpectConversions({{0, 0, 800}, {10, 10, 790}, {-5, -5, 805}});
+    Survey({{100, 95}});
+    ExpectConversions({{130, 125, 675}, {100, 95, 705}, {60, 60, 740}});
+}
+
+TEST_F(ConvertDepthTest, BelowTwoStationsOfOneDepthTheWellGoesOnVertically) {
+    // Two stations closer than the depth tolerance: no slope between them.
+    Survey({{0, 0}, {100, 90}, {100 + 2e-11, 92}});
+    ExpectConversions({{150, 92 + 50 - 2e-11, 800 - (92 + 50 - 2e-11)}});
+    EXPECT_TRUE(std::isfinite(m_dlg.ConvertDepth(1e6, TRUE)));
+}
+
+TEST_F(ConvertDepthTest, WithoutStationsDepthsStayMeasured) {
+    m_dlg.m_dElevation = 800;
+    ExpectConversions({{0, 0, 800}, {1234.5, 1234.5, -434.5}});
+}
+
+// --- the writer without a database -----------------------------------------
+
+class WriterTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        uitest::Install();
+        RegisterProgramResources();
+        m_dlg.m_bTVD = FALSE;
+        m_dlg.m_bSSL = FALSE;
+        m_dlg.m_strFileName = Path("out.las").c_str();
+    }
+    void TearDown() override {
+        m_dlg.ClearResults();
+        TempDirTest::TearDown();
+    }
+    // One grid depth and curves whose values are the given numbers.
+    void OneLine(double depth, const std::vector<double>& values) {
+        Fill(m_dlg.m_xyGrid, {{depth, 0}});
+        m_dlg.m_dStartDepth = m_dlg.m_dStopDepth = depth;
+        for (size_t c = 0; c < values.size(); ++c) {
+            m_dlg.m_arrCurveIds.Add(("C" + std::to_string(c)).c_str());
+            m_dlg.m_arrCurveUnits.Add("U");
+            auto* pValues = new CXYBinary;
+            Fill(*pValues, {{depth, values[c]}});
+            m_dlg.m_arrCurveValues.Add(pValues);
+        }
+    }
+    std::string LastDataLine() {
+        std::string text = Slurp(Path("out.las"));
+        size_t end = text.rfind("\r\n");
+        size_t start = text.rfind("\r\n", end - 1);
+        return text.substr(start + 2, end - start - 2);
+    }
+    CLasDlg m_dlg;
+};
+
+TEST_F(WriterTest, LineOfTheLimitIsWrittenAndOneMoreStopsTheExportKeepingTheOldFile) {
+    // 314 values of 99 characters and one of 94, each with five blanks,
+    // after a depth of 6 characters and its blanks: 32766 characters and
+    // the line end.
+    std::vector<double> values(314, 1e93);
+    values.push_back(1e89);
+    struct Case {
+        double depth;
+        bool written;
+    } cases[] = {{0, true}, {10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.depth);
+        Spit(Path("out.las"), "an older file\r\n");
+        m_dlg.ClearResults();
+        OneLine(c.depth, values);
+        m_dlg.m_strFileName = Path("out.las").c_str();
+        size_t boxes = uitest::MessageBoxes().size();
+        EXPECT_EQ(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues), c.written ? TRUE : FALSE);
+        if (c.written) {
+            EXPECT_EQ(uitest::MessageBoxes().size(), boxes);
+            EXPECT_EQ(LastDataLine().size() + 1, 32767u);
+            EXPECT_TRUE(m_dlg.m_strFileName.IsEmpty());
+        } else {
+            ASSERT_EQ(uitest::MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(uitest::MessageBoxes().back().text,
+                      "Line exceeds maximun length by 1 chars at depth 10.0000. Please select fewer curves to export.");
+            EXPECT_EQ(Slurp(Path("out.las")), "an older file\r\n");
+            EXPECT_EQ(m_dlg.m_strFileName, Path("out.las").c_str());  // kept for another try
+        }
+        // No temporary file is left behind either way.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1);
+    }
+}
+
+TEST_F(WriterTest, ValuesThatCannotBeWrittenBecomeTheNullValue) {
+    m_dlg.m_dNullValue = -1;
+    OneLine(5, {1.25, NAN, INFINITY, -1e95, 1e93});
+    ASSERT_TRUE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
+    std::string expect = "5.0000     1.2500     -1.0000     -1.0000     -1.0000     ";
+    char big[120];
+    std::snprintf(big, sizeof big, "%.4f     ", 1e93);
+    EXPECT_EQ(LastDataLine(), expect + big);
+}
+
+TEST_F(WriterTest, NothingToWriteGivesFalseWithoutAFileOrMessage) {
+    struct Case {
+        const char* name;
+        bool curves, grid, file;
+    } cases[] = {{"no curve", false, true, true}, {"no grid", true, false, true}, {"no file name", true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dlg.ClearResults();
+        OneLine(1, {1});
+        if (!c.curves) m_dlg.ClearResults();
+        if (!c.grid) m_dlg.m_xyGrid.FreeData();
+        m_dlg.m_strFileName = c.file ? Path("out.las").c_str() : "";
+        size_t boxes = uitest::MessageBoxes().size();
+        EXPECT_FALSE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
+        EXPECT_EQ(uitest::MessageBoxes().size(), boxes);
+        EXPECT_FALSE(std::filesystem::exists(Path("out.las")));
+    }
+}
+
+TEST_F(WriterTest, AFileThatCannotBeWrittenIsNamedAndAnOlderOneKept) {
+    OneLine(1, {1, 2});
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::string target;
+        const char* reason;
+    };
+    std::filesystem::create_directories(m_dir / "ro");
+    Spit(Path("ro/old.las"), "old\r\n");
+    chmod(Path("ro").c_str(), 0555);
+    Spit(Path("locked.las"), "locked\r\n");
+    chmod(Path("locked.las").c_str(), 0444);
+    std::filesystem::create_directories(m_dir / "adir.las");
+    Case cases[] = {
+        {"missing folder", [] {}, Path("nowhere/out.las"), "contains an invalid path"},
+        {"folder without write permission", [] {}, Path("ro/old.las"), "was denied"},
+        {"read-only file", [] {}, Path("locked.las"), "Access is denied"},
+        {"a folder of that name", [] {}, Path("adir.las"), "Access is denied"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Root may write where the permissions say no: skip those cases.
+        if (geteuid() == 0 && std::string(c.name) == "folder without write permission") continue;
+        m_dlg.m_strFileName = c.target.c_str();
+        size_t boxes = uitest::MessageBoxes().size();
+        EXPECT_FALSE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
+        ASSERT_EQ(uitest::MessageBoxes().size(), boxes + 1);
+        const CString& text = uitest::MessageBoxes().back().text;
+        EXPECT_NE(text.Find(("The LAS file " + c.target + " could not be written.").c_str()), -1) << text.GetString();
+        EXPECT_NE(text.Find(c.reason), -1) << text.GetString();
+        EXPECT_EQ(m_dlg.m_strFileName, c.target.c_str());
+    }
+    EXPECT_EQ(Slurp(Path("ro/old.las")), "old\r\n");
+    EXPECT_EQ(Slurp(Path("locked.las")), "locked\r\n");
+    chmod(Path("ro").c_str(), 0755);
+    // Nothing but what was there.
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 4u);
+}
+
+TEST_F(WriterTest, AFullDiskEndsWithAMessageAndLeavesTheOlderFile) {
+    // A file size limit stands in for a full disk: writes past it fail.
+    Spit(Path("out.las"), "the well's last export\r\n");
+    OneLine(1, std::vector<double>(200, 12345.678));
+    ResetBlob(m_dlg.m_xyGrid);
+    for (int i = 0; i < 400; ++i) m_dlg.m_xyGrid.AddPoint(i, 0);
+    for (INT_PTR c = 0; c < m_dlg.m_arrCurveValues.GetSize(); ++c) {
+        auto* values = static_cast<CXYBinary*>(m_dlg.m_arrCurveValues[c]);
+        *values = m_dlg.m_xyGrid;
+    }
+    struct sigaction ignore{}, old{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &old);
+    rlimit limit{}, saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    limit.rlim_cur = 64 * 1024;
+    limit.rlim_max = saved.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    BOOL ok = m_dlg.WriteLasFile(m_dlg.m_arrCurveValues);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    sigaction(SIGXFSZ, &old, nullptr);
+
+    EXPECT_FALSE(ok);
+    ASSERT_FALSE(uitest::MessageBoxes().empty());
+    EXPECT_NE(uitest::MessageBoxes().back().text.Find(("Disk full while accessing " + Path("out.las")).c_str()), -1)
+        << uitest::MessageBoxes().back().text.GetString();
+    EXPECT_EQ(Slurp(Path("out.las")), "the well's last export\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1);
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+# Renaming and deleting files.
+add_executable(test_fileapi ${CMAKE_CURRENT_LIST_DIR}/test_fileapi.cpp)
+target_link_libraries(test_fileapi PRIVATE platform_win32 GTest::gtest_main)
+gtest_discover_tests(test_fileapi)
