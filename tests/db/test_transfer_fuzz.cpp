@@ -15,13 +15,15 @@
 #include <new>
 #include <random>
 
+#include <sys/types.h>
+
 #include "../platform/afx/tempdir.h"
 #include "../support/mutator.h"
 #include "transfer_fixture.h"
 
 // The largest single allocation since the last reset, as asked of malloc,
-// calloc and realloc by the program's code (linked with --wrap) and of the
-// operators new below.
+// calloc, realloc, mmap and mremap by the program's code (linked with
+// --wrap) and of the operators new below.
 namespace {
 std::atomic<size_t> g_largest{0};
 void Note(size_t n) {
@@ -46,6 +48,16 @@ void* __wrap_calloc(size_t n, size_t size) {
 void* __wrap_realloc(void* p, size_t n) {
     Note(n);
     return __real_realloc(p, n);
+}
+void* __real_mmap(void* addr, size_t n, int prot, int flags, int fd, off_t off);
+void* __wrap_mmap(void* addr, size_t n, int prot, int flags, int fd, off_t off) {
+    Note(n);
+    return __real_mmap(addr, n, prot, flags, fd, off);
+}
+void* __real_mremap(void* old, size_t oldSize, size_t n, int flags, ...);
+void* __wrap_mremap(void* old, size_t oldSize, size_t n, int flags, ...) {
+    Note(n);
+    return __real_mremap(old, oldSize, n, flags);
 }
 }
 
