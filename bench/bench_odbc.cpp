@@ -4,8 +4,13 @@
 //    loop on the same row;
 //  - the peak memory of moving through 50 curves of 1,000,000 points each;
 //  - opening a 100,000-well table with a name filter and sort and reading
-//    one page of 11 wells, against reading every well.
-// Each benchmark reports its ratio as a counter, measured in the same run.
+//    one page of 11 wells, against reading every well;
+//  - the peak memory of writing and of reading one 16 MB curve;
+//  - a full forward pass over the 100,000 wells against a plain
+//    forward-only read of the same rows.
+// Each benchmark reports its ratio as a counter, measured in the same run;
+// the two figures that have a bar are printed last, as "write peak / blob"
+// and "full pass / raw".
 //
 // With VEXO_BENCH_PG=1 in the environment of the database test fixture
 // (ODBCSYSINI, ODBCINI, VEXO_TEST_PG_UID, VEXO_TEST_PG_PWD, for instance
@@ -37,6 +42,10 @@ using benchutil::StatusKb;
 constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 constexpr size_t kCurvePoints = 1000000;
 constexpr size_t kBlobBytes = 16u * 1024 * 1024;
+
+// The figures that have a bar, printed after the run (negative: not run).
+double g_writePeak = -1;
+double g_fullPass = -1;
 
 // One SQLite file per run, with the schema and the rows the benchmarks read.
 class BenchDb {
@@ -98,9 +107,10 @@ private:
         return v ? v : "";
     }
     std::string PgConnect(const std::string& database) const {
-        std::string s = "ODBC;UID=" + Env("VEXO_TEST_PG_UID") + ";PWD=" + Env("VEXO_TEST_PG_PWD") + ";";
+        // The password runs to the end of the connect text.
+        std::string s = "ODBC;";
         if (!database.empty()) s += "Database=" + database + ";";
-        return s;
+        return s + "UID=" + Env("VEXO_TEST_PG_UID") + ";PWD=" + Env("VEXO_TEST_PG_PWD");
     }
 
     BenchDb() {
@@ -271,6 +281,56 @@ void BM_MoveThroughCurves_PeakMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_MoveThroughCurves_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Peak resident memory while one curve blob of 16 MB is written (AddNew,
+// Update) and read back, as growth over the memory in use before each,
+// divided by the blob's size: the blob itself counts, made before the
+// write and filled by the read (limit 2.5 for the write).
+void BM_CurveBlob_PeakMemory(benchmark::State& state) {
+    BenchDb& b = BenchDb::Get();
+    std::string bytes(kBlobBytes, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 2654435761u >> 11);
+    double worstWrite = 0, worstRead = 0;
+    int n = 0;
+    for (auto _ : state) {
+        char id[16];
+        std::snprintf(id, sizeof id, "W%03d", n++);
+        {
+            CDigitalCurveSet rs(&b.Db());
+            rs.m_strFilter = "1 = 0";
+            rs.Open();
+            rs.AddNew();
+            rs.m_UWI = "PEAK";
+            rs.m_ID = id;
+            malloc_trim(0);
+            std::ofstream("/proc/self/clear_refs") << "5";
+            long base = StatusKb("VmRSS:");
+            rs.m_DIGITS.m_hData = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+            std::memcpy(::GlobalLock(rs.m_DIGITS.m_hData), bytes.data(), bytes.size());
+            ::GlobalUnlock(rs.m_DIGITS.m_hData);
+            rs.m_DIGITS.m_dwDataLength = static_cast<DWORD>(bytes.size());
+            rs.Update();
+            long peak = StatusKb("VmHWM:");
+            worstWrite = std::max(worstWrite, static_cast<double>(peak - base) * 1024.0 / kBlobBytes);
+        }
+        {
+            malloc_trim(0);
+            std::ofstream("/proc/self/clear_refs") << "5";
+            long base = StatusKb("VmRSS:");
+            CDigitalCurveSet rs(&b.Db());
+            rs.m_strFilter = CString("UWI = 'PEAK' AND ID = '") + id + "'";
+            rs.Open();
+            long peak = StatusKb("VmHWM:");
+            if (rs.m_DIGITS.m_dwDataLength != kBlobBytes) state.SkipWithError("blob not read whole");
+            worstRead = std::max(worstRead, static_cast<double>(peak - base) * 1024.0 / kBlobBytes);
+        }
+        b.Db().ExecuteSQL("DELETE FROM HV_DIGITAL_CURVE WHERE UWI = 'PEAK'");
+    }
+    state.counters["write_peak_in_blobs"] = worstWrite;
+    state.counters["read_peak_in_blobs"] = worstRead;
+    g_writePeak = worstWrite;
+}
+BENCHMARK(BM_CurveBlob_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 size_t ReadWells(CDatabase& db, LPCSTR filter, LPCSTR sort, int nRows) {
     CWellSet rs;
     rs.m_pDatabase = &db;
@@ -304,6 +364,69 @@ void BM_WellPage_Ratio(benchmark::State& state) {
 }
 BENCHMARK(BM_WellPage_Ratio)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Every row of a query read by a plain program: one forward-only statement,
+// each column of each row fetched as text.
+size_t RawPass(CDatabase& db, const CString& sql) {
+    HSTMT h = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, db.m_hdbc, &h);
+    size_t n = 0;
+    if (SQL_SUCCEEDED(SQLExecDirect(h, (SQLCHAR*)sql.GetString(), SQL_NTS))) {
+        SQLSMALLINT cols = 0;
+        SQLNumResultCols(h, &cols);
+        char buf[4096];
+        while (SQL_SUCCEEDED(SQLFetch(h))) {
+            for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(cols); ++c) {
+                SQLLEN ind = 0;
+                while (SQLGetData(h, c, SQL_C_CHAR, buf, sizeof buf, &ind) == SQL_SUCCESS_WITH_INFO) {
+                }
+            }
+            ++n;
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return n;
+}
+
+// A full forward pass over the 100,000 wells through CWellSet, against a
+// plain forward-only read of the same rows and columns (limit 3).
+void BM_WellFullPass_Ratio(benchmark::State& state) {
+    BenchDb& b = BenchDb::Get();
+    b.EnsureWells();
+    CString sql;
+    {
+        CWellSet probe(&b.Db());
+        probe.m_strFilter = "1 = 0";
+        probe.Open();
+        sql = probe.GetSQL();
+        sql = sql.Left(sql.Find(" WHERE "));
+    }
+    double tPass = 0, tRaw = 0;
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        size_t pass = ReadWells(b.Db(), "", "", -1);
+        auto t1 = std::chrono::steady_clock::now();
+        size_t raw = RawPass(b.Db(), sql);
+        auto t2 = std::chrono::steady_clock::now();
+        if (pass != 100000 || raw != 100000) state.SkipWithError("wrong row counts");
+        tPass += Seconds(t0, t1);
+        tRaw += Seconds(t1, t2);
+    }
+    state.counters["pass_ms"] = tPass * 1000 / static_cast<double>(state.iterations());
+    state.counters["raw_ms"] = tRaw * 1000 / static_cast<double>(state.iterations());
+    state.counters["ratio"] = tPass / tRaw;
+    g_fullPass = tPass / tRaw;
+}
+BENCHMARK(BM_WellFullPass_Ratio)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
-BENCHMARK_MAIN();
+// The two figures with a bar, last.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_writePeak >= 0) std::printf("write peak / blob = %.2f\n", g_writePeak);
+    if (g_fullPass >= 0) std::printf("full pass / raw = %.2f\n", g_fullPass);
+    return 0;
+}

@@ -20,7 +20,7 @@
 #       VEXO_TEST_SQLITE  <dir>/vexo_test.sqlite (schema loaded, no rows)
 #       HALVERON Demo     the same SQLite file (description holds "HALVERON")
 #   VEXO_TEST_DB_DIR=<dir>
-#   VEXO_TEST_PG_UID=vexo       role with LOGIN CREATEDB, owner of the
+#   VEXO_TEST_PG_UID=vexo       role with LOGIN CREATEDB CREATEROLE, owner of the
 #                               databases vexo and vexo_template (the schema,
 #                               no rows; a template for CREATE DATABASE)
 #   VEXO_TEST_PG_PWD=<password> generated at each setup; also in the 0600 file

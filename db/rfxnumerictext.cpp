@@ -12,9 +12,13 @@ void RFX_NumericText(CFieldExchange* pFX, LPCSTR szName, CNumericText& value, in
         f.pv = &value;
         break;
     case CFieldExchange::BindFieldForUpdate:
-        // An empty text is written as NULL, not as an empty text, whether or
-        // not the column was changed.
-        if (value.m_strText.IsEmpty()) pFX->m_prs->SetFieldNull(&value, TRUE);
+        // An empty text that is written goes as NULL, not as an empty text.
+        // A new row writes every column; an update only the changed ones,
+        // so that it leaves alone what another program may have set since
+        // the row was read.
+        if (value.m_strText.IsEmpty() &&
+            (pFX->m_prs->GetEditMode() == CRecordset::addnew || (f.nStatus & AFX_SQL_FIELD_FLAG_DIRTY)))
+            pFX->m_prs->SetFieldNull(&value, TRUE);
         break;
     case CFieldExchange::Fixup:
         if (!(f.nStatus & AFX_SQL_FIELD_FLAG_NULL)) value.TrimZeros();

@@ -12,6 +12,9 @@
 
 namespace {
 
+// One point (depth, value) of a value blob.
+constexpr size_t kValuePointBytes = 16;
+
 // Adds the depths of one curve to the union of the curves read before: a
 // depth that the union already holds (within the depth tolerance) is not
 // added again. Both lists ascend, and so does the result; it holds the same
@@ -227,10 +230,8 @@ BOOL CLasDlg::BuildConstantStepGrid() {
     return TRUE;
 }
 
-BOOL CLasDlg::ResampleCurve(CXYBinary& digits, double dCurveNull, int first, int last, double total,
-                            CXYBinary& values) {
-    CSampleFinder grid(m_xyGrid);
-    CSampleFinder curve(digits);
+BOOL CLasDlg::ResampleCurve(CSampleFinder& grid, CSampleFinder& curve, double dCurveNull, int first, int last,
+                            double total, CXYBinary& values) {
     CPointFiller out(values, last - first + 1);
     if (!out.IsReady()) return FALSE;
     double dLastShown = 0;
@@ -257,6 +258,13 @@ BOOL CLasDlg::ResampleCurve(CXYBinary& digits, double dCurveNull, int first, int
     return TRUE;
 }
 
+int CLasDlg::ValueBlockLines(INT_PTR nCurves) const {
+    size_t lineBytes = static_cast<size_t>(nCurves > 0 ? nCurves : 1) * kValuePointBytes;
+    size_t lines = m_nValueBudget / 4 / lineBytes;
+    if (lines < 1) return 1;
+    return lines > static_cast<size_t>(kMaxGridPoints) ? kMaxGridPoints : static_cast<int>(lines);
+}
+
 BOOL CLasDlg::GetCurveValues() {
     const int nGrid = m_xyGrid.GetCount();
     if (nGrid == 0) {
@@ -266,6 +274,12 @@ BOOL CLasDlg::GetCurveValues() {
         return FALSE;
     }
     CString filter = BuildCurveFilter();
+    // Values over the whole grid that would not fit the budget are left to
+    // the writer, which resamples them block by block from the curves' own
+    // samples, kept here.
+    const bool bBlocks = static_cast<double>(nGrid) * static_cast<double>(m_arrCurveIds.GetSize()) *
+                             kValuePointBytes >
+                         static_cast<double>(m_nValueBudget);
     m_arrCurveIds.RemoveAll();
     m_arrCurveUnits.RemoveAll();
     ShowProgressLabel("Getting Curve Values....");
@@ -295,7 +309,28 @@ BOOL CLasDlg::GetCurveValues() {
             CXYBinary* pValues = new CXYBinary;
             m_arrCurveValues.Add(pValues);
             m_dPercent = 0;
-            if (!ResampleCurve(set.m_DIGITS, set.m_NULL_VALUE.GetValue(0), first, last, total, *pValues)) {
+            const double dCurveNull = set.m_NULL_VALUE.GetValue(0);
+            BOOL bStored = TRUE;
+            if (bBlocks) {
+                m_nValuesFirst = first;
+                m_nValuesLast = last;
+                CXYBinary* pSamples = new CXYBinary;
+                m_arrCurveSamples.Add(pSamples);
+                m_arrCurveNulls.Add(dCurveNull);
+                if (set.m_DIGITS.GetCount() > 0) {
+                    try {
+                        *pSamples = set.m_DIGITS;
+                    } catch (CMemoryException* e) {
+                        e->Delete();
+                        bStored = FALSE;
+                    }
+                }
+            } else {
+                CSampleFinder grid(m_xyGrid);
+                CSampleFinder curve(set.m_DIGITS);
+                bStored = ResampleCurve(grid, curve, dCurveNull, first, last, total, *pValues);
+            }
+            if (!bStored) {
                 set.Close();
                 ReportOutOfMemory();
                 return FALSE;

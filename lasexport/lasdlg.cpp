@@ -68,8 +68,11 @@ CLasDlg::CLasDlg(CWnd* pParent)
       m_dMaxDepth(0),
       m_nCancelFlag(0),
       m_dPercent(0),
+      m_nValueBudget(kValueBudget),
       m_bShowConversions(TRUE),
-      m_pSurveyFinder(nullptr) {}
+      m_pSurveyFinder(nullptr),
+      m_nValuesFirst(0),
+      m_nValuesLast(-1) {}
 
 CLasDlg::~CLasDlg() { FreeCurveValues(); }
 
@@ -405,6 +408,9 @@ void CLasDlg::ClearResults() {
 void CLasDlg::FreeCurveValues() {
     for (INT_PTR i = 0; i < m_arrCurveValues.GetSize(); ++i) delete static_cast<CXYBinary*>(m_arrCurveValues[i]);
     m_arrCurveValues.RemoveAll();
+    for (INT_PTR i = 0; i < m_arrCurveSamples.GetSize(); ++i) delete static_cast<CXYBinary*>(m_arrCurveSamples[i]);
+    m_arrCurveSamples.RemoveAll();
+    m_arrCurveNulls.RemoveAll();
 }
 
 void CLasDlg::ReportOutOfMemory() {

@@ -25,6 +25,8 @@ public:
     // The longest export the dialog writes: a grid of more depths than this
     // stops before anything is written.
     static constexpr int kMaxGridPoints = 10000000;
+    // The memory the resampled values of an export may take at once.
+    static constexpr size_t kValueBudget = 64 * 1024 * 1024;
 
     // Well texts for the ~WELL block (sanitized when the well is taken).
     CString m_strCountry;
@@ -68,6 +70,12 @@ public:
     double m_dPercent;
     CString m_strKbElev;
     CString m_strGroundElev;
+    // When the values of every exported curve over the whole grid fit in
+    // this many bytes, every curve is resampled before the file is written.
+    // When not, only the curves' own samples are kept, and the writer
+    // resamples the values in blocks of lines (each block's values taking a
+    // quarter of this at most) just before it writes them.
+    size_t m_nValueBudget;
 
     // The well and its curves.
     void SetWell(CWellSet& set);
@@ -148,12 +156,17 @@ private:
     // "Converting MD ... to TVD ..." on the second line.
     void ShowConversion(double md, double dResult, BOOL bTVD);
     void ReportOutOfMemory();
-    // Empties m_arrCurveValues, releasing its blobs.
+    // Empties m_arrCurveValues and the kept samples, releasing their blobs.
     void FreeCurveValues();
 
-    // Resamples one curve onto the grid points first to last into values.
-    // FALSE when the memory for the values could not be had.
-    BOOL ResampleCurve(CXYBinary& digits, double dCurveNull, int first, int last, double total, CXYBinary& values);
+    // Resamples one curve (the finder on its samples) onto the grid points
+    // first to last into values, showing its progress against total (none
+    // for a total of 0). FALSE when the memory for the values could not be
+    // had.
+    BOOL ResampleCurve(CSampleFinder& grid, CSampleFinder& curve, double dCurveNull, int first, int last, double total,
+                       CXYBinary& values);
+    // The lines of one block of values when the writer resamples them.
+    int ValueBlockLines(INT_PTR nCurves) const;
     // The well's elevation for the sub-sea column: KB_ELEV of its row.
     void LoadElevation();
 
@@ -173,4 +186,12 @@ private:
     // The survey's finder while the writer converts the depths of its
     // lines (NULL otherwise: each conversion then makes its own).
     CSampleFinder* m_pSurveyFinder;
+    // While the writer resamples the values block by block: every exported
+    // curve's own samples (CXYBinary*, owned) and null value, in the order
+    // of m_arrCurveIds, and the grid indices that the values cover. Empty
+    // when every value blob covers the whole grid already.
+    CPtrArray m_arrCurveSamples;
+    CArray<double, double> m_arrCurveNulls;
+    int m_nValuesFirst;
+    int m_nValuesLast;
 };

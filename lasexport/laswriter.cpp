@@ -4,6 +4,7 @@
 // The file is written under a temporary name beside the target and takes
 // the target's name only when it is complete, so that a failed export never
 // leaves a cut file, nor an emptied one where a file stood before.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -152,10 +153,19 @@ BOOL CLasDlg::WriteLasFile(CPtrArray& arrCurveValues) {
 
 BOOL CLasDlg::WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const CString& strNull) {
     const int n = m_xyGrid.GetCount();
+    const INT_PTR nCurves = arrCurveValues.GetSize();
     CSampleFinder grid(m_xyGrid);
+
+    // The values are either all there, or resampled here from the curves'
+    // own samples one block of lines at a time, each block's value blobs
+    // covering its lines only.
+    const bool bBlocks = nCurves > 0 && m_arrCurveSamples.GetSize() == nCurves;
+    std::vector<std::unique_ptr<CSampleFinder>> samples;
+    if (bBlocks)
+        for (INT_PTR c = 0; c < nCurves; ++c)
+            samples.push_back(std::make_unique<CSampleFinder>(*static_cast<CXYBinary*>(m_arrCurveSamples[c])));
+    const int nBlock = bBlocks && ValueBlockLines(nCurves) < n ? ValueBlockLines(nCurves) : n;
     std::vector<std::unique_ptr<CSampleFinder>> curves;
-    for (INT_PTR c = 0; c < arrCurveValues.GetSize(); ++c)
-        curves.push_back(std::make_unique<CSampleFinder>(*static_cast<CXYBinary*>(arrCurveValues[c])));
 
     // While the lines are made, the conversions use one finder on the
     // survey, and show themselves only on the lines whose progress is shown.
@@ -179,34 +189,57 @@ BOOL CLasDlg::WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const 
     };
 
     double dLastShown = 0;
-    for (int i = 0; i < n; ++i) {
-        double p = static_cast<double>(i) / n * 100;
-        m_dPercent = p;
-        m_bShowConversions = FALSE;
-        if (IsProgressDue(p, dLastShown)) {
-            SetProgressPercent(p);
-            SetProgressStatus("Proccessing line " + ProgressNumber(i) + " of " + ProgressNumber(n) + "[ " +
-                              ProgressNumber(p) + "%]");
-            dLastShown = p;
-            m_bShowConversions = TRUE;
+    for (int nStart = 0; nStart < n; nStart += nBlock) {
+        const int nEnd = n - nStart > nBlock ? nStart + nBlock : n;
+        // A blob is refilled only while no finder reads it. The block's
+        // resampling shows no progress of its own: the bar and its text
+        // stay the writer's.
+        curves.clear();
+        if (bBlocks) {
+            const int first = m_nValuesFirst + nStart;
+            const int last = std::min(m_nValuesLast, m_nValuesFirst + nEnd - 1);
+            for (INT_PTR c = 0; c < nCurves; ++c) {
+                if (!ResampleCurve(grid, *samples[static_cast<size_t>(c)], m_arrCurveNulls[c], first, last, 0,
+                                   *static_cast<CXYBinary*>(arrCurveValues[c]))) {
+                    ReportOutOfMemory();
+                    return FALSE;
+                }
+            }
         }
+        for (INT_PTR c = 0; c < nCurves; ++c)
+            curves.push_back(std::make_unique<CSampleFinder>(*static_cast<CXYBinary*>(arrCurveValues[c])));
 
-        const double d = grid.GetX(i);
-        line.clear();
-        append(d);
-        if (m_bTVD) append(ConvertDepth(d, TRUE));
-        if (m_bSSL) append(ConvertDepth(d, FALSE));
-        for (const auto& curve : curves) append(i < curve->GetCount() ? curve->GetY(i) : m_dNullValue);
-        line += '\n';
+        for (int i = nStart; i < nEnd; ++i) {
+            double p = static_cast<double>(i) / n * 100;
+            m_dPercent = p;
+            m_bShowConversions = FALSE;
+            if (IsProgressDue(p, dLastShown)) {
+                SetProgressPercent(p);
+                SetProgressStatus("Proccessing line " + ProgressNumber(i) + " of " + ProgressNumber(n) + "[ " +
+                                  ProgressNumber(p) + "%]");
+                dLastShown = p;
+                m_bShowConversions = TRUE;
+            }
 
-        if (static_cast<int>(line.size()) > kMaxLineLength) {
-            CString text;
-            text.Format("Line exceeds maximun length by %d chars at depth %s. Please select fewer curves to export.",
-                        static_cast<int>(line.size()) - kMaxLineLength, LasNumberText(d, 4, strNull).GetString());
-            AfxMessageBox(text, MB_OK);
-            return FALSE;
+            const double d = grid.GetX(i);
+            const int k = i - nStart;  // the line's point in the block's value blobs
+            line.clear();
+            append(d);
+            if (m_bTVD) append(ConvertDepth(d, TRUE));
+            if (m_bSSL) append(ConvertDepth(d, FALSE));
+            for (const auto& curve : curves) append(k < curve->GetCount() ? curve->GetY(k) : m_dNullValue);
+            line += '\n';
+
+            if (static_cast<int>(line.size()) > kMaxLineLength) {
+                CString text;
+                text.Format(
+                    "Line exceeds maximun length by %d chars at depth %s. Please select fewer curves to export.",
+                    static_cast<int>(line.size()) - kMaxLineLength, LasNumberText(d, 4, strNull).GetString());
+                AfxMessageBox(text, MB_OK);
+                return FALSE;
+            }
+            file.WriteString(line.c_str());
         }
-        file.WriteString(line.c_str());
     }
     return TRUE;
 }

@@ -207,6 +207,23 @@ void CExceptionReport::WriteCallStack(PCONTEXT pContext) {
         GetLogicalAddress(reinterpret_cast<PVOID>(pc), szModule, sizeof szModule, section, offset);
         Print("%016llX  %016llX  %04X:%08X %s\n", pc, reinterpret_cast<DWORD64>(pFrame), section, offset, szModule);
 
+        // A function stopped where its own frame is not on the chain (a leaf
+        // function that keeps none, or one inside its prologue or epilogue)
+        // leaves its caller's frame in RBP, and the chain would go on with
+        // the caller's caller. The unwind tables give the return address
+        // into that caller; its frame is the one in RBP.
+        if (first) {
+            CONTEXT caller = *pContext;
+            if (VirtualUnwindFrame(&caller) && caller.Rbp == pContext->Rbp) {
+                szModule[0] = '\0';
+                section = 0;
+                offset = 0;
+                GetLogicalAddress(reinterpret_cast<PVOID>(caller.Rip), szModule, sizeof szModule, section, offset);
+                Print("%016llX  %016llX  %04X:%08X %s\n", caller.Rip, reinterpret_cast<DWORD64>(pFrame), section,
+                      offset, szModule);
+            }
+        }
+
         // The context's own frame gets the checks every next frame gets.
         if (first && ((reinterpret_cast<uintptr_t>(pFrame) & (kWord - 1)) != 0 ||
                       !IsWritableMemory(pFrame, 2 * kWord)))

@@ -1,26 +1,37 @@
 // Instances, conversations and transactions over Unix-domain sockets.
 //
-// Every instance listens on its own socket "i-<pid>-<instance>" in the per-user
-// directory. A connect goes to each instance socket in turn, as a broadcast
-// would, until one accepts; the accepted socket then carries that one
-// conversation. Both ends run the same frame reader; frames are
+// Every instance listens on its own socket "i-<pid>-<instance>" in a private
+// directory of the user (see socketDirs). A connect goes to each instance
+// socket in turn, as a broadcast would, until one accepts; the accepted
+// socket then carries that one conversation. Both ends run the same frame
+// reader; frames are
 //   u32 payload length (little-endian, 1 .. 16 MiB), then the payload:
 //   u8 frame type, then the fields of that type (see encodeFrame).
 // A frame that breaks any rule ends its conversation; nothing a peer sends can
 // end the program.
+//
+// Nothing a peer does may hold up the thread that serves everyone: frames go
+// out through a queue per conversation that the socket drains as its reader
+// takes them, and the service bounds what partners can take from it
+// (connections, buffered bytes, time to greet and to finish a frame,
+// format names), refusing or ending the conversation that passes a bound.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/timerfd.h>
+#include <sys/uio.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 #include <dirent.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -34,10 +45,24 @@ namespace {
 
 constexpr uint32_t kMagic = 0x45444456;  // "VDDE"
 constexpr uint16_t kVersion = 1;
-constexpr int kHandshakeMs = 5000;
-constexpr int kWriteMs = 5000;
+constexpr int kHandshakeMs = 5000;       // a connect waits this long for the partner's answer
 constexpr size_t kMaxQueuedBytes = 64u << 20;
 constexpr size_t kMaxFrameData = kMaxFrame - 1024;  // room for a frame's other fields
+
+// Bounds of the service towards its partners.
+constexpr size_t kMaxConnections = 64;         // open connections per instance
+constexpr size_t kMaxConnectionsPerPeer = 16;  // of those, from one partner process
+constexpr int64_t kGreetingMs = 2000;          // to say who is calling, after connecting
+constexpr int64_t kFrameMs = 5000;             // to send the rest of a frame once begun
+constexpr int64_t kSilentGraceMs = 250;        // a connection this old that has not greeted may make room
+constexpr uint32_t kMaxGreetingFrame = 1024;   // greetings and notices are small
+constexpr size_t kFreeBytesPerConv = 128u << 10;  // what each conversation buffers without counting
+constexpr size_t kMaxBufferedBytes = 64u << 20;   // what all conversations buffer together beyond that
+constexpr int kMaxNewFormatsPerConv = 32;      // format names one conversation may register
+constexpr int kAcceptRounds = 256;             // connections taken per round
+constexpr int kReadsPerRound = 4;              // reads of 64 KiB per conversation and round
+constexpr int kFramesPerRound = 64;            // frames handled per round,
+constexpr int64_t kRoundMs = 5;                // or as many as this time allows
 
 enum FrameType : uint8_t {
     FR_HELLO = 1,    // client -> server: open a conversation
@@ -58,6 +83,11 @@ struct Frame {
     uint32_t pid = 0;
     uint32_t inst = 0;
     UINT fmt = 0;
+    // A registered format travels by name. It is looked up (and registered
+    // when new) only once the whole frame has passed its checks; a name this
+    // process cannot take leaves fmt 0 and fmtUnknown set.
+    std::string fmtName;
+    bool fmtUnknown = false;
     std::string s1, s2, s3;
     bool hasData = false;
     std::vector<BYTE> data;
@@ -126,14 +156,15 @@ struct Reader {
         if (s.find('\0') != std::string::npos) ok = false;
         return s;
     }
-    UINT fmt() {
+    // A format: its number, or for a registered one its name (the number
+    // the partner knows it by means nothing here).
+    UINT fmt(std::string& name) {
         UINT f = u16();
+        name.clear();
         if (ok && f >= 0xC000) {
-            std::string name = str();
+            name = str();
             if (name.empty()) ok = false;
-            if (!ok) return 0;
-            f = RegisterClipboardFormatA(name.c_str());
-            if (!f) ok = false;
+            return 0;
         }
         return f;
     }
@@ -253,7 +284,7 @@ bool decodeFrame(const uint8_t* p, size_t n, Frame& f) {
         f.xid = r.u32();
         f.xtyp = r.u16();
         if (f.xid == 0 || !validClientXtyp(f.xtyp)) return false;
-        f.fmt = r.fmt();
+        f.fmt = r.fmt(f.fmtName);
         f.s1 = r.str();
         r.data(f.hasData, f.data);
         if ((f.xtyp != XTYP_EXECUTE && f.s1.empty()) ||
@@ -265,11 +296,11 @@ bool decodeFrame(const uint8_t* p, size_t n, Frame& f) {
         f.flag = r.u8();
         if (f.flag > 2) return false;
         f.status = r.u16();
-        f.fmt = r.fmt();
+        f.fmt = r.fmt(f.fmtName);
         r.data(f.hasData, f.data);
         break;
     case FR_ADVDATA:
-        f.fmt = r.fmt();
+        f.fmt = r.fmt(f.fmtName);
         f.s1 = r.str();
         r.data(f.hasData, f.data);
         if (f.s1.empty()) return false;
@@ -301,9 +332,21 @@ struct Conv {
     std::string service, topic, partnerService;
     uint32_t partnerPid = 0, partnerInst = 0;
     HSZ hszSvc = nullptr, hszTopic = nullptr, hszSvcPartner = nullptr;
-    std::string inbuf;
-    std::deque<Frame> queue;
+    std::vector<char> inbuf;   // bytes of frames not yet complete
+    std::deque<Frame> queue;   // complete frames waiting for dispatch
     size_t queuedBytes = 0;
+    std::deque<std::string> out;  // frames waiting for the partner to take them
+    size_t outOff = 0;            // what of the first one has gone already
+    size_t outBytes = 0;          // bytes still to go
+    size_t outCap = 0;            // memory the waiting frames take
+    uint32_t polled = 0;       // what the loop's set watches of fd
+    size_t charged = 0;        // what it counts against the shared buffer budget
+    int64_t acceptedAt = 0;    // a connection the service accepted: when
+    pid_t peerPid = 0;         // and from which process
+    int64_t frameStartedAt = 0;  // when the frame now in inbuf began (service side)
+    int64_t deadline = 0;      // greeting or frame time-out; 0: none
+    int formatsAdded = 0;      // format names this conversation registered
+    uint64_t servedAt = 0;     // when a frame of it was last handled, in turns
     bool busy = false;
     bool eof = false;  // the peer has closed; the queue is handled, then the conversation ends
     uint32_t nextXid = 1;
@@ -317,6 +360,7 @@ struct Conv {
 
     bool self() const { return partnerPid == static_cast<uint32_t>(getpid()) && partnerInst == inst; }
     HCONV handle() const { return reinterpret_cast<HCONV>(h); }
+    size_t outPending() const { return outBytes; }
 };
 
 using ConvPtr = std::shared_ptr<Conv>;
@@ -336,15 +380,36 @@ uintptr_t g_nextConv = 0x2000;
 DDEFDPROC g_addFd = nullptr;
 DDEFDPROC g_removeFd = nullptr;
 void* g_hookCtx = nullptr;
-// Readable while frames wait for dispatch that no socket will announce (they
-// arrived during a synchronous call), so that an outside loop calls DdePump.
-int g_wakeFd = -1;
 
-void watchFd(int fd) {
-    if (g_addFd && fd >= 0) g_addFd(fd, g_hookCtx);
-}
-void unwatchFd(int fd) {
-    if (g_removeFd && fd >= 0) g_removeFd(fd, g_hookCtx);
+// What an outside loop watches: one descriptor (an epoll set) that is
+// readable whenever the loop must call DdePump. It holds
+// - the listening socket of every instance;
+// - every conversation socket, for reading until its partner has closed,
+//   and for writing while bytes wait to go out;
+// - the wake descriptor, set while frames wait for dispatch that no socket
+//   will announce (they arrived during a synchronous call, or a round left
+//   them for the next);
+// - the timer, which fires at the earliest greeting or frame time-out.
+// One descriptor, so that the loop calls DdePump once for all that is ready.
+int g_loopFd = -1;
+int g_wakeFd = -1;
+int g_timerFd = -1;
+int64_t g_timerAt = 0;
+// Kept open so that a connection can still be taken and refused when the
+// process has no descriptor left; otherwise the listening socket stays
+// readable and the loop spins.
+int g_reserveFd = -1;
+size_t g_charged = 0;  // the shared buffer budget in use
+
+// Brings what the loop's set watches of fd (EPOLLIN, EPOLLOUT, or nothing)
+// from current to want.
+void setPolled(int fd, uint32_t& current, uint32_t want) {
+    if (g_loopFd < 0 || fd < 0 || current == want) return;
+    epoll_event ev{};
+    ev.events = want;
+    ev.data.fd = fd;
+    int op = !current ? EPOLL_CTL_ADD : !want ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
+    if (epoll_ctl(g_loopFd, op, fd, &ev) == 0 || op == EPOLL_CTL_DEL) current = want;
 }
 
 InstPtr instPtr(DWORD id) {
@@ -363,8 +428,9 @@ void setError(DWORD inst, UINT err) {
 }
 
 int64_t nowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
 // Calls the instance's callback, keeping the instance alive for the call.
@@ -375,23 +441,111 @@ HDDEDATA callBack(DWORD inst, UINT type, UINT fmt, HCONV hConv, HSZ hsz1, HSZ hs
     return in->callback(type, fmt, hConv, hsz1, hsz2, hData, d1, d2);
 }
 
-// ---- the socket directory --------------------------------------------------
+// The descriptors every instance of the process shares, made with the first
+// instance and closed with the last.
+bool openShared() {
+    if (g_loopFd >= 0) return true;
+    g_loopFd = epoll_create1(EPOLL_CLOEXEC);
+    g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    g_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    g_reserveFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    bool ok = g_loopFd >= 0 && g_wakeFd >= 0 && g_timerFd >= 0 &&
+              epoll_ctl(g_loopFd, EPOLL_CTL_ADD, g_wakeFd, &ev) == 0 &&
+              epoll_ctl(g_loopFd, EPOLL_CTL_ADD, g_timerFd, &ev) == 0;
+    if (!ok) {
+        for (int* fd : {&g_loopFd, &g_wakeFd, &g_timerFd, &g_reserveFd}) {
+            if (*fd >= 0) close(*fd);
+            *fd = -1;
+        }
+        return false;
+    }
+    g_timerAt = 0;
+    if (g_addFd) g_addFd(g_loopFd, g_hookCtx);
+    return true;
+}
 
-bool socketDir(std::string& out) {
-    std::string dir;
-    const char* env = getenv("VEXO_DDE_DIR");
-    const char* xdg = getenv("XDG_RUNTIME_DIR");
-    if (env && *env) dir = env;
-    else if (xdg && *xdg) dir = std::string(xdg) + "/vexo-dde";
-    else dir = "/tmp/vexo-dde-" + std::to_string(geteuid());
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    // Only a real directory of ours that nobody else can open will do: a
-    // symlink, another owner or a looser mode could let another user listen
-    // in place of our partners.
+void closeShared() {
+    if (g_loopFd < 0) return;
+    if (g_removeFd) g_removeFd(g_loopFd, g_hookCtx);
+    for (int* fd : {&g_loopFd, &g_wakeFd, &g_timerFd, &g_reserveFd}) {
+        if (*fd >= 0) close(*fd);
+        *fd = -1;
+    }
+    g_timerAt = 0;
+}
+
+// ---- the socket directories ------------------------------------------------
+
+// A real directory of ours that nobody else can open: a symlink, another
+// owner or a looser mode could let another user listen in place of our
+// partners.
+bool privateDir(const std::string& dir) {
     struct stat st;
     if (lstat(dir.c_str(), &st) != 0) return false;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 07777) != 0700) return false;
-    out = dir;
+    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700;
+}
+
+// Makes dir when it does not exist; true when it is (now) a private
+// directory of ours.
+bool makePrivateDir(const std::string& dir) {
+    if (mkdir(dir.c_str(), 0700) == 0) chmod(dir.c_str(), 0700);  // ours and new: whatever the umask took
+    else if (errno != EEXIST) return false;
+    return privateDir(dir);
+}
+
+// The directories that hold the instance sockets of our user, in the order
+// they are searched, and (with listen) the one to listen in.
+// - $VEXO_DDE_DIR when set, else $XDG_RUNTIME_DIR/vexo-dde: that one only,
+//   and it must be private.
+// - Otherwise the temporary folder ($TMPDIR, else /tmp), which every user
+//   may write: "vexo-dde-<uid>" there, and every "vexo-dde-<uid>.<random>"
+//   that is a private directory of ours. Another user may take the plain
+//   name first (or leave something else under it); then the instance
+//   listens in such a directory of ours, made with an unpredictable name
+//   when there is none. Nobody else can make a directory that belongs to
+//   us, so what is searched is ours alone.
+bool socketDirs(std::vector<std::string>& search, std::string* listen) {
+    search.clear();
+    const char* env = getenv("VEXO_DDE_DIR");
+    const char* xdg = getenv("XDG_RUNTIME_DIR");
+    std::string fixed;
+    if (env && *env) fixed = env;
+    else if (xdg && *xdg) fixed = std::string(xdg) + "/vexo-dde";
+    if (!fixed.empty()) {
+        if (!makePrivateDir(fixed)) return false;
+        search.push_back(fixed);
+        if (listen) *listen = fixed;
+        return true;
+    }
+    const char* tmp = getenv("TMPDIR");
+    std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (base == "/") base.clear();
+    const std::string prefix = "vexo-dde-" + std::to_string(geteuid());
+    const std::string plain = base + "/" + prefix;
+    if (makePrivateDir(plain)) search.push_back(plain);
+    std::vector<std::string> others;
+    if (DIR* d = opendir(base.empty() ? "/" : base.c_str())) {
+        while (dirent* e = readdir(d)) {
+            if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0 || e->d_name[prefix.size()] != '.') continue;
+            std::string dir = base + "/" + e->d_name;
+            if (privateDir(dir)) others.push_back(dir);
+        }
+        closedir(d);
+    }
+    std::sort(others.begin(), others.end());
+    search.insert(search.end(), others.begin(), others.end());
+    if (!listen) return true;
+    if (search.empty()) {
+        std::string made = base + "/" + prefix + ".XXXXXX";
+        if (!mkdtemp(made.data())) return false;
+        chmod(made.c_str(), 0700);
+        if (!privateDir(made)) return false;
+        search.push_back(made);
+    }
+    *listen = search.front();
     return true;
 }
 
@@ -403,75 +557,57 @@ bool makeAddr(const std::string& path, sockaddr_un& addr) {
     return true;
 }
 
-bool peerIsUs(int fd) {
+// True when the process at the other end runs as our user; its process id
+// goes to pPid.
+bool peerIsUs(int fd, pid_t* pPid = nullptr) {
     ucred cred{};
     socklen_t len = sizeof cred;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+    if (pPid) *pPid = cred.pid;
     return cred.uid == geteuid();
 }
 
-void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
-
-// The instance sockets of the directory, in name order.
-std::vector<std::string> instanceSockets(const std::string& dir) {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d))
-            if (strncmp(e->d_name, "i-", 2) == 0) names.emplace_back(e->d_name);
-        closedir(d);
+// The instance sockets of the directories, each directory's in name order.
+std::vector<std::string> instanceSockets(const std::vector<std::string>& dirs) {
+    std::vector<std::string> all;
+    for (const std::string& dir : dirs) {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d))
+                if (strncmp(e->d_name, "i-", 2) == 0) names.emplace_back(e->d_name);
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) all.push_back(dir + "/" + n);
     }
-    std::sort(names.begin(), names.end());
-    return names;
+    return all;
 }
 
-// Connects to an instance socket; -1 when nobody of ours listens there. A
-// socket left behind by a process that no longer exists is removed.
-int connectTo(const std::string& dir, const std::string& name) {
+constexpr int kBusy = -2;
+
+// Connects to an instance socket without waiting; -1 when nobody of ours
+// listens there, kBusy when its queue of connections is full. A socket left
+// behind by a process that no longer exists is removed.
+int connectTo(const std::string& path) {
     sockaddr_un addr;
-    std::string path = dir + "/" + name;
     if (!makeAddr(path, addr)) return -1;
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         int err = errno;
         close(fd);
         if (err == ECONNREFUSED) {
-            long pid = strtol(name.c_str() + 2, nullptr, 10);
+            const char* name = strrchr(path.c_str(), '/');
+            long pid = strtol(name ? name + 3 : "", nullptr, 10);
             if (pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) unlink(path.c_str());
         }
-        return -1;
+        return err == EAGAIN ? kBusy : -1;
     }
     if (!peerIsUs(fd)) {
         close(fd);
         return -1;
     }
-    setNonBlocking(fd);
     return fd;
-}
-
-// Writes a whole frame, waiting at most kWriteMs for the peer to take it.
-bool sendFrame(int fd, const Frame& f) {
-    std::string bytes;
-    if (fd < 0 || !encodeFrame(f, bytes)) return false;
-    size_t off = 0;
-    int64_t deadline = nowMs() + kWriteMs;
-    while (off < bytes.size()) {
-        ssize_t n = send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
-        if (n > 0) {
-            off += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            int64_t left = deadline - nowMs();
-            if (left <= 0) return false;
-            pollfd p{fd, POLLOUT, 0};
-            poll(&p, 1, static_cast<int>(left));
-            continue;
-        }
-        return false;
-    }
-    return true;
 }
 
 // ---- conversations ---------------------------------------------------------
@@ -485,7 +621,7 @@ ConvPtr newConv(DWORD inst, int fd, bool client, ConvState state) {
     c->client = client;
     c->state = state;
     convs()[c->h] = c;
-    watchFd(fd);
+    setPolled(fd, c->polled, static_cast<uint32_t>(EPOLLIN));
     return c;
 }
 
@@ -496,18 +632,57 @@ void releaseConvStrings(Conv& c) {
     }
 }
 
+void closeConv(const ConvPtr& c, bool notify);
+
+// What a conversation holds of the shared budget is brought up to date.
+// False when it holds more than one conversation may (64 MiB). Past the
+// budget of all conversations together, the one that holds most loses its
+// conversation; false when that is this one.
+bool account(Conv& c) {
+    size_t held = c.inbuf.capacity() + c.queuedBytes + c.outCap;
+    size_t charge = held > kFreeBytesPerConv ? held - kFreeBytesPerConv : 0;
+    g_charged = g_charged - c.charged + charge;
+    c.charged = charge;
+    if (charge > kMaxQueuedBytes) return false;
+    while (g_charged > kMaxBufferedBytes) {
+        ConvPtr hog;
+        for (auto& [h, other] : convs())
+            if (other->state != CS_DEAD && (!hog || other->charged > hog->charged)) hog = other;
+        if (!hog || hog.get() == &c || hog->charged <= c.charged) return false;
+        closeConv(hog, true);
+    }
+    return true;
+}
+
+// The loop's set watches a conversation for reading until its partner has
+// closed, and for writing while bytes wait to go out.
+void updatePolled(Conv& c) {
+    uint32_t want = c.eof ? 0u : static_cast<uint32_t>(EPOLLIN);
+    if (c.outBytes) want |= static_cast<uint32_t>(EPOLLOUT);
+    setPolled(c.fd, c.polled, want);
+}
+
+void dropBuffers(Conv& c) {
+    std::vector<char>().swap(c.inbuf);
+    c.out.clear();
+    c.outOff = c.outBytes = c.outCap = 0;
+    c.queue.clear();
+    c.queuedBytes = 0;
+    g_charged -= c.charged;
+    c.charged = 0;
+}
+
 // Ends a conversation locally. With notify, the instance learns through
 // XTYP_DISCONNECT that its partner has gone.
 void closeConv(const ConvPtr& c, bool notify) {
     if (c->state == CS_DEAD) return;
     bool established = c->state == CS_ESTABLISHED;
     c->state = CS_DEAD;
-    if (!c->eof) unwatchFd(c->fd);
+    setPolled(c->fd, c->polled, 0);
     close(c->fd);
     c->fd = -1;
-    c->queue.clear();
-    c->queuedBytes = 0;
-    c->inbuf.clear();
+    c->deadline = 0;
+    dropBuffers(*c);
     if (notify && established) {
         InstPtr in = instPtr(c->inst);
         if (in && !(in->afCmd & CBF_SKIP_DISCONNECTS))
@@ -517,10 +692,77 @@ void closeConv(const ConvPtr& c, bool notify) {
     convs().erase(c->h);
 }
 
+// Sends what the socket takes now; the rest waits until the partner reads.
+// False when the partner has gone.
+bool flushOut(Conv& c) {
+    while (c.outBytes > 0) {
+        iovec iov[64];
+        int n = 0;
+        size_t skip = c.outOff;
+        for (auto it = c.out.begin(); it != c.out.end() && n < 64; ++it, ++n) {
+            iov[n].iov_base = it->data() + skip;
+            iov[n].iov_len = it->size() - skip;
+            skip = 0;
+        }
+        msghdr m{};
+        m.msg_iov = iov;
+        m.msg_iovlen = static_cast<size_t>(n);
+        ssize_t sent = sendmsg(c.fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (sent <= 0) return false;
+        size_t k = static_cast<size_t>(sent);
+        c.outBytes -= k;
+        while (k > 0) {
+            size_t left = c.out.front().size() - c.outOff;
+            if (k < left) {
+                c.outOff += k;
+                break;
+            }
+            k -= left;
+            c.outCap -= c.out.front().capacity();
+            c.out.pop_front();
+            c.outOff = 0;
+        }
+    }
+    updatePolled(c);
+    account(c);
+    return true;
+}
+
+// Puts a frame on a conversation's way out without waiting for the partner
+// to read. False when the frame cannot be made, or the partner has gone or
+// leaves more unread than a conversation may hold; the caller ends the
+// conversation then.
+bool queueFrame(const ConvPtr& c, const Frame& f) {
+    std::string bytes;
+    if (c->fd < 0 || !encodeFrame(f, bytes)) return false;
+    if (c->outBytes + bytes.size() > kMaxQueuedBytes) return false;
+    c->outBytes += bytes.size();
+    c->outCap += bytes.capacity();
+    c->out.push_back(std::move(bytes));
+    if (!account(*c) || c->state == CS_DEAD) return false;
+    return flushOut(*c);
+}
+
+// Sends a frame, ending the conversation when that fails.
+void sendOrEnd(const ConvPtr& c, const Frame& f) {
+    if (c->state != CS_DEAD && !queueFrame(c, f)) closeConv(c, true);
+}
+
+// A frame on a socket of its own that nobody else writes to: sent at once
+// if the socket takes it whole, else not at all.
+void sendNow(int fd, const Frame& f) {
+    std::string bytes;
+    if (!encodeFrame(f, bytes)) return;
+    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    (void)n;
+}
+
 void sendBye(const ConvPtr& c) {
     Frame f;
     f.type = FR_BYE;
-    sendFrame(c->fd, f);
+    if (queueFrame(c, f)) return;
 }
 
 std::string instanceServiceName(const std::string& svc, DWORD inst) {
@@ -544,10 +786,35 @@ bool takeData(HDDEDATA h, std::vector<BYTE>& bytes, UINT& fmt) {
     UINT f = 0;
     bool appOwned = false;
     if (!h || h == CBR_BLOCK || !dataGet(h, &p, &f, &appOwned)) return false;
-    bytes = *p;
     if (f) fmt = f;
-    if (!appOwned) dataFree(h);
+    if (appOwned) {
+        bytes = *p;
+    } else {
+        bytes = std::move(*p);
+        dataFree(h);
+    }
     return true;
+}
+
+// The service's greeting or frame time-out of a connection it accepted.
+void updateDeadline(Conv& c) {
+    c.deadline = 0;
+    if (c.client || c.state == CS_DEAD) return;
+    if (c.state == CS_HANDSHAKE) c.deadline = c.acceptedAt + kGreetingMs;
+    else if (!c.inbuf.empty() && c.frameStartedAt) c.deadline = c.frameStartedAt + kFrameMs;
+}
+
+// The format of a frame that passed its checks: a registered one is looked
+// up by name, and registered when new while the conversation may still add
+// names.
+void resolveFormat(Conv& c, Frame& f) {
+    if (f.fmtName.empty()) return;
+    f.fmt = formatFind(f.fmtName);
+    if (!f.fmt && c.formatsAdded < kMaxNewFormatsPerConv) {
+        f.fmt = formatAdd(f.fmtName, true);
+        if (f.fmt) ++c.formatsAdded;
+    }
+    f.fmtUnknown = f.fmt == 0;
 }
 
 void handleHello(const ConvPtr& c, const Frame& f) {
@@ -617,8 +884,9 @@ void handleHello(const ConvPtr& c, const Frame& f) {
     }
     ack.pid = static_cast<uint32_t>(getpid());
     ack.inst = in->id;
-    if (!sendFrame(c->fd, ack) || !accept) return closeConv(c, false);
+    if (!queueFrame(c, ack) || !accept) return closeConv(c, false);
     c->state = CS_ESTABLISHED;
+    updateDeadline(*c);
     c->service = svc;
     c->topic = topic;
     c->hszSvc = strAdd(c->inst, svc);
@@ -643,16 +911,21 @@ void handleNotify(const ConvPtr& c, const Frame& f) {
 void handleXact(const ConvPtr& c, const Frame& f) {
     InstPtr in = instPtr(c->inst);
     if (!in) return closeConv(c, false);
+    Frame rep;
+    rep.type = FR_REPLY;
+    rep.xid = f.xid;
+    rep.fmt = f.fmt;
+    if (f.fmtUnknown) {
+        // A format this process cannot take on: the transaction is not
+        // processed, the conversation goes on.
+        return sendOrEnd(c, rep);
+    }
     HCONV h = c->handle();
     HSZ hItem = f.s1.empty() ? nullptr : strAdd(c->inst, f.s1);
     if (c->curItem) strRelease(c->inst, c->curItem);
     c->curItem = hItem ? strAdd(c->inst, f.s1) : nullptr;
     c->curFmt = f.fmt;
     c->curType = f.xtyp;
-    Frame rep;
-    rep.type = FR_REPLY;
-    rep.xid = f.xid;
-    rep.fmt = f.fmt;
     UINT base = f.xtyp;
     if ((base & ~(XTYPF_NODATA | XTYPF_ACKREQ)) == XTYP_ADVSTART) base = XTYP_ADVSTART;
     auto statusOf = [&](HDDEDATA r) {
@@ -719,10 +992,11 @@ void handleXact(const ConvPtr& c, const Frame& f) {
         rep.xid = f.xid;
         rep.fmt = f.fmt;
     }
-    if (c->state == CS_ESTABLISHED && !sendFrame(c->fd, rep)) closeConv(c, true);
+    if (c->state == CS_ESTABLISHED) sendOrEnd(c, rep);
 }
 
 void handleAdvData(const ConvPtr& c, const Frame& f) {
+    if (f.fmtUnknown) return;  // no link can be in a format this process does not know
     HSZ hItem = strAdd(c->inst, f.s1);
     HDDEDATA hData = f.hasData ? dataNew(c->inst, f.data.data(), f.data.size(), f.fmt, f.s1, false) : nullptr;
     callBack(c->inst, XTYP_ADVDATA, f.fmt, c->handle(), c->hszTopic, hItem, hData, 0, 0);
@@ -730,7 +1004,7 @@ void handleAdvData(const ConvPtr& c, const Frame& f) {
     releaseTemp(c->inst, hItem);
 }
 
-void handleFrame(const ConvPtr& c, const Frame& f) {
+void handleFrame(const ConvPtr& c, Frame& f) {
     switch (c->state) {
     case CS_HANDSHAKE:
         if (f.type == FR_HELLO) return handleHello(c, f);
@@ -738,8 +1012,14 @@ void handleFrame(const ConvPtr& c, const Frame& f) {
         break;
     case CS_ESTABLISHED:
         if (f.type == FR_BYE) return closeConv(c, true);
-        if (!c->client && f.type == FR_XACT) return handleXact(c, f);
-        if (c->client && f.type == FR_ADVDATA) return handleAdvData(c, f);
+        if (!c->client && f.type == FR_XACT) {
+            resolveFormat(*c, f);
+            return handleXact(c, f);
+        }
+        if (c->client && f.type == FR_ADVDATA) {
+            resolveFormat(*c, f);
+            return handleAdvData(c, f);
+        }
         break;
     default:
         break;
@@ -747,24 +1027,59 @@ void handleFrame(const ConvPtr& c, const Frame& f) {
     closeConv(c, true);  // a frame that has no place here
 }
 
-// Handles the queued frames of a conversation, unless a frame of it is being
-// handled further up the stack (that one goes on with the queue when done).
-// A conversation still being opened keeps its frames until it stands.
-void dispatch(const ConvPtr& c) {
-    if (c->busy || c->state == CS_CONNECTING || c->state == CS_DEAD) return;
+bool needsDispatch(const Conv& c) {
+    return (!c.queue.empty() || c.eof) && !c.busy && c.state != CS_CONNECTING && c.state != CS_DEAD;
+}
+
+// Handles up to max queued frames of a conversation, unless a frame of it is
+// being handled further up the stack (the rest waits until that one is
+// done). A conversation still being opened keeps its frames until it
+// stands; one whose partner has closed ends once its queue is empty.
+// Returns whether it did anything.
+bool dispatch(const ConvPtr& c, int max) {
+    if (!needsDispatch(*c)) return false;
     c->busy = true;
-    while (!c->queue.empty() && c->state != CS_DEAD) {
+    for (int n = 0; n < max && !c->queue.empty() && c->state != CS_DEAD; ++n) {
         Frame f = std::move(c->queue.front());
         c->queue.pop_front();
         c->queuedBytes -= std::min(c->queuedBytes, f.data.size() + 64);
+        account(*c);
         handleFrame(c, f);
     }
     c->busy = false;
-    if (c->eof && c->state != CS_DEAD) closeConv(c, true);
+    if (c->eof && c->queue.empty() && c->state != CS_DEAD) closeConv(c, true);
+    return true;
 }
 
-bool needsDispatch(const Conv& c) {
-    return (!c.queue.empty() || c.eof) && !c.busy && c.state != CS_CONNECTING && c.state != CS_DEAD;
+// Handles queued frames, the conversations taking turns one frame at a time
+// so that a partner with much queued work holds up nobody else. One call
+// handles kFramesPerRound frames at most, and takes kRoundMs at most (and
+// one frame); what is left keeps the wake descriptor set, so the loop comes
+// back for it after what else is waiting.
+int dispatchReady() {
+    static uint64_t turn = 0;
+    std::vector<ConvPtr> ready;
+    for (auto& [h, c] : convs())
+        if (needsDispatch(*c)) ready.push_back(c);
+    if (ready.empty()) return 0;
+    // Who waited longest goes first; a new conversation has never waited.
+    std::stable_sort(ready.begin(), ready.end(),
+                     [](const ConvPtr& a, const ConvPtr& b) { return a->servedAt < b->servedAt; });
+    const int64_t until = nowMs() + kRoundMs;
+    int handled = 0;
+    auto full = [&] { return handled >= kFramesPerRound || (handled > 0 && nowMs() >= until); };
+    for (bool more = true; more && !full();) {
+        more = false;
+        for (auto& c : ready) {
+            if (full()) break;
+            if (dispatch(c, 1)) {
+                c->servedAt = ++turn;
+                ++handled;
+                more = true;
+            }
+        }
+    }
+    return handled;
 }
 
 // Takes one decoded frame off the wire: answers go to the waiting caller at
@@ -779,71 +1094,186 @@ bool route(const ConvPtr& c, Frame&& f) {
     if (f.type == FR_REPLY) {
         if (!c->client || c->state != CS_ESTABLISHED) return false;
         if (c->waitXid != 0 && f.xid == c->waitXid && !c->haveReply) {
+            resolveFormat(*c, f);
             c->reply = std::move(f);
             c->haveReply = true;
         }
         return true;  // a late answer to a transaction that timed out is dropped
     }
     c->queuedBytes += f.data.size() + 64;
-    if (c->queuedBytes > kMaxQueuedBytes) return false;
     c->queue.push_back(std::move(f));
-    return true;
+    return account(*c);
 }
 
+uint32_t frameLength(const std::vector<char>& b, size_t off) {
+    const auto* p = reinterpret_cast<const uint8_t*>(b.data() + off);
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Reads what the socket holds into the frame reader and takes the frames
+// that are complete. Once a frame has begun it is read no further than its
+// end, so the buffer holds at most one incomplete frame (or one read).
 void onReadable(const ConvPtr& c) {
     char buf[65536];
-    for (int rounds = 0; rounds < 256 && c->state != CS_DEAD; ++rounds) {
-        ssize_t n = recv(c->fd, buf, sizeof buf, 0);
+    for (int rounds = 0; rounds < kReadsPerRound && c->state != CS_DEAD; ++rounds) {
+        std::vector<char>& in = c->inbuf;
+        size_t want = sizeof buf, frameEnd = 0;
+        if (in.size() >= 4) {
+            frameEnd = 4 + static_cast<size_t>(frameLength(in, 0));
+            if (frameEnd > in.size()) want = std::min(want, frameEnd - in.size());
+        }
+        ssize_t n = recv(c->fd, buf, want, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
         if (n < 0) return closeConv(c, true);
         if (n == 0) {
-            if (!c->inbuf.empty()) return closeConv(c, true);  // ended inside a frame
+            if (!in.empty()) return closeConv(c, true);  // ended inside a frame
             c->eof = true;
-            unwatchFd(c->fd);  // nothing more to read; the queue is kicked instead
+            updatePolled(*c);  // nothing more to read; the queue is kicked instead
             return;
         }
-        c->inbuf.append(buf, static_cast<size_t>(n));
-        size_t off = 0;
-        while (c->inbuf.size() - off >= 4) {
-            const uint8_t* p = reinterpret_cast<const uint8_t*>(c->inbuf.data() + off);
-            uint32_t len = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-            if (len == 0 || len > kMaxFrame) return closeConv(c, true);
-            if (c->inbuf.size() - off - 4 < len) break;
-            Frame f;
-            if (!decodeFrame(p + 4, len, f) || !route(c, std::move(f))) return closeConv(c, true);
-            off += 4 + len;
+        if (in.empty() && !c->client) c->frameStartedAt = nowMs();
+        size_t need = in.size() + static_cast<size_t>(n);
+        if (need > in.capacity()) {
+            // Grow by doubling, but never past the end of the frame.
+            size_t target = need;
+            if (frameEnd) target = std::max(need, std::min(2 * in.capacity(), frameEnd));
+            in.reserve(target);
         }
-        c->inbuf.erase(0, off);
+        in.insert(in.end(), buf, buf + n);
+        // A greeting (and its answer) is small; no frame is empty or larger
+        // than the bound.
+        const uint32_t limit = c->state == CS_ESTABLISHED ? kMaxFrame : kMaxGreetingFrame;
+        size_t off = 0;
+        bool took = false;
+        while (in.size() - off >= 4) {
+            uint32_t len = frameLength(in, off);
+            if (len == 0 || len > limit) return closeConv(c, true);
+            if (in.size() - off - 4 < len) break;
+            Frame f;
+            if (!decodeFrame(reinterpret_cast<const uint8_t*>(in.data() + off + 4), len, f) ||
+                !route(c, std::move(f)))
+                return closeConv(c, true);
+            off += 4 + static_cast<size_t>(len);
+            took = true;
+        }
+        in.erase(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(off));
+        if (in.empty()) {
+            if (in.capacity() > kFreeBytesPerConv) std::vector<char>().swap(in);
+            c->frameStartedAt = 0;
+        } else if (took && !c->client) {
+            c->frameStartedAt = nowMs();
+        }
+        updateDeadline(*c);
+        if (!account(*c)) return closeConv(c, true);
     }
 }
 
+// Makes room for a new connection to the instance (from peer, when given):
+// a connection that has not greeted gives its place, first the oldest that
+// has sent nothing at all, else the oldest that had time to greet. False
+// when there is none.
+bool evictSilent(DWORD inst, pid_t peer = 0) {
+    int64_t now = nowMs();
+    ConvPtr mute, slow;
+    for (auto& [h, c] : convs()) {
+        if (c->inst != inst || c->client || c->state != CS_HANDSHAKE || (peer && c->peerPid != peer)) continue;
+        int pending = 0;
+        if (c->inbuf.empty() && ioctl(c->fd, FIONREAD, &pending) == 0 && pending == 0) {
+            if (!mute || c->acceptedAt < mute->acceptedAt) mute = c;
+        } else if (now - c->acceptedAt >= kSilentGraceMs && (!slow || c->acceptedAt < slow->acceptedAt)) {
+            slow = c;
+        }
+    }
+    ConvPtr victim = mute ? mute : slow;
+    if (!victim) return false;
+    closeConv(victim, false);
+    return true;
+}
+
+// Open connections to the instance, and of those from peer.
+void openConnections(DWORD inst, pid_t peer, size_t& all, size_t& fromPeer) {
+    all = fromPeer = 0;
+    for (auto& [h, c] : convs())
+        if (c->inst == inst && !c->client && c->state != CS_DEAD) {
+            ++all;
+            if (c->peerPid == peer) ++fromPeer;
+        }
+}
+
+// Takes the connections waiting on an instance's socket. Past the bounds on
+// open connections (or out of descriptors) a connection that has not greeted
+// makes room; when none can, the new one is refused at once, so that it is
+// never left waiting.
 void onAccept(const InstPtr& in) {
-    for (;;) {
+    for (int round = 0; round < kAcceptRounds && in->alive; ++round) {
         int fd = accept4(in->listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) return;
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            if (errno != EMFILE && errno != ENFILE) return;
+            if (evictSilent(in->id)) continue;
+            if (g_reserveFd < 0) return;
+            close(g_reserveFd);
+            g_reserveFd = -1;
+            int refused = accept4(in->listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (refused >= 0) close(refused);
+            g_reserveFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (refused < 0) return;
+            continue;
+        }
         // Only processes of our own user may talk to us.
-        if (!peerIsUs(fd)) {
+        pid_t peer = 0;
+        if (!peerIsUs(fd, &peer)) {
             close(fd);
             continue;
         }
-        newConv(in->id, fd, false, CS_HANDSHAKE);
+        size_t all = 0, fromPeer = 0;
+        openConnections(in->id, peer, all, fromPeer);
+        bool room = (fromPeer < kMaxConnectionsPerPeer || evictSilent(in->id, peer)) &&
+                    (all < kMaxConnections || fromPeer >= kMaxConnectionsPerPeer || evictSilent(in->id));
+        if (!room) {
+            close(fd);
+            continue;
+        }
+        ConvPtr c = newConv(in->id, fd, false, CS_HANDSHAKE);
+        c->acceptedAt = nowMs();
+        c->peerPid = peer;
+        updateDeadline(*c);
     }
+}
+
+// Ends the connections whose greeting or frame did not come in time.
+void sweepDeadlines() {
+    int64_t now = nowMs();
+    std::vector<ConvPtr> late;
+    for (auto& [h, c] : convs())
+        if (c->deadline && c->deadline <= now) late.push_back(c);
+    for (auto& c : late) closeConv(c, c->state == CS_ESTABLISHED);
+}
+
+// Sets the timer to the earliest time-out, or stops it.
+void armTimer() {
+    if (g_timerFd < 0) return;
+    int64_t at = 0;
+    for (auto& [h, c] : convs())
+        if (c->deadline && (!at || c->deadline < at)) at = c->deadline;
+    if (at == g_timerAt) return;
+    g_timerAt = at;
+    itimerspec its{};
+    if (at) {
+        its.it_value.tv_sec = at / 1000;
+        its.it_value.tv_nsec = (at % 1000) * 1000000;
+    }
+    timerfd_settime(g_timerFd, at ? TFD_TIMER_ABSTIME : 0, &its, nullptr);
 }
 
 // One round: waits up to timeoutMs for activity, handles it. Returns the
 // number of events handled.
 int pumpOnce(int timeoutMs) {
     int events = 0;
-    // Frames left queued by a nested round are handled first.
-    std::vector<ConvPtr> ready;
+    sweepDeadlines();
     for (auto& [h, c] : convs())
-        if (needsDispatch(*c)) ready.push_back(c);
-    for (auto& c : ready) {
-        dispatch(c);
-        ++events;
-    }
-    if (events) timeoutMs = 0;
+        if (needsDispatch(*c)) timeoutMs = 0;  // frames wait: look at what else came, then take turns
 
     std::vector<pollfd> fds;
     std::vector<InstPtr> insts;
@@ -853,30 +1283,44 @@ int pumpOnce(int timeoutMs) {
             fds.push_back({in->listenFd, POLLIN, 0});
             insts.push_back(in);
         }
-    for (auto& [h, c] : convs())
-        if (c->fd >= 0 && !c->eof) {
-            fds.push_back({c->fd, POLLIN, 0});
+    for (auto& [h, c] : convs()) {
+        short want = static_cast<short>((c->eof ? 0 : POLLIN) | (c->outPending() ? POLLOUT : 0));
+        if (c->fd >= 0 && want) {
+            fds.push_back({c->fd, want, 0});
             cs.push_back(c);
         }
-    if (fds.empty()) return events;
+    }
     if (g_wakeFd >= 0) {
         uint64_t v;
         if (read(g_wakeFd, &v, sizeof v) < 0) { /* nothing was signalled */ }
     }
-    int n = poll(fds.data(), fds.size(), timeoutMs);
-    if (n <= 0) return events;
-    for (size_t i = 0; i < fds.size(); ++i) {
-        if (!fds[i].revents) continue;
-        ++events;
-        if (i < insts.size()) {
-            if (insts[i]->alive && insts[i]->listenFd == fds[i].fd) onAccept(insts[i]);
-        } else {
-            ConvPtr& c = cs[i - insts.size()];
-            if (c->state != CS_DEAD && c->fd == fds[i].fd) onReadable(c);
+    if (!fds.empty()) {
+        if (g_timerFd >= 0) fds.push_back({g_timerFd, POLLIN, 0});
+        armTimer();
+        int n = poll(fds.data(), fds.size(), timeoutMs);
+        for (size_t i = 0; n > 0 && i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            ++events;
+            if (i < insts.size()) {
+                if (insts[i]->alive && insts[i]->listenFd == fds[i].fd) onAccept(insts[i]);
+            } else if (i < insts.size() + cs.size()) {
+                ConvPtr& c = cs[i - insts.size()];
+                if (c->state == CS_DEAD || c->fd != fds[i].fd) continue;
+                if ((fds[i].revents & (POLLOUT | POLLERR | POLLHUP)) && c->outPending() && !flushOut(*c)) {
+                    closeConv(c, true);
+                    continue;
+                }
+                if ((fds[i].revents & (POLLIN | POLLERR | POLLHUP)) && !c->eof) onReadable(c);
+            } else {
+                uint64_t expirations;
+                if (read(g_timerFd, &expirations, sizeof expirations) < 0) { /* not due yet */ }
+                g_timerAt = 0;  // fired: set again below
+                sweepDeadlines();
+            }
         }
     }
-    for (auto& c : cs)
-        if (needsDispatch(*c)) dispatch(c);
+    events += dispatchReady();
+    armTimer();
     return events;
 }
 
@@ -909,19 +1353,18 @@ WaitResult waitReply(const ConvPtr& c, int64_t timeoutMs) {
 }
 
 void broadcastNotify(Instance& in, uint8_t kind, const std::string& svc) {
-    std::string dir;
-    if (!socketDir(dir)) return;
-    std::string own = in.sockPath.substr(in.sockPath.rfind('/') + 1);
+    std::vector<std::string> dirs;
+    if (!socketDirs(dirs, nullptr)) return;
     Frame f;
     f.type = FR_NOTIFY;
     f.flag = kind;
     f.s1 = svc;
     f.s3 = instanceServiceName(svc, in.id);
-    for (const std::string& name : instanceSockets(dir)) {
-        if (name == own) continue;
-        int fd = connectTo(dir, name);
+    for (const std::string& path : instanceSockets(dirs)) {
+        if (path == in.sockPath) continue;
+        int fd = connectTo(path);
         if (fd < 0) continue;
-        sendFrame(fd, f);
+        sendNow(fd, f);
         close(fd);
     }
 }
@@ -947,8 +1390,9 @@ UINT DdeInitializeA(LPDWORD pidInst, PFNCALLBACK pfnCallback, DWORD afCmd, DWORD
         return DMLERR_NO_ERROR;
     }
     if ((afCmd & APPCLASS_MASK) != APPCLASS_STANDARD) return DMLERR_DLL_USAGE;
+    std::vector<std::string> dirs;
     std::string dir;
-    if (!socketDir(dir)) return DMLERR_SYS_ERROR;
+    if (!socketDirs(dirs, &dir)) return DMLERR_SYS_ERROR;
     auto in = std::make_shared<Instance>();
     in->id = g_nextInst++;
     in->callback = pfnCallback;
@@ -959,17 +1403,18 @@ UINT DdeInitializeA(LPDWORD pidInst, PFNCALLBACK pfnCallback, DWORD afCmd, DWORD
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return DMLERR_SYS_ERROR;
     unlink(in->sockPath.c_str());  // left by an earlier process of our pid
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, SOMAXCONN) != 0) {
         close(fd);
         return DMLERR_SYS_ERROR;
     }
-    in->listenFd = fd;
-    if (instances().empty() && g_wakeFd < 0) {
-        g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        watchFd(g_wakeFd);
+    if (!openShared()) {
+        close(fd);
+        unlink(in->sockPath.c_str());
+        return DMLERR_SYS_ERROR;
     }
+    in->listenFd = fd;
     instances()[in->id] = in;
-    watchFd(fd);
+    setPolled(fd, in->listenPolled, static_cast<uint32_t>(EPOLLIN));
     *pidInst = in->id;
     return DMLERR_NO_ERROR;
 }
@@ -987,18 +1432,14 @@ BOOL DdeUninitialize(DWORD idInst) {
     for (const std::string& svc : std::vector<std::string>(in->services)) broadcastNotify(*in, 2, svc);
     in->services.clear();
     in->alive = false;
-    unwatchFd(in->listenFd);
+    setPolled(in->listenFd, in->listenPolled, 0);
     close(in->listenFd);
     in->listenFd = -1;
     unlink(in->sockPath.c_str());
     strReleaseInstance(idInst);
     dataReleaseInstance(idInst);
     instances().erase(idInst);
-    if (instances().empty() && g_wakeFd >= 0) {
-        unwatchFd(g_wakeFd);
-        close(g_wakeFd);
-        g_wakeFd = -1;
-    }
+    if (instances().empty()) closeShared();
     return TRUE;
 }
 
@@ -1067,17 +1508,25 @@ HCONV DdeConnect(DWORD idInst, HSZ hszService, HSZ hszTopic, PCONVCONTEXT pCC) {
     if (topic) hello.s2 = *topic;
     hello.pid = static_cast<uint32_t>(getpid());
     hello.inst = idInst;
-    std::string dir;
-    if (!socketDir(dir)) {
+    std::vector<std::string> dirs;
+    if (!socketDirs(dirs, nullptr)) {
         in->lastError = DMLERR_SYS_ERROR;
         return nullptr;
     }
-    for (const std::string& name : instanceSockets(dir)) {
+    for (const std::string& path : instanceSockets(dirs)) {
         if (!findInstance(idInst)) return nullptr;
-        int fd = connectTo(dir, name);
+        int fd = connectTo(path);
+        // An instance that has more connections waiting than it has taken
+        // yet is asked again for a while; our own partners are served
+        // meanwhile.
+        for (int64_t until = nowMs() + kHandshakeMs; fd == kBusy && nowMs() < until;) {
+            pumpOnce(10);
+            if (!findInstance(idInst)) return nullptr;
+            fd = connectTo(path);
+        }
         if (fd < 0) continue;
         ConvPtr c = newConv(idInst, fd, true, CS_CONNECTING);
-        if (!sendFrame(fd, hello) || waitReply(c, kHandshakeMs) != WAIT_OK || !c->reply.flag ||
+        if (!queueFrame(c, hello) || waitReply(c, kHandshakeMs) != WAIT_OK || !c->reply.flag ||
             c->state == CS_DEAD) {
             closeConv(c, false);
             continue;
@@ -1172,7 +1621,7 @@ HDDEDATA DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszIt
     if (c->curItem) strRelease(inst, c->curItem);
     c->curItem = needsItem ? strAdd(inst, *item) : nullptr;
     WaitResult w = WAIT_DEAD;
-    if (sendFrame(c->fd, f)) w = waitReply(c, dwTimeout);
+    if (queueFrame(c, f)) w = waitReply(c, dwTimeout);
     else closeConv(c, true);
     c->waitXid = 0;
     if (c->curItem) strRelease(inst, c->curItem);
@@ -1208,7 +1657,9 @@ HDDEDATA DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszIt
     } else if (base == XTYP_ADVSTOP) {
         std::erase_if(c->links, [&](const Link& l) { return sameName(l.item, *item) && l.fmt == wFmt; });
     }
-    if (base == XTYP_REQUEST) return dataNew(inst, r.data.data(), r.data.size(), r.fmt, *item, false);
+    // Data in a format this process could not take on keeps the one asked for.
+    if (base == XTYP_REQUEST)
+        return dataNew(inst, r.data.data(), r.data.size(), r.fmtUnknown ? wFmt : r.fmt, *item, false);
     return reinterpret_cast<HDDEDATA>(1);
 }
 
@@ -1249,7 +1700,7 @@ BOOL DdePostAdvise(DWORD idInst, HSZ hszTopic, HSZ hszItem) {
             if (!takeData(d, f.data, f.fmt) || f.data.size() > kMaxFrameData) continue;
             f.hasData = true;
         }
-        if (r.c->state == CS_ESTABLISHED && !sendFrame(r.c->fd, f)) closeConv(r.c, true);
+        if (r.c->state == CS_ESTABLISHED) sendOrEnd(r.c, f);
     }
     return TRUE;
 }
@@ -1287,11 +1738,7 @@ void DdeSetLoopHooks(DDEFDPROC addFd, DDEFDPROC removeFd, void* pContext) {
     g_addFd = addFd;
     g_removeFd = removeFd;
     g_hookCtx = pContext;
-    for (auto& [id, in] : instances())
-        if (in->alive) watchFd(in->listenFd);
-    watchFd(g_wakeFd);
-    for (auto& [h, c] : convs())
-        if (!c->eof) watchFd(c->fd);
+    if (g_addFd && g_loopFd >= 0) g_addFd(g_loopFd, g_hookCtx);
 }
 
 int DdePump(int timeoutMs) {

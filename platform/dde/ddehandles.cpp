@@ -3,6 +3,7 @@
 // it so that ending an instance releases what it held.
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 #include "dde/ddeint.h"
 
@@ -38,22 +39,36 @@ std::map<uintptr_t, DataObj>& dataTable() {
 }
 uintptr_t g_nextData = 0x100000;
 
-std::vector<std::string>& formatTable() {
-    static std::vector<std::string> v;
-    return v;
+// Registered clipboard formats: the names by number (0xC000 + index), and
+// the numbers by name folded to lower case, so that a name is found in
+// constant time however many there are.
+struct Formats {
+    std::vector<std::string> names;
+    std::unordered_map<std::string, UINT> byKey;
+    size_t byPeers = 0;  // names that arrived from partners
+};
+Formats& formats() {
+    static Formats f;
+    return f;
 }
 
 }  // namespace
 
+namespace {
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+}  // namespace
+
 std::string foldCase(std::string_view s) {
     std::string r(s);
-    for (char& c : r)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : r) c = lower(c);
     return r;
 }
 
 bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && foldCase(a) == foldCase(b);
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
 }
 
 HSZ strAdd(DWORD inst, const std::string& text) {
@@ -149,9 +164,29 @@ DWORD dataInstance(HDDEDATA h) {
 bool formatName(UINT fmt, std::string& name) {
     if (fmt < 0xC000) return false;
     size_t i = fmt - 0xC000;
-    if (i >= formatTable().size()) return false;
-    name = formatTable()[i];
+    if (i >= formats().names.size()) return false;
+    name = formats().names[i];
     return true;
+}
+
+UINT formatFind(std::string_view name) {
+    if (name.empty() || name.size() > kMaxName) return 0;
+    auto it = formats().byKey.find(foldCase(name));
+    return it == formats().byKey.end() ? 0 : it->second;
+}
+
+UINT formatAdd(std::string_view name, bool byPeer) {
+    if (name.empty() || name.size() > kMaxName || name.find('\0') != std::string_view::npos) return 0;
+    Formats& f = formats();
+    std::string key = foldCase(name);
+    auto it = f.byKey.find(key);
+    if (it != f.byKey.end()) return it->second;
+    if (f.names.size() >= kMaxFormats || (byPeer && f.byPeers >= kMaxPeerFormats)) return 0;
+    UINT id = static_cast<UINT>(0xC000 + f.names.size());
+    f.names.emplace_back(name);
+    f.byKey.emplace(std::move(key), id);
+    if (byPeer) ++f.byPeers;
+    return id;
 }
 
 }  // namespace ddeint
@@ -264,13 +299,8 @@ HDDEDATA DdeAddData(HDDEDATA hData, LPBYTE pSrc, DWORD cb, DWORD cbOff) {
 }
 
 UINT RegisterClipboardFormatA(LPCSTR lpszFormat) {
-    if (!lpszFormat || !*lpszFormat || strlen(lpszFormat) > kMaxName) return 0;
-    auto& t = formatTable();
-    for (size_t i = 0; i < t.size(); ++i)
-        if (sameName(t[i], lpszFormat)) return static_cast<UINT>(0xC000 + i);
-    if (t.size() >= 0x4000) return 0;
-    t.emplace_back(lpszFormat);
-    return static_cast<UINT>(0xC000 + t.size() - 1);
+    if (!lpszFormat) return 0;
+    return formatAdd(lpszFormat, false);
 }
 
 int GetClipboardFormatNameA(UINT format, LPSTR lpszFormatName, int cchMaxCount) {

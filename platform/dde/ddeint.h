@@ -12,6 +12,11 @@ namespace ddeint {
 
 constexpr uint32_t kMaxFrame = 16u << 20;  // largest frame payload and data object
 constexpr size_t kMaxName = 255;           // longest service, topic, item or format name
+constexpr size_t kMaxFormats = 0x4000;     // registered formats: 0xC000 to 0xFFFF
+// Of those, names that partners bring in (a transaction in a format this
+// process has not seen): at most this many in all, the rest stay for the
+// program's own.
+constexpr size_t kMaxPeerFormats = 0x2000;
 
 struct Instance {
     DWORD id = 0;
@@ -19,6 +24,7 @@ struct Instance {
     DWORD afCmd = 0;
     UINT lastError = DMLERR_NO_ERROR;
     int listenFd = -1;
+    uint32_t listenPolled = 0;  // what the loop's descriptor set watches of it
     std::string sockPath;
     std::vector<std::string> services;  // registered service names
     bool filterOff = false;
@@ -42,5 +48,11 @@ bool dataFree(HDDEDATA h);
 void dataReleaseInstance(DWORD inst);
 
 bool formatName(UINT fmt, std::string& name);
+// The number of a registered format by name (without regard to case); 0
+// when it is not registered.
+UINT formatFind(std::string_view name);
+// Registers a name (or finds it); 0 when the table, or the share of it that
+// partners may fill, is full.
+UINT formatAdd(std::string_view name, bool byPeer);
 
 }  // namespace ddeint

@@ -2,12 +2,22 @@
 //
 // The calls, types and constants follow the DDE management library that the
 // program's DDE code is written against. Conversations run over Unix-domain
-// sockets in a per-user directory (mode 0700): $VEXO_DDE_DIR when set, else
-// $XDG_RUNTIME_DIR/vexo-dde, else /tmp/vexo-dde-<uid>.
+// sockets in a private directory of the user (mode 0700): $VEXO_DDE_DIR when
+// set, else $XDG_RUNTIME_DIR/vexo-dde, else vexo-dde-<uid> in the temporary
+// folder ($TMPDIR, else /tmp) or, when another user has taken that name, a
+// directory of ours beside it named vexo-dde-<uid>.<random>.
+//
+// A service answers partners of the same user only, and bounds what they can
+// take from it: 64 open connections per instance, 16 of them from one
+// process; 2 s to greet after connecting, 5 s to finish a frame once begun;
+// 64 MiB of frames waiting in or out per conversation, and 64 MiB for all
+// conversations together beyond 128 KiB each; 32 new format names per
+// conversation. Past a bound a new connection is refused (one that has not
+// greeted may give up its place), or the conversation that passes it ends.
 //
 // Everything runs on the thread that called DdeInitializeA. Callbacks are made
-// from DdePump (which the program's message loop calls when one of the layer's
-// descriptors is readable, see DdeSetLoopHooks) and from inside the layer's own
+// from DdePump (which the program's message loop calls when the layer's
+// descriptor is readable, see DdeSetLoopHooks) and from inside the layer's own
 // synchronous calls (DdeConnect, DdeClientTransaction), which keep serving
 // incoming transactions while they wait.
 #pragma once
@@ -229,10 +239,12 @@ HDDEDATA DdeAddData(HDDEDATA hData, LPBYTE pSrc, DWORD cb, DWORD cbOff);
 UINT RegisterClipboardFormatA(LPCSTR lpszFormat);
 int GetClipboardFormatNameA(UINT format, LPSTR lpszFormatName, int cchMaxCount);
 
-// Message-loop integration. The layer announces each descriptor it wants
+// Message-loop integration. The layer announces the descriptor it wants
 // watched for reading through addFd, and withdraws it through removeFd before
-// closing it; descriptors open when the hooks are set are announced at once.
-// When any watched descriptor is readable the loop calls DdePump(0).
+// closing it; a descriptor open when the hooks are set is announced at once.
+// It is one descriptor for everything the layer waits for (its sockets, its
+// timer, work left for the next round), made with the first instance and
+// closed with the last. When it is readable the loop calls DdePump(0).
 typedef void (*DDEFDPROC)(int fd, void* pContext);
 void DdeSetLoopHooks(DDEFDPROC addFd, DDEFDPROC removeFd, void* pContext);
 // Waits up to timeoutMs (0: do not wait, -1: without limit) for activity on the

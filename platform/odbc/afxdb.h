@@ -88,11 +88,14 @@ public:
     CDatabase(const CDatabase&) = delete;
     CDatabase& operator=(const CDatabase&) = delete;
 
-    // Connects to a data source. The connect text may begin with "ODBC;" and
-    // holds attributes such as UID and PWD. TRUE when connected; a refused
-    // connection raises CDBException with the driver's text.
+    // Connects to a data source. The connect text may begin with "ODBC;"; it
+    // holds attributes and ends in "UID=" + user ID + ";PWD=" + password, both
+    // as typed: the password runs to the end of the text and the user ID up
+    // to ";PWD=", and neither can add an attribute. TRUE when connected; a
+    // refused connection raises CDBException with the driver's text.
     virtual BOOL Open(LPCSTR lpszDSN, BOOL bExclusive = FALSE, BOOL bReadOnly = FALSE, LPCSTR lpszConnect = "ODBC;",
                       BOOL bUseCursorLib = TRUE);
+    // Connects with an ODBC connection string as it stands.
     virtual BOOL OpenEx(LPCSTR lpszConnectString, DWORD dwOptions = 0);
     virtual void Close();
     virtual void OnSetOptions(HSTMT hstmt);
@@ -142,6 +145,9 @@ public:
 
 protected:
     void Free();
+    // Allocates the connection, lets fnConnect connect it and reads what the
+    // layer needs to know of it; a refused connection raises CDBException.
+    BOOL Connect(const std::function<SQLRETURN(HDBC)>& fnConnect, DWORD dwOptions);
 
     DWORD m_dwLoginTimeout = 15;
     DWORD m_dwQueryTimeout = 15;
@@ -160,6 +166,10 @@ struct CFieldValue {
     TIMESTAMP_STRUCT time{};
     DWORD dwLength = 0;     // long binary: data length
     uint64_t nHash = 0;     // long binary: digest of the data (dirty check)
+    // Long binary: AddNew puts the current row's block aside here (the
+    // member gets a fresh one) and CancelUpdate gives it back.
+    BOOL bBlockSetAside = FALSE;
+    HGLOBAL hData = nullptr;
 };
 
 struct CFieldInfo {
@@ -176,6 +186,11 @@ struct CFieldInfo {
     SQLULEN nColumnSize = 0;
     SQLSMALLINT nDecimalDigits = 0;
     SQLLEN nInd = 0;  // parameter length indicator during a write
+    // During a write: a long binary's block locked for its parameter, and
+    // the SQL expression that stands for a value sent ahead in pieces (no
+    // parameter then).
+    HGLOBAL hLocked = nullptr;
+    CString strValueSQL;
 };
 
 // The context of one pass over a recordset's columns.
@@ -215,13 +230,23 @@ public:
     // BindParam: the column list built and the parameter count.
     std::vector<int> m_boundFields;
     SQLUSMALLINT m_nParam = 0;
-    // SaveRow and LoadRow
+    // SaveRow and LoadRow; Fixup takes the row's values from it when it is
+    // set, instead of from the statement.
     std::vector<CFieldValue>* m_pRow = nullptr;
     BOOL m_bMatched = FALSE;  // SetFieldNull / PutData: the target was found
     // Fixup: the result row holds the length of each long binary column,
     // and the value itself is read on demand (CRecordset::FetchLongBinary).
     BOOL m_bLongBinaryByLength = FALSE;
 };
+
+// Reads column nCol of the current result row of hstmt as the field kind
+// needs it: a text whole, a date, or the length of a long binary (the
+// column holds its length). Driver errors raise prs's CDBException.
+void AfxReadFieldValue(CRecordset* prs, HSTMT hstmt, SQLUSMALLINT nCol, CFieldInfo::Kind nKind, CFieldValue& v);
+
+// A digest of a long binary value's data, by which the layer tells whether
+// it changed.
+uint64_t AfxLongBinaryDigest(const CLongBinary& value);
 
 // Record field exchange for the column kinds of this system.
 void RFX_Text(CFieldExchange* pFX, LPCSTR szName, CString& value, int nMaxLength = 255, int nColumnType = SQL_VARCHAR,
@@ -342,6 +367,9 @@ protected:
 
     void RunExchange(UINT nOperation, void* pvField = nullptr, HSTMT hstmt = SQL_NULL_HSTMT);
     void ClearFieldStatus(BYTE nMask);
+    // Frees the long binary blocks that AddNew put aside and that are no
+    // longer given back.
+    void ReleaseSetAsideBlocks();
 
     UINT m_nOpenType = snapshot;
     DWORD m_dwOptions = none;
@@ -360,11 +388,14 @@ private:
     enum KeyMode { keyNone, keyPrimary, keyRowId, keyCtid };
     struct KeyValue {
         BOOL bNull = FALSE;
+        BOOL bText = FALSE;  // bound as text (else as n or d by the key type)
         int64_t n = 0;
         double d = 0.0;
         std::string text;
     };
-    enum KeyType { keyInt, keyDouble, keyText };
+    // keyStored: an SQLite column that is not a text column, read with its
+    // storage class (KeySelectList) and bound as a double or as text.
+    enum KeyType { keyInt, keyDouble, keyText, keyStored };
     struct RowKey {
         std::vector<KeyValue> values;
         BOOL bDeleted = FALSE;
@@ -378,9 +409,25 @@ private:
     void SetAllNull();
     void BindKey(HSTMT hstmt, const RowKey& key, SQLUSMALLINT nFirstParam, std::vector<SQLLEN>& inds);
     CString KeyWhere() const;
-    void ReadKeyRow(HSTMT hstmt, RowKey& key);
+    CString KeySelectList() const;
+    void ReadKeyRow(HSTMT hstmt, RowKey& key, SQLUSMALLINT nFirstCol = 1);
+    // Reading ahead during a forward pass: the rows after the current one
+    // are fetched by one query per block of keys and taken when moved onto.
+    struct ReadAheadRow {
+        BOOL bPresent = FALSE;
+        std::vector<CFieldValue> values;
+    };
+    BOOL TakeReadAhead(long nRow);
+    void ReadAhead(long nFrom, size_t nRows);
+    void DropReadAhead();
+    HSTMT BlockStatement(size_t nKeys);
+    HSTMT PrepareBlockStatement(size_t nKeys, const CString& sql);
+    std::string KeyString(const RowKey& key) const;
     void UpdateKeyFromFields(RowKey& key);
     void ExecuteWrite(HSTMT hstmt, LPCSTR lpszSQL);
+    void ReloadLongBinary(int nField);
+    void SendLongBinaryInPieces(int nField);
+    void EndWriteOfFields();
     long NextLive(long nFrom, int nStep) const;
     void PositionOnFirstRow();
     void ReleaseStatements();
@@ -402,6 +449,12 @@ private:
     BOOL m_bEOFSeen = FALSE;
     BOOL m_bRecordsetDb = FALSE;
     CString m_strFetchSQL;
+    CString m_strFetchColumns;
+    long m_nReadAheadFirst = 0;
+    std::vector<ReadAheadRow> m_readAhead;
+    long m_nLastFetched = -1;
+    int m_nForwardRun = 0;
+    std::map<size_t, HSTMT> m_blockStmts;  // prepared block queries by number of keys
     CString m_strKeySQL;
     CString m_strColumns;
 };

@@ -48,13 +48,53 @@ BOOL StartsWithNoCase(const CString& s, LPCSTR prefix) {
     return s.GetLength() >= static_cast<int>(n) && s.Left(static_cast<int>(n)).CompareNoCase(prefix) == 0;
 }
 
-// An attribute value for a connection string: braced when it holds
-// characters that would end or open an attribute.
+// An attribute value for a connection string: in braces, with "}" doubled,
+// when it holds characters that would end or open an attribute or blanks
+// that a driver could trim.
 CString ConnectValue(LPCSTR value) {
     CString v(value);
-    if (v.FindOneOf(";{}=") < 0 && v == CString(v).Trim()) return v;
+    if (v.FindOneOf(";{}") < 0 && v == CString(v).Trim()) return v;
     v.Replace("}", "}}");
     return "{" + v + "}";
+}
+
+// Where the attribute `name` (with its "=") first starts in a connection
+// string: at the start or right after a ";". -1 when absent.
+int FindAttribute(const CString& text, LPCSTR name) {
+    CString upper(text);
+    upper.MakeUpper();
+    for (int pos = upper.Find(name); pos >= 0; pos = upper.Find(name, pos + 1))
+        if (pos == 0 || upper[pos - 1] == ';') return pos;
+    return -1;
+}
+
+// The program's connect text is "UID=" + user ID + ";PWD=" + password (after
+// "ODBC;", possibly after attributes of its own), both values as the user
+// typed them. The password is all that follows the first "PWD=", the user
+// ID all between "UID=" and that ";PWD=", so that neither can add or change
+// an attribute.
+struct ConnectParts {
+    CString head;  // the attributes before the user ID
+    BOOL bUid = FALSE, bPwd = FALSE;
+    CString uid, pwd;
+};
+
+ConnectParts SplitCredentials(const CString& connect) {
+    ConnectParts parts;
+    int pwd = FindAttribute(connect, "PWD=");
+    int uid = FindAttribute(connect, "UID=");
+    if (uid > pwd && pwd >= 0) uid = -1;  // "UID=" inside the password
+    parts.head = connect.Left(uid >= 0 ? uid : pwd >= 0 ? pwd : connect.GetLength());
+    if (uid >= 0) {
+        int end = pwd >= 0 ? pwd - 1 : connect.GetLength();  // the ";" before "PWD="
+        parts.bUid = TRUE;
+        parts.uid = connect.Mid(uid + 4, end - (uid + 4));
+    }
+    if (pwd >= 0) {
+        parts.bPwd = TRUE;
+        parts.pwd = connect.Mid(pwd + 4);
+    }
+    return parts;
 }
 
 CString GetInfoText(HDBC hdbc, SQLUSMALLINT nInfo) {
@@ -194,14 +234,38 @@ BOOL CDatabase::Open(LPCSTR lpszDSN, BOOL bExclusive, BOOL bReadOnly, LPCSTR lps
         connect = connect.Mid(5);
     else if (connect.CompareNoCase("ODBC") == 0)
         connect.Empty();
-    if (lpszDSN && *lpszDSN) {
-        CString upper(connect);
-        upper.MakeUpper();
-        if (!StartsWithNoCase(connect, "DSN=") && upper.Find(";DSN=") < 0)
-            connect = "DSN=" + ConnectValue(lpszDSN) + ";" + connect;
+    ConnectParts parts = SplitCredentials(connect);
+    DWORD options = (bReadOnly ? static_cast<DWORD>(openReadOnly) : 0) | noOdbcDialog;
+    CString head = parts.head;
+    if (head.Right(1) == ";") head = head.Left(head.GetLength() - 1);
+    CString dsn(lpszDSN ? lpszDSN : "");
+    if (FindAttribute(head, "DSN=") == 0 && head.Find(';') < 0 && head.Find('{') < 0) {
+        dsn = head.Mid(4);  // the data source named in the text instead
+        head.Empty();
     }
-    DWORD options = bReadOnly ? static_cast<DWORD>(openReadOnly) : 0;
-    return OpenEx(connect, options | noOdbcDialog);
+    if (!dsn.IsEmpty() && head.IsEmpty()) {
+        // A data source with a user ID and password only: they go to the
+        // driver as they are, outside any connection string (whose syntax
+        // not every driver reads alike: the SQLite driver knows no braces).
+        return Connect(
+            [&](HDBC h) {
+                return SQLConnect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(dsn.GetString())), SQL_NTS,
+                                  parts.bUid ? reinterpret_cast<SQLCHAR*>(const_cast<char*>(parts.uid.GetString()))
+                                             : nullptr,
+                                  parts.bUid ? SQL_NTS : 0,
+                                  parts.bPwd ? reinterpret_cast<SQLCHAR*>(const_cast<char*>(parts.pwd.GetString()))
+                                             : nullptr,
+                                  parts.bPwd ? SQL_NTS : 0);
+            },
+            options);
+    }
+    // Else one connection string, each value braced where it needs it.
+    connect = parts.head;
+    if (lpszDSN && *lpszDSN && FindAttribute(connect, "DSN=") < 0)
+        connect = "DSN=" + ConnectValue(lpszDSN) + ";" + connect;
+    if (parts.bUid) connect += "UID=" + ConnectValue(parts.uid) + (parts.bPwd ? ";" : "");
+    if (parts.bPwd) connect += "PWD=" + ConnectValue(parts.pwd);
+    return OpenEx(connect, options);
 }
 
 BOOL CDatabase::OpenEx(LPCSTR lpszConnectString, DWORD dwOptions) {
@@ -210,7 +274,22 @@ BOOL CDatabase::OpenEx(LPCSTR lpszConnectString, DWORD dwOptions) {
 
     CString connect(lpszConnectString ? lpszConnectString : "");
     if (StartsWithNoCase(connect, "ODBC;")) connect = connect.Mid(5);
+    // The completed connection string may echo the password: it is never
+    // kept or shown.
+    return Connect(
+        [&](HDBC h) {
+            SQLCHAR out[1024];
+            SQLSMALLINT outLen = 0;
+            SQLCHAR* in = reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.GetString()));
+            SQLRETURN rc = SQLDriverConnect(h, nullptr, in, SQL_NTS, out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
+            std::memset(out, 0, sizeof out);
+            return rc;
+        },
+        dwOptions);
+}
 
+BOOL CDatabase::Connect(const std::function<SQLRETURN(HDBC)>& fnConnect, DWORD dwOptions) {
+    if (IsOpen()) Close();
     HDBC hdbc = SQL_NULL_HDBC;
     SQLRETURN rc = SQLAllocHandle(SQL_HANDLE_DBC, AfxGetHENV(), &hdbc);
     if (!SQL_SUCCEEDED(rc)) AfxThrowMemoryException();
@@ -221,13 +300,7 @@ BOOL CDatabase::OpenEx(LPCSTR lpszConnectString, DWORD dwOptions) {
     if (dwOptions & openReadOnly)
         SQLSetConnectAttr(hdbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
 
-    // The completed connection string may echo the password: it is never
-    // kept or shown.
-    SQLCHAR out[1024];
-    SQLSMALLINT outLen = 0;
-    rc = SQLDriverConnect(hdbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connect.GetString())), SQL_NTS,
-                          out, sizeof out, &outLen, SQL_DRIVER_NOPROMPT);
-    std::memset(out, 0, sizeof out);
+    rc = fnConnect(hdbc);
     if (!SQL_SUCCEEDED(rc)) {
         CDBException* e = new CDBException(rc);
         e->BuildErrorString(this, SQL_NULL_HSTMT);
@@ -250,21 +323,16 @@ BOOL CDatabase::OpenEx(LPCSTR lpszConnectString, DWORD dwOptions) {
     if (SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_TXN_CAPABLE, &txn, sizeof txn, nullptr))) m_bTransactions = txn != SQL_TC_NONE;
 
     if (m_nDbms == dbmsPostgreSQL) {
-        // Text is 8-bit in the program's code page. A UTF-8 database would
-        // refuse bytes 0x80 and up as they are; Latin-1 maps every byte to a
-        // character and back.
+        // The program's texts are UTF-8 (SQLite keeps them as given), so the
+        // server converts from and to UTF-8, whatever a data source, a
+        // role's settings or the environment made the default: other
+        // clients then see the characters the program wrote.
         try {
-            HSTMT h = AllocStatement();
-            CString enc;
-            if (SQL_SUCCEEDED(SQLExecDirect(h, (SQLCHAR*)"SHOW server_encoding", SQL_NTS)) && SQL_SUCCEEDED(SQLFetch(h))) {
-                char buf[64] = {0};
-                SQLLEN ind = 0;
-                if (SQL_SUCCEEDED(SQLGetData(h, 1, SQL_C_CHAR, buf, sizeof buf, &ind)) && ind > 0) enc = buf;
-            }
-            SQLFreeHandle(SQL_HANDLE_STMT, h);
-            if (enc.CompareNoCase("UTF8") == 0) ExecuteSQL("SET client_encoding TO 'LATIN1'");
-        } catch (CException* e) {
-            e->Delete();
+            ExecuteSQL("SET client_encoding TO 'UTF8'");
+        } catch (CException*) {
+            // Texts would be converted wrongly: no connection at all.
+            Free();
+            throw;
         }
     }
     return TRUE;

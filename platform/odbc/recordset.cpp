@@ -36,6 +36,39 @@ BOOL IsIntegerType(SQLSMALLINT t) {
 
 BOOL IsFloatType(SQLSMALLINT t) { return t == SQL_DOUBLE || t == SQL_FLOAT || t == SQL_REAL; }
 
+// The PostgreSQL type of a key column, for the casts of a list of key
+// values; empty when there is no plain one.
+CString PgTypeName(SQLSMALLINT t) {
+    switch (t) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR: return "text";
+    case SQL_SMALLINT: return "smallint";
+    case SQL_INTEGER: return "integer";
+    case SQL_BIGINT: return "bigint";
+    case SQL_REAL: return "real";
+    case SQL_FLOAT:
+    case SQL_DOUBLE: return "double precision";
+    case SQL_NUMERIC:
+    case SQL_DECIMAL: return "numeric";
+    default: return CString();
+    }
+}
+
+BOOL PgKeyTypes(const std::vector<SQLSMALLINT>& types) {
+    for (SQLSMALLINT t : types)
+        if (PgTypeName(t).IsEmpty()) return FALSE;
+    return TRUE;
+}
+
+BOOL IsCharType(SQLSMALLINT t) {
+    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR || t == SQL_WVARCHAR ||
+           t == SQL_WLONGVARCHAR;
+}
+
 }  // namespace
 
 CRecordset::CRecordset(CDatabase* pDatabase) : m_pDatabase(pDatabase) {}
@@ -173,7 +206,10 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
                 if (c.strName.CompareNoCase(k) == 0) t = c.nSqlType;
             m_keyColumns.push_back(k);
             m_keySqlTypes.push_back(t);
-            m_keyTypes.push_back(IsIntegerType(t) ? keyInt : IsFloatType(t) ? keyDouble : keyText);
+            if (dbms == CDatabase::dbmsSQLite && !IsCharType(t))
+                m_keyTypes.push_back(keyStored);
+            else
+                m_keyTypes.push_back(IsIntegerType(t) ? keyInt : IsFloatType(t) ? keyDouble : keyText);
         }
     } else if (dbms == CDatabase::dbmsSQLite) {
         m_nKeyMode = keyRowId;
@@ -207,9 +243,7 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
     if (!m_strFilter.IsEmpty()) tail += " WHERE " + m_strFilter;
     if (!m_strSort.IsEmpty()) tail += " ORDER BY " + m_strSort;
     m_strSQL = "SELECT " + m_strColumns + " FROM " + m_strTableName + tail;
-    CString keyCols;
-    for (size_t i = 0; i < m_keyColumns.size(); ++i) keyCols += (i ? "," : "") + m_keyColumns[i];
-    m_strKeySQL = "SELECT " + keyCols + " FROM " + m_strTableName + tail;
+    m_strKeySQL = "SELECT " + KeySelectList() + " FROM " + m_strTableName + tail;
     // The row fetch selects the length of each long binary column instead of
     // its value; the value is read only when the fix-up asks for it, in
     // pieces (the drivers hold a fetched row whole, a binary value as text of
@@ -223,6 +257,7 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
         else
             fetchColumns += m_fields[i].strName;
     }
+    m_strFetchColumns = fetchColumns;
     m_strFetchSQL = "SELECT " + fetchColumns + " FROM " + m_strTableName + " WHERE " + KeyWhere();
 
     ReadKeys();
@@ -252,13 +287,33 @@ CString CRecordset::KeyWhere() const {
     return where;
 }
 
-void CRecordset::ReadKeyRow(HSTMT h, RowKey& key) {
+// The key columns as the key query selects them. The SQLite driver hands
+// out a REAL as text of 15 digits, which does not always read back as the
+// stored value; there a key column that is not a text column is selected
+// as its storage class's marker and an exact text: "R" and the double with
+// 21 digits, or "T" and the value as stored.
+CString CRecordset::KeySelectList() const {
+    CString list;
+    for (size_t i = 0; i < m_keyColumns.size(); ++i) {
+        const CString& c = m_keyColumns[i];
+        list += i ? "," : "";
+        if (m_keyTypes[i] == keyStored)
+            list += "CASE typeof(" + c + ") WHEN 'real' THEN 'R' || printf('%!.20e', " + c + ") ELSE 'T' || " + c +
+                    " END";
+        else
+            list += c;
+    }
+    return list;
+}
+
+void CRecordset::ReadKeyRow(HSTMT h, RowKey& key, SQLUSMALLINT nFirstCol) {
     key.values.resize(m_keyColumns.size());
     for (size_t i = 0; i < m_keyColumns.size(); ++i) {
         KeyValue& v = key.values[i];
         SQLLEN ind = 0;
         SQLRETURN rc;
-        SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
+        SQLUSMALLINT col = static_cast<SQLUSMALLINT>(nFirstCol + i);
+        v.bText = m_keyTypes[i] == keyText;
         switch (m_keyTypes[i]) {
         case keyInt: rc = SQLGetData(h, col, SQL_C_SBIGINT, &v.n, 0, &ind); break;
         case keyDouble: rc = SQLGetData(h, col, SQL_C_DOUBLE, &v.d, 0, &ind); break;
@@ -283,6 +338,13 @@ void CRecordset::ReadKeyRow(HSTMT h, RowKey& key) {
         }
         if (!Check(rc)) ThrowDBException(rc, h);
         v.bNull = ind == SQL_NULL_DATA;
+        if (m_keyTypes[i] == keyStored && !v.bNull) {
+            // "R" and a double written exactly, else "T" and the stored text.
+            BOOL bReal = !v.text.empty() && v.text[0] == 'R';
+            v.text.erase(0, 1);
+            v.bText = !bReal;
+            if (bReal) v.d = std::strtod(v.text.c_str(), nullptr);
+        }
     }
 }
 
@@ -316,13 +378,15 @@ void CRecordset::BindKey(HSTMT h, const RowKey& key, SQLUSMALLINT nFirstParam, s
         } else if (m_keyTypes[i] == keyInt) {
             rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
                                   const_cast<int64_t*>(&v.n), 0, &inds[i]);
-        } else if (m_keyTypes[i] == keyDouble) {
+        } else if (!v.bText) {
             rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0,
                                   const_cast<double*>(&v.d), 0, &inds[i]);
         } else {
             inds[i] = static_cast<SQLLEN>(v.text.size());
-            SQLSMALLINT type = m_keySqlTypes[i];
-            if (m_nKeyMode == keyCtid) type = SQL_VARCHAR;
+            // A text that stands for a number (a key value stored as text,
+            // or as the program wrote it) goes as text: the server reads it
+            // as it read the written value.
+            SQLSMALLINT type = m_keyTypes[i] == keyText && m_nKeyMode != keyCtid ? m_keySqlTypes[i] : SQL_VARCHAR;
             SQLULEN size = std::max<SQLULEN>(v.text.size(), 1);
             rc = SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_CHAR, type, size, 0,
                                   const_cast<char*>(v.text.data()), static_cast<SQLLEN>(v.text.size()), &inds[i]);
@@ -339,7 +403,20 @@ void CRecordset::FetchCurrent() {
         m_bDeleted = FALSE;
         return;
     }
-    const RowKey& key = m_keys[static_cast<size_t>(m_lCurrentRecord)];
+    // A forward pass (each move to the next row) reads ahead in blocks that
+    // grow with the pass; any other move reads its row alone, as it is now.
+    const long nRow = m_lCurrentRecord;
+    BOOL bNext = m_nLastFetched >= 0 && nRow > m_nLastFetched && NextLive(m_nLastFetched, 1) == nRow;
+    m_nForwardRun = bNext ? m_nForwardRun + 1 : 0;
+    m_nLastFetched = nRow;
+    if (!bNext) DropReadAhead();  // the pass is over
+    if (TakeReadAhead(nRow)) return;
+    if (m_nForwardRun >= 2 && m_bLongBinaryByLength) {
+        ReadAhead(nRow, m_nForwardRun < 4 ? 16 : 128);
+        if (TakeReadAhead(nRow)) return;
+    }
+
+    const RowKey& key = m_keys[static_cast<size_t>(nRow)];
     SQLFreeStmt(m_hstmt, SQL_CLOSE);
     std::vector<SQLLEN> inds;
     BindKey(m_hstmt, key, 1, inds);
@@ -368,6 +445,150 @@ void CRecordset::FetchCurrent() {
         throw;
     }
     SQLFreeStmt(m_hstmt, SQL_CLOSE);
+}
+
+BOOL CRecordset::TakeReadAhead(long nRow) {
+    long k = nRow - m_nReadAheadFirst;
+    if (k < 0 || k >= static_cast<long>(m_readAhead.size()) || !m_readAhead[static_cast<size_t>(k)].bPresent)
+        return FALSE;
+    ReadAheadRow& row = m_readAhead[static_cast<size_t>(k)];
+    row.bPresent = FALSE;  // taken once: a row moved onto again is read again
+    m_bDeleted = FALSE;
+    CFieldExchange fx(CFieldExchange::Fixup, this);
+    fx.m_pRow = &row.values;
+    fx.m_bLongBinaryByLength = TRUE;
+    DoFieldExchange(&fx);
+    row.values.clear();
+    return TRUE;
+}
+
+void CRecordset::DropReadAhead() {
+    m_readAhead.clear();
+    m_nReadAheadFirst = 0;
+}
+
+// Key values as one text, to match the rows of a block to their keys: the
+// same value read the same way gives the same text.
+std::string CRecordset::KeyString(const RowKey& key) const {
+    std::string s;
+    for (size_t i = 0; i < key.values.size(); ++i) {
+        const KeyValue& v = key.values[i];
+        if (v.bNull) {
+            s += "N;";
+        } else if (m_keyTypes[i] == keyInt) {
+            s += "I" + std::to_string(v.n) + ";";
+        } else if (!v.bText) {
+            char buf[sizeof(double)];
+            std::memcpy(buf, &v.d, sizeof buf);
+            s += "D" + std::string(buf, sizeof buf) + ";";
+        } else {
+            s += "T" + std::to_string(v.text.size()) + ":" + v.text + ";";
+        }
+    }
+    return s;
+}
+
+// The block query for nKeys keys: the row's columns, then its key columns
+// as the key query reads them.
+HSTMT CRecordset::BlockStatement(size_t nKeys) {
+    auto it = m_blockStmts.find(nKeys);
+    if (it != m_blockStmts.end()) return it->second;
+    const size_t k = m_keyColumns.size();
+    CString mark = m_nKeyMode == keyCtid ? "CAST(? AS tid)" : "?";
+    CString where;
+    if (k == 1) {
+        where = m_keyColumns[0] + " IN (";
+        for (size_t r = 0; r < nKeys; ++r) where += (r ? "," : "") + mark;
+        where += ")";
+    } else if (m_pDatabase->GetDbmsKind() == CDatabase::dbmsPostgreSQL && PgKeyTypes(m_keySqlTypes)) {
+        // PostgreSQL plans a long list of conditions slowly; a join with the
+        // keys as a list of values finds each in the key's index.
+        CString row = "(", on, names;
+        for (size_t i = 0; i < k; ++i) {
+            row += CString(i ? "," : "") + "CAST(? AS " + PgTypeName(m_keySqlTypes[i]) + ")";
+            CString name;
+            name.Format("vexo_key_%zu", i + 1);
+            names += (i ? "," : "") + name;
+            on += (i ? " AND " : "") + m_strTableName + "." + m_keyColumns[i] + " = vexo_keys." + name;
+        }
+        row += ")";
+        CString rows;
+        for (size_t r = 0; r < nKeys; ++r) rows += (r ? "," : "") + row;
+        CString sql = "SELECT " + m_strFetchColumns + "," + KeySelectList() + " FROM " + m_strTableName +
+                      " JOIN (VALUES " + rows + ") AS vexo_keys(" + names + ") ON " + on;
+        return PrepareBlockStatement(nKeys, sql);
+    } else {
+        // One condition per key, each searched in the key's index (SQLite
+        // would scan the whole index for a list of row values).
+        CString one = "(" + KeyWhere() + ")";
+        for (size_t r = 0; r < nKeys; ++r) where += (r ? " OR " : "") + one;
+    }
+    CString sql = "SELECT " + m_strFetchColumns + "," + KeySelectList() + " FROM " + m_strTableName + " WHERE " + where;
+    return PrepareBlockStatement(nKeys, sql);
+}
+
+HSTMT CRecordset::PrepareBlockStatement(size_t nKeys, const CString& sql) {
+    HSTMT h = m_pDatabase->AllocStatement();
+    OnSetOptions(h);
+    SQLRETURN rc = SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
+    if (!Check(rc)) {
+        try {
+            ThrowDBException(rc, h);
+        } catch (CException*) {
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+            throw;
+        }
+    }
+    m_blockStmts[nKeys] = h;
+    return h;
+}
+
+void CRecordset::ReadAhead(long nFrom, size_t nRows) {
+    DropReadAhead();
+    std::vector<long> rows;
+    for (long r = nFrom; r < static_cast<long>(m_keys.size()) && rows.size() < nRows; r = NextLive(r, 1))
+        rows.push_back(r);
+    if (rows.size() < 2) return;
+    // One statement per block size: the last key stands in for the missing.
+    HSTMT h = BlockStatement(nRows);
+    SQLFreeStmt(h, SQL_CLOSE);
+    std::vector<std::vector<SQLLEN>> inds(nRows);
+    const SQLUSMALLINT k = static_cast<SQLUSMALLINT>(m_keyColumns.size());
+    std::map<std::string, long> wanted;
+    for (size_t r = 0; r < nRows; ++r) {
+        const RowKey& key = m_keys[static_cast<size_t>(rows[std::min(r, rows.size() - 1)])];
+        BindKey(h, key, static_cast<SQLUSMALLINT>(1 + r * k), inds[r]);
+        if (r < rows.size()) wanted[KeyString(key)] = rows[r];
+    }
+    SQLRETURN rc = SQLExecute(h);
+    if (!Check(rc)) ThrowDBException(rc, h);
+    m_nReadAheadFirst = nFrom;
+    m_readAhead.resize(static_cast<size_t>(rows.back() - nFrom + 1));
+    const SQLUSMALLINT nFields = static_cast<SQLUSMALLINT>(m_fields.size());
+    try {
+        while (rc != SQL_NO_DATA) {
+            rc = SQLFetch(h);
+            if (rc == SQL_NO_DATA) break;
+            if (!Check(rc)) ThrowDBException(rc, h);
+            std::vector<CFieldValue> values(m_fields.size());
+            for (SQLUSMALLINT i = 0; i < nFields; ++i)
+                AfxReadFieldValue(this, h, static_cast<SQLUSMALLINT>(i + 1), m_fields[i].nKind, values[i]);
+            RowKey key;
+            ReadKeyRow(h, key, static_cast<SQLUSMALLINT>(nFields + 1));
+            // A row whose key does not read back as it was asked for is left
+            // to the move, which reads it alone.
+            auto found = wanted.find(KeyString(key));
+            if (found == wanted.end()) continue;
+            ReadAheadRow& row = m_readAhead[static_cast<size_t>(found->second - nFrom)];
+            row.values = std::move(values);
+            row.bPresent = TRUE;
+        }
+    } catch (CException*) {
+        SQLFreeStmt(h, SQL_CLOSE);
+        DropReadAhead();
+        throw;
+    }
+    SQLFreeStmt(h, SQL_CLOSE);
 }
 
 void CRecordset::FetchLongBinary(int nField, CLongBinary& value, SQLLEN nLength) {
@@ -514,10 +735,16 @@ void CRecordset::ReleaseStatements() {
         SQLFreeHandle(SQL_HANDLE_STMT, m_hstmt);
         m_hstmt = SQL_NULL_HSTMT;
     }
+    for (auto& b : m_blockStmts) SQLFreeHandle(SQL_HANDLE_STMT, b.second);
+    m_blockStmts.clear();
+    DropReadAhead();
+    m_nLastFetched = -1;
+    m_nForwardRun = 0;
 }
 
 void CRecordset::Close() {
     ReleaseStatements();
+    ReleaseSetAsideBlocks();
     m_bOpen = FALSE;
     m_bStatic = FALSE;
     m_nEditMode = noMode;
@@ -538,6 +765,8 @@ void CRecordset::Close() {
 
 BOOL CRecordset::Requery() {
     if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
+    if (m_nEditMode == addnew) RunExchange(CFieldExchange::LoadField);
+    ReleaseSetAsideBlocks();
     m_nEditMode = noMode;
     if (m_bStatic) {
         // A static set reads its rows again: a query with the filter and
@@ -556,14 +785,15 @@ BOOL CRecordset::Requery() {
         }
         return TRUE;
     }
+    DropReadAhead();
+    m_nLastFetched = -1;
+    m_nForwardRun = 0;
     // The filter and sort may have changed since the open.
     CString tail;
     if (!m_strFilter.IsEmpty()) tail += " WHERE " + m_strFilter;
     if (!m_strSort.IsEmpty()) tail += " ORDER BY " + m_strSort;
     m_strSQL = "SELECT " + m_strColumns + " FROM " + m_strTableName + tail;
-    CString keyCols;
-    for (size_t i = 0; i < m_keyColumns.size(); ++i) keyCols += (i ? "," : "") + m_keyColumns[i];
-    m_strKeySQL = "SELECT " + keyCols + " FROM " + m_strTableName + tail;
+    m_strKeySQL = "SELECT " + KeySelectList() + " FROM " + m_strTableName + tail;
     ReadKeys();
     PositionOnFirstRow();
     return TRUE;
@@ -736,7 +966,18 @@ BOOL CRecordset::HasCurrentRecord() const {
 void CRecordset::AddNew() {
     if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
     if (!m_bAppendable) ThrowOwn(AFX_SQL_ERROR_RECORDSET_READONLY);
-    if (m_nEditMode == noMode) RunExchange(CFieldExchange::StoreField);
+    if (m_nEditMode == noMode) {
+        // In add-new mode already, so that long binaries put their blocks
+        // aside.
+        m_nEditMode = addnew;
+        try {
+            RunExchange(CFieldExchange::StoreField);
+        } catch (CException*) {
+            RunExchange(CFieldExchange::LoadField);
+            m_nEditMode = noMode;
+            throw;
+        }
+    }
     RunExchange(CFieldExchange::SetFieldNull);
     ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
     m_nEditMode = addnew;
@@ -745,7 +986,11 @@ void CRecordset::AddNew() {
 void CRecordset::Edit() {
     if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
     if (!m_bUpdatable) ThrowOwn(AFX_SQL_ERROR_RECORDSET_READONLY);
-    if (m_nEditMode == addnew) RunExchange(CFieldExchange::LoadField);
+    if (m_nEditMode == addnew) {
+        // The new row is given up: the current row's values come back.
+        RunExchange(CFieldExchange::LoadField);
+        m_nEditMode = noMode;
+    }
     if (!HasCurrentRecord()) {
         m_nEditMode = noMode;
         ThrowOwn(AFX_SQL_ERROR_NO_CURRENT_RECORD);
@@ -757,9 +1002,58 @@ void CRecordset::Edit() {
 
 void CRecordset::CancelUpdate() {
     if (m_nEditMode == noMode) return;
+    UINT nMode = m_nEditMode;
     RunExchange(CFieldExchange::LoadField);
     ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
     m_nEditMode = noMode;
+    // Edit keeps no copy of a long binary, only its digest: one that was
+    // changed is read again from the current row.
+    if (nMode != edit) return;
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        const CFieldInfo& f = m_fields[i];
+        if (f.nKind != CFieldInfo::kindLongBinary || !f.bCached) continue;
+        const CLongBinary& value = *static_cast<const CLongBinary*>(f.pv);
+        if (value.m_dwDataLength != f.cache.dwLength || AfxLongBinaryDigest(value) != f.cache.nHash)
+            ReloadLongBinary(static_cast<int>(i));
+    }
+}
+
+void CRecordset::ReleaseSetAsideBlocks() {
+    for (auto& f : m_fields) {
+        if (f.cache.bBlockSetAside && f.cache.hData != nullptr) ::GlobalFree(f.cache.hData);
+        f.cache.hData = nullptr;
+        f.cache.bBlockSetAside = FALSE;
+    }
+}
+
+void CRecordset::ReloadLongBinary(int nField) {
+    CFieldInfo& f = m_fields[static_cast<size_t>(nField)];
+    CLongBinary& value = *static_cast<CLongBinary*>(f.pv);
+    if (m_bStatic || !HasCurrentRecord()) return;
+    HSTMT h = m_pDatabase->AllocStatement();
+    StmtGuard guard(h);
+    OnSetOptions(h);
+    std::vector<SQLLEN> inds;
+    BindKey(h, m_keys[static_cast<size_t>(m_lCurrentRecord)], 1, inds);
+    CString lengthOf = m_pDatabase->GetDbmsKind() == CDatabase::dbmsSQLite ? "length(" : "octet_length(";
+    CString sql = "SELECT " + lengthOf + f.strName + ") FROM " + m_strTableName + " WHERE " + KeyWhere();
+    SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
+    if (!Check(rc)) ThrowDBException(rc, h);
+    rc = rc == SQL_NO_DATA ? rc : SQLFetch(h);
+    if (rc == SQL_NO_DATA) return;  // the row went away meanwhile
+    if (!Check(rc)) ThrowDBException(rc, h);
+    SQLBIGINT length = 0;
+    SQLLEN ind = 0;
+    rc = SQLGetData(h, 1, SQL_C_SBIGINT, &length, 0, &ind);
+    if (!Check(rc)) ThrowDBException(rc, h);
+    SQLFreeStmt(h, SQL_CLOSE);
+    if (ind == SQL_NULL_DATA) {
+        value.m_dwDataLength = 0;
+        f.nStatus |= AFX_SQL_FIELD_FLAG_NULL;
+        return;
+    }
+    f.nStatus &= static_cast<BYTE>(~AFX_SQL_FIELD_FLAG_NULL);
+    FetchLongBinary(nField, value, static_cast<SQLLEN>(length));
 }
 
 BOOL CRecordset::MarkDirtyFields() {
@@ -789,6 +1083,7 @@ BOOL CRecordset::Update() {
 
 void CRecordset::EndUpdate(BOOL bRestoreAfterAddNew) {
     if (m_nEditMode == addnew && bRestoreAfterAddNew) RunExchange(CFieldExchange::LoadField);
+    ReleaseSetAsideBlocks();
     ClearFieldStatus(AFX_SQL_FIELD_FLAG_DIRTY);
     m_nEditMode = noMode;
 }
@@ -805,12 +1100,15 @@ void CRecordset::UpdateKeyFromFields(RowKey& key) {
             v.bNull = TRUE;
             continue;
         }
-        // The text member holds the value exactly as written.
+        // The text member holds the value exactly as written. Where the
+        // server turned that text into a number of its own reading (SQLite),
+        // the key keeps the text, so that the server reads it the same way.
         const CString& text = *static_cast<const CString*>(f.pv);
         v.bNull = FALSE;
         v.text = text.str();
         v.n = std::strtoll(text, nullptr, 10);
         v.d = std::strtod(text, nullptr);
+        v.bText = m_keyTypes[i] == keyText || m_keyTypes[i] == keyStored;
     }
 }
 
@@ -831,6 +1129,28 @@ void CRecordset::ExecuteWrite(HSTMT h, LPCSTR lpszSQL) {
 
 void CRecordset::WriteRow() {
     if (m_bStatic || (m_nKeyMode == keyNone && m_nEditMode == edit)) ThrowOwn(AFX_SQL_ERROR_ROW_KEY_UNKNOWN);
+    DropReadAhead();  // rows read ahead may be the ones written
+    // Whatever happens, locked blocks are unlocked and pieces sent ahead are
+    // removed again when the write is over.
+    struct EndOfWrite {
+        CRecordset* prs;
+        ~EndOfWrite() { prs->EndWriteOfFields(); }
+    } endOfWrite{this};
+    // A PostgreSQL server takes a long binary of several pieces piece by
+    // piece ahead of the statement, which then joins them: the driver never
+    // holds a whole copy of it.
+    if (m_pDatabase->GetDbmsKind() == CDatabase::dbmsPostgreSQL) {
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            const CFieldInfo& f = m_fields[i];
+            if (f.nKind != CFieldInfo::kindLongBinary || !(f.nStatus & AFX_SQL_FIELD_FLAG_DIRTY) ||
+                (f.nStatus & AFX_SQL_FIELD_FLAG_NULL))
+                continue;
+            const CLongBinary& value = *static_cast<const CLongBinary*>(f.pv);
+            if (value.m_hData != nullptr && value.m_dwDataLength > static_cast<DWORD>(GetLBFetchSize(0)))
+                SendLongBinaryInPieces(static_cast<int>(i));
+        }
+    }
+
     HSTMT h = m_pDatabase->AllocStatement();
     StmtGuard guard(h);
     OnSetUpdateOptions(h);
@@ -842,17 +1162,22 @@ void CRecordset::WriteRow() {
     CString sql;
     std::vector<SQLLEN> keyInds;
     BOOL bReturning = m_nKeyMode == keyCtid;
+    auto valueText = [this](int nField) {
+        const CString& expr = m_fields[static_cast<size_t>(nField)].strValueSQL;
+        return expr.IsEmpty() ? CString("?") : expr;
+    };
     if (m_nEditMode == addnew) {
         CString cols, marks;
         for (size_t i = 0; i < fx.m_boundFields.size(); ++i) {
             cols += (i ? "," : "") + m_fields[static_cast<size_t>(fx.m_boundFields[i])].strName;
-            marks += i ? ",?" : "?";
+            marks += (i ? "," : "") + valueText(fx.m_boundFields[i]);
         }
         sql = "INSERT INTO " + m_strTableName + " (" + cols + ") VALUES (" + marks + ")";
     } else {
         CString sets;
         for (size_t i = 0; i < fx.m_boundFields.size(); ++i)
-            sets += (i ? "," : "") + m_fields[static_cast<size_t>(fx.m_boundFields[i])].strName + " = ?";
+            sets += (i ? "," : "") + m_fields[static_cast<size_t>(fx.m_boundFields[i])].strName + " = " +
+                    valueText(fx.m_boundFields[i]);
         sql = "UPDATE " + m_strTableName + " SET " + sets + " WHERE " + KeyWhere();
         BindKey(h, m_keys[static_cast<size_t>(m_lCurrentRecord)], static_cast<SQLUSMALLINT>(fx.m_nParam + 1), keyInds);
     }
@@ -921,6 +1246,76 @@ void CRecordset::WriteRow() {
     }
 }
 
+// The session's own table of pieces (a temporary table: no other
+// connection sees it, and it goes with the connection).
+static const char kPieceTable[] = "pg_temp.vexo_lb_pieces";
+
+void CRecordset::SendLongBinaryInPieces(int nField) {
+    CFieldInfo& f = m_fields[static_cast<size_t>(nField)];
+    const CLongBinary& value = *static_cast<const CLongBinary*>(f.pv);
+    HSTMT h = m_pDatabase->AllocStatement();
+    StmtGuard guard(h);
+    OnSetUpdateOptions(h);
+    // Without the right to a temporary table, or in a read-only
+    // transaction, the value goes whole, as a parameter (asked first: a
+    // failing statement would spoil an open transaction).
+    static const char kAllowed[] =
+        "SELECT CASE WHEN has_database_privilege(current_database(), 'TEMP') AND "
+        "current_setting('transaction_read_only') = 'off' THEN 1 ELSE 0 END";
+    SQLINTEGER allowed = 0;
+    SQLLEN ind = 0;
+    SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(kAllowed)), SQL_NTS);
+    if (SQL_SUCCEEDED(rc)) rc = SQLFetch(h);
+    if (SQL_SUCCEEDED(rc)) rc = SQLGetData(h, 1, SQL_C_SLONG, &allowed, 0, &ind);
+    SQLFreeStmt(h, SQL_CLOSE);
+    if (!SQL_SUCCEEDED(rc) || allowed != 1) return;
+    CString clear;
+    clear.Format("DELETE FROM %s WHERE f = %d", kPieceTable, nField);
+    m_pDatabase->ExecuteSQL("CREATE TEMPORARY TABLE IF NOT EXISTS vexo_lb_pieces (f INTEGER, n INTEGER, b BYTEA)");
+    m_pDatabase->ExecuteSQL(clear);
+    CString sql;
+    sql.Format("INSERT INTO %s (f, n, b) VALUES (%d, ?, ?)", kPieceTable, nField);
+    rc = SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
+    if (!Check(rc)) ThrowDBException(rc, h);
+    const size_t piece = static_cast<size_t>(GetLBFetchSize(0));
+    const size_t total = value.m_dwDataLength;
+    if (::GlobalSize(value.m_hData) < total) AfxThrowMemoryException();
+    const unsigned char* p = static_cast<const unsigned char*>(::GlobalLock(value.m_hData));
+    if (p == nullptr) AfxThrowMemoryException();
+    f.hLocked = value.m_hData;
+    SQLINTEGER n = 0;
+    SQLLEN nInd = 0, bInd = 0;
+    for (size_t off = 0; off < total; off += piece, ++n) {
+        size_t len = std::min(piece, total - off);
+        bInd = static_cast<SQLLEN>(len);
+        rc = SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &n, 0, &nInd);
+        if (Check(rc))
+            rc = SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, len, 0,
+                                  const_cast<unsigned char*>(p + off), bInd, &bInd);
+        if (Check(rc)) rc = SQLExecute(h);
+        if (!Check(rc)) ThrowDBException(rc, h);
+        SQLFreeStmt(h, SQL_CLOSE);
+    }
+    f.strValueSQL.Format("(SELECT string_agg(b, ''::bytea ORDER BY n) FROM %s WHERE f = %d)", kPieceTable, nField);
+}
+
+void CRecordset::EndWriteOfFields() {
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        CFieldInfo& f = m_fields[i];
+        if (f.hLocked != nullptr) ::GlobalUnlock(f.hLocked);
+        f.hLocked = nullptr;
+        if (f.strValueSQL.IsEmpty()) continue;
+        f.strValueSQL.Empty();
+        CString clear;
+        clear.Format("DELETE FROM %s WHERE f = %d", kPieceTable, static_cast<int>(i));
+        try {
+            m_pDatabase->ExecuteSQL(clear);
+        } catch (CException* e) {
+            e->Delete();  // removed before the next use
+        }
+    }
+}
+
 void CRecordset::Delete() {
     if (!m_bOpen) ThrowOwn(AFX_SQL_ERROR);
     if (!m_bUpdatable || m_bStatic) ThrowOwn(AFX_SQL_ERROR_RECORDSET_READONLY);
@@ -931,6 +1326,7 @@ void CRecordset::Delete() {
     OnSetUpdateOptions(h);
     std::vector<SQLLEN> inds;
     BindKey(h, m_keys[static_cast<size_t>(m_lCurrentRecord)], 1, inds);
+    DropReadAhead();
     CString sql = "DELETE FROM " + m_strTableName + " WHERE " + KeyWhere();
     ExecuteWrite(h, sql);
     SQLLEN rows = 0;

@@ -32,13 +32,7 @@ uint64_t Digest(const unsigned char* p, size_t n) {
     return h ^ n;
 }
 
-uint64_t Digest(const CLongBinary& value) {
-    if (value.m_hData == nullptr || value.m_dwDataLength == 0) return Digest(nullptr, 0);
-    BlockLock lock(value.m_hData);
-    if (lock.p == nullptr) return 0;
-    size_t n = std::min<size_t>(value.m_dwDataLength, ::GlobalSize(value.m_hData));
-    return Digest(lock.p, n);
-}
+uint64_t Digest(const CLongBinary& value) { return AfxLongBinaryDigest(value); }
 
 void Fail(CFieldExchange* pFX, SQLRETURN rc) { pFX->m_prs->ThrowDBException(rc, pFX->m_hstmt); }
 
@@ -86,6 +80,58 @@ SQLULEN ParamSize(const CFieldInfo& f, size_t nLength) {
 
 }  // namespace
 
+uint64_t AfxLongBinaryDigest(const CLongBinary& value) {
+    if (value.m_hData == nullptr || value.m_dwDataLength == 0) return Digest(nullptr, 0);
+    BlockLock lock(value.m_hData);
+    if (lock.p == nullptr) return 0;
+    size_t n = std::min<size_t>(value.m_dwDataLength, ::GlobalSize(value.m_hData));
+    return Digest(lock.p, n);
+}
+
+void AfxReadFieldValue(CRecordset* prs, HSTMT hstmt, SQLUSMALLINT nCol, CFieldInfo::Kind nKind, CFieldValue& v) {
+    v.bNull = FALSE;
+    SQLLEN ind = 0;
+    switch (nKind) {
+    case CFieldInfo::kindText: {
+        v.text.clear();
+        char buf[4096];
+        for (;;) {
+            SQLRETURN rc = SQLGetData(hstmt, nCol, SQL_C_CHAR, buf, sizeof buf, &ind);
+            if (rc == SQL_NO_DATA) break;
+            if (!SQL_SUCCEEDED(rc)) prs->ThrowDBException(rc, hstmt);
+            if (ind == SQL_NULL_DATA) {
+                v.bNull = TRUE;
+                break;
+            }
+            if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) {
+                v.text.append(buf, sizeof buf - 1);
+                if (rc == SQL_SUCCESS) break;
+                continue;
+            }
+            v.text.append(buf, static_cast<size_t>(ind));
+            break;
+        }
+        break;
+    }
+    case CFieldInfo::kindDate: {
+        TIMESTAMP_STRUCT t{};
+        SQLRETURN rc = SQLGetData(hstmt, nCol, SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind);
+        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) prs->ThrowDBException(rc, hstmt);
+        v.bNull = rc == SQL_NO_DATA || ind == SQL_NULL_DATA;
+        v.time = v.bNull ? TIMESTAMP_STRUCT{} : t;
+        break;
+    }
+    case CFieldInfo::kindLongBinary: {
+        SQLBIGINT length = 0;
+        SQLRETURN rc = SQLGetData(hstmt, nCol, SQL_C_SBIGINT, &length, 0, &ind);
+        if (!SQL_SUCCEEDED(rc)) prs->ThrowDBException(rc, hstmt);
+        v.bNull = ind == SQL_NULL_DATA;
+        v.dwLength = v.bNull ? 0 : static_cast<DWORD>(length);
+        break;
+    }
+    }
+}
+
 CFieldExchange::CFieldExchange(UINT nOperation, CRecordset* prs, void* pvField)
     : m_nOperation(nOperation), m_prs(prs), m_pvField(pvField) {}
 
@@ -125,33 +171,16 @@ void RFX_Text(CFieldExchange* pFX, LPCSTR szName, CString& value, int nMaxLength
         f.nMaxLength = nMaxLength;
         break;
     case CFieldExchange::Fixup: {
-        std::string text;
-        char buf[4096];
-        SQLLEN ind = 0;
-        BOOL bNull = FALSE;
-        SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
-        for (;;) {
-            SQLRETURN rc = SQLGetData(pFX->m_hstmt, col, SQL_C_CHAR, buf, sizeof buf, &ind);
-            if (rc == SQL_NO_DATA) break;
-            if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
-            if (ind == SQL_NULL_DATA) {
-                bNull = TRUE;
-                break;
-            }
-            if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) {
-                text.append(buf, sizeof buf - 1);
-                if (rc == SQL_SUCCESS) break;
-                continue;
-            }
-            text.append(buf, static_cast<size_t>(ind));
-            break;
-        }
-        // A value longer than the member's maximum is cut, as a bound buffer
-        // of that size would cut it.
-        if (nMaxLength > 0 && text.size() > static_cast<size_t>(nMaxLength)) text.resize(static_cast<size_t>(nMaxLength));
-        value = CString(text);
+        CFieldValue read;
+        const CFieldValue& v = pFX->m_pRow ? (*pFX->m_pRow)[static_cast<size_t>(i)] : read;
+        if (!pFX->m_pRow)
+            AfxReadFieldValue(pFX->m_prs, pFX->m_hstmt, static_cast<SQLUSMALLINT>(i + 1), CFieldInfo::kindText, read);
+        // The value is kept whole, also when it is longer than the member's
+        // maximum (a server that does not enforce its column lengths may hold
+        // such a value): a cut text would be written back cut.
+        value = CString(v.text);
         f.nStatus = 0;
-        SetNullStatus(f, bNull);
+        SetNullStatus(f, v.bNull);
         break;
     }
     case CFieldExchange::SetFieldNull:
@@ -228,17 +257,13 @@ void RFX_Date(CFieldExchange* pFX, LPCSTR szName, TIMESTAMP_STRUCT& value) {
         f.strName = szName;
         break;
     case CFieldExchange::Fixup: {
-        TIMESTAMP_STRUCT t{};
-        SQLLEN ind = 0;
-        SQLRETURN rc = SQLGetData(pFX->m_hstmt, static_cast<SQLUSMALLINT>(i + 1), SQL_C_TYPE_TIMESTAMP, &t, sizeof t, &ind);
-        if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) Fail(pFX, rc);
+        CFieldValue read;
+        const CFieldValue& v = pFX->m_pRow ? (*pFX->m_pRow)[static_cast<size_t>(i)] : read;
+        if (!pFX->m_pRow)
+            AfxReadFieldValue(pFX->m_prs, pFX->m_hstmt, static_cast<SQLUSMALLINT>(i + 1), CFieldInfo::kindDate, read);
         f.nStatus = 0;
-        if (rc == SQL_NO_DATA || ind == SQL_NULL_DATA) {
-            value = TIMESTAMP_STRUCT{};
-            SetNullStatus(f, TRUE);
-        } else {
-            value = t;
-        }
+        value = v.bNull ? TIMESTAMP_STRUCT{} : v.time;
+        SetNullStatus(f, v.bNull);
         break;
     }
     case CFieldExchange::SetFieldNull:
@@ -313,16 +338,15 @@ void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value) {
         // tell the length.
         SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
         if (pFX->m_bLongBinaryByLength) {
-            SQLBIGINT length = 0;
-            SQLLEN ind = 0;
-            SQLRETURN rc = SQLGetData(pFX->m_hstmt, col, SQL_C_SBIGINT, &length, 0, &ind);
-            if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
+            CFieldValue read;
+            const CFieldValue& v = pFX->m_pRow ? (*pFX->m_pRow)[static_cast<size_t>(i)] : read;
+            if (!pFX->m_pRow) AfxReadFieldValue(prs, pFX->m_hstmt, col, CFieldInfo::kindLongBinary, read);
             f.nStatus = 0;
-            if (ind == SQL_NULL_DATA) {
+            if (v.bNull) {
                 value.m_dwDataLength = 0;
                 SetNullStatus(f, TRUE);
             } else {
-                prs->FetchLongBinary(i, value, static_cast<SQLLEN>(length));
+                prs->FetchLongBinary(i, value, static_cast<SQLLEN>(v.dwLength));
             }
             break;
         }
@@ -384,14 +408,38 @@ void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value) {
         break;
     case CFieldExchange::StoreField:
         // The contents are not copied (they may be large); a digest tells
-        // later whether they changed.
+        // later whether they changed. A new row begins with a block of its
+        // own: the current row's block is put aside whole, to come back
+        // when the new row is given up.
+        if (f.cache.bBlockSetAside && f.cache.hData != nullptr) ::GlobalFree(f.cache.hData);
+        f.cache.bBlockSetAside = FALSE;
+        f.cache.hData = nullptr;
         f.cache.bNull = IsNull(f);
         f.cache.dwLength = value.m_dwDataLength;
         f.cache.nHash = Digest(value);
         f.bCached = TRUE;
+        if (prs->GetEditMode() == CRecordset::addnew) {
+            HGLOBAL fresh = nullptr;
+            if (value.m_hData != nullptr) {
+                fresh = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
+                if (fresh == nullptr) AfxThrowMemoryException();
+            }
+            f.cache.hData = value.m_hData;
+            f.cache.bBlockSetAside = TRUE;
+            value.m_hData = fresh;
+            value.m_dwDataLength = 0;
+        }
         break;
     case CFieldExchange::LoadField:
-        if (f.bCached) SetNullStatus(f, f.cache.bNull);
+        if (!f.bCached) break;
+        SetNullStatus(f, f.cache.bNull);
+        if (f.cache.bBlockSetAside) {
+            if (value.m_hData != nullptr && value.m_hData != f.cache.hData) ::GlobalFree(value.m_hData);
+            value.m_hData = f.cache.hData;
+            value.m_dwDataLength = f.cache.dwLength;
+            f.cache.hData = nullptr;
+            f.cache.bBlockSetAside = FALSE;
+        }
         break;
     case CFieldExchange::MarkForAddNew:
         if (value.m_dwDataLength != 0) {
@@ -407,8 +455,9 @@ void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value) {
         break;
     case CFieldExchange::BindParam:
         if (IsDirty(f)) {
-            SQLUSMALLINT n = ++pFX->m_nParam;
             pFX->m_boundFields.push_back(i);
+            if (!f.strValueSQL.IsEmpty()) break;  // sent ahead in pieces: no parameter
+            SQLUSMALLINT n = ++pFX->m_nParam;
             SQLRETURN rc;
             static unsigned char empty = 0;
             if (IsNull(f)) {
@@ -419,6 +468,17 @@ void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value) {
                 f.nInd = 0;
                 rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, f.nSqlType, 1, 0, &empty, 0,
                                       &f.nInd);
+            } else if (prs->m_pDatabase->GetDbmsKind() != CDatabase::dbmsOther) {
+                // Bound where it lies: both drivers would gather data sent
+                // at execution into a whole copy of their own first. The
+                // block stays locked until the write is over.
+                if (::GlobalSize(value.m_hData) < value.m_dwDataLength) AfxThrowMemoryException();
+                void* p = ::GlobalLock(value.m_hData);
+                if (p == nullptr) AfxThrowMemoryException();
+                f.hLocked = value.m_hData;
+                f.nInd = static_cast<SQLLEN>(value.m_dwDataLength);
+                rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_BINARY, f.nSqlType, value.m_dwDataLength,
+                                      0, p, f.nInd, &f.nInd);
             } else {
                 // Sent at execution, in pieces; the token names the field.
                 f.nInd = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(value.m_dwDataLength));

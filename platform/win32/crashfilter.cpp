@@ -1,5 +1,6 @@
 #include "win32/crashfilter.h"
 
+#include "win32/module.h"
 #include "win32/procmaps.h"
 
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <cxxabi.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <exception>
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -199,7 +201,10 @@ _Unwind_Reason_Code visitFrame(struct _Unwind_Context* uc, void* arg) {
     if (runtime) {
         site.inRuntime = true;
     } else if (site.inRuntime) {
-        site.ctx->Rip = ip;
+        // The return address less one lies inside the call into the
+        // run-time, so the context names an instruction of the function that
+        // threw (the return address itself may already lie past its end).
+        site.ctx->Rip = ip - 1;
         site.ctx->Rsp = site.previousCfa;
         site.ctx->Rbp = _Unwind_GetGR(uc, 6);
         site.ctx->Rbx = _Unwind_GetGR(uc, 3);
@@ -301,4 +306,465 @@ LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_F
         uninstall();
     }
     return previous;
+}
+
+// ---------------------------------------------------------------------------
+// One frame unwound with the module's call-frame information (the
+// .eh_frame_hdr search table and the .eh_frame entries it points at).
+
+namespace {
+
+constexpr int kRaColumn = 16;       // the return address's column on x86-64
+constexpr int kColumns = 17;        // the sixteen general registers and the return address
+constexpr int kStateStack = 8;      // remember_state depth
+
+// TRUE when len bytes from p are committed readable memory, asked without
+// touching them.
+bool Readable(uintptr_t p, size_t len) {
+    if (len == 0) return true;
+    if (p + len < p) return false;
+    MEMORY_BASIC_INFORMATION mbi;
+    if (VirtualQuery(reinterpret_cast<LPCVOID>(p), &mbi, sizeof mbi) == 0 || mbi.State != MEM_COMMIT) return false;
+    const DWORD read = PAGE_READONLY | PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE |
+                       PAGE_EXECUTE_WRITECOPY;
+    if ((mbi.Protect & read) == 0) return false;
+    return p + len <= reinterpret_cast<uintptr_t>(mbi.BaseAddress) + mbi.RegionSize;
+}
+
+bool ReadWord(uintptr_t p, DWORD64& v) {
+    if (!Readable(p, sizeof v)) return false;
+    std::memcpy(&v, reinterpret_cast<const void*>(p), sizeof v);
+    return true;
+}
+
+// Reads fields from a range whose readability was checked once.
+struct Cursor {
+    uintptr_t p, end;
+    bool ok = true;
+
+    bool need(size_t n) {
+        if (!ok || p > end || end - p < n) ok = false;
+        return ok;
+    }
+    template <typename T>
+    T fixed() {
+        T v{};
+        if (need(sizeof v)) {
+            std::memcpy(&v, reinterpret_cast<const void*>(p), sizeof v);
+            p += sizeof v;
+        }
+        return v;
+    }
+    uint64_t uleb() {
+        uint64_t v = 0;
+        for (int shift = 0; need(1); shift += 7) {
+            uint8_t b = fixed<uint8_t>();
+            if (shift < 64) v |= static_cast<uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80)) break;
+        }
+        return v;
+    }
+    int64_t sleb() {
+        uint64_t v = 0;
+        int shift = 0;
+        uint8_t b = 0;
+        do {
+            if (!need(1)) return 0;
+            b = fixed<uint8_t>();
+            if (shift < 64) v |= static_cast<uint64_t>(b & 0x7F) << shift;
+            shift += 7;
+        } while (b & 0x80);
+        if (shift < 64 && (b & 0x40)) v |= ~uint64_t{0} << shift;
+        return static_cast<int64_t>(v);
+    }
+    // A pointer in one of the encodings of the exception tables; dataBase
+    // is what data-relative values count from.
+    uint64_t encoded(uint8_t enc, uintptr_t dataBase) {
+        if (enc == 0xFF) return 0;  // omitted
+        uintptr_t at = p;
+        uint64_t v = 0;
+        switch (enc & 0x0F) {
+        case 0x00: v = fixed<uint64_t>(); break;
+        case 0x01: v = uleb(); break;
+        case 0x02: v = fixed<uint16_t>(); break;
+        case 0x03: v = fixed<uint32_t>(); break;
+        case 0x04: v = fixed<uint64_t>(); break;
+        case 0x09: v = static_cast<uint64_t>(sleb()); break;
+        case 0x0A: v = static_cast<uint64_t>(static_cast<int64_t>(fixed<int16_t>())); break;
+        case 0x0B: v = static_cast<uint64_t>(static_cast<int64_t>(fixed<int32_t>())); break;
+        case 0x0C: v = fixed<uint64_t>(); break;
+        default: ok = false; return 0;
+        }
+        switch (enc & 0x70) {
+        case 0x00: break;
+        case 0x10: v += at; break;
+        case 0x30: v += dataBase; break;
+        default: ok = false; return 0;  // text-, function-relative and aligned are not used here
+        }
+        if (enc & 0x80) ok = false;  // indirect: not used for code addresses
+        return v;
+    }
+};
+
+enum RuleKind : uint8_t { RULE_SAME, RULE_UNDEFINED, RULE_OFFSET, RULE_VAL_OFFSET, RULE_REGISTER, RULE_EXPRESSION };
+
+struct Rule {
+    RuleKind kind = RULE_SAME;
+    int64_t offset = 0;
+    int reg = 0;
+};
+
+struct FrameState {
+    int cfaReg = 7;
+    int64_t cfaOffset = 8;
+    bool cfaExpression = false;
+    Rule rules[kColumns];
+};
+
+struct Cie {
+    uint64_t codeAlign = 1;
+    int64_t dataAlign = -8;
+    int raColumn = kRaColumn;
+    uint8_t fdeEncoding = 0;
+    bool augmented = false;
+    uintptr_t insns = 0, insnsEnd = 0;
+};
+
+// An entry of .eh_frame at p: its contents from after the length field to
+// its end. FALSE for the terminator or an unreadable entry.
+bool EntryAt(uintptr_t p, Cursor& body) {
+    if (!Readable(p, 4)) return false;
+    uint32_t len32;
+    std::memcpy(&len32, reinterpret_cast<const void*>(p), 4);
+    uint64_t len = len32;
+    uintptr_t start = p + 4;
+    if (len32 == 0) return false;
+    if (len32 == 0xFFFFFFFFu) {
+        if (!Readable(p + 4, 8)) return false;
+        std::memcpy(&len, reinterpret_cast<const void*>(p + 4), 8);
+        start = p + 12;
+    }
+    if (len > (64u << 20) || !Readable(start, static_cast<size_t>(len))) return false;
+    body = Cursor{start, start + static_cast<uintptr_t>(len)};
+    return true;
+}
+
+bool ParseCie(uintptr_t p, Cie& cie) {
+    Cursor c{0, 0};
+    if (!EntryAt(p, c)) return false;
+    if (c.fixed<uint32_t>() != 0) return false;  // not a CIE
+    uint8_t version = c.fixed<uint8_t>();
+    if (version != 1 && version != 3) return false;
+    const char* aug = reinterpret_cast<const char*>(c.p);
+    size_t augLen = 0;
+    while (c.need(augLen + 1) && aug[augLen] != '\0') ++augLen;
+    if (!c.ok) return false;
+    c.p += augLen + 1;
+    cie.codeAlign = c.uleb();
+    cie.dataAlign = c.sleb();
+    cie.raColumn = version == 1 ? c.fixed<uint8_t>() : static_cast<int>(c.uleb());
+    if (augLen > 0 && aug[0] == 'z') {
+        cie.augmented = true;
+        uint64_t dataLen = c.uleb();
+        Cursor data{c.p, c.p + static_cast<uintptr_t>(dataLen)};
+        if (!c.need(static_cast<size_t>(dataLen))) return false;
+        for (size_t i = 1; i < augLen; ++i) {
+            switch (aug[i]) {
+            case 'R': cie.fdeEncoding = data.fixed<uint8_t>(); break;
+            case 'L': data.fixed<uint8_t>(); break;
+            case 'P': {
+                uint8_t enc = data.fixed<uint8_t>();
+                data.encoded(static_cast<uint8_t>(enc & 0x7F), 0);
+                break;
+            }
+            case 'S': break;
+            default: return false;
+            }
+        }
+        if (!data.ok) return false;
+        c.p += static_cast<uintptr_t>(dataLen);
+    } else if (augLen > 0) {
+        return false;  // an augmentation that cannot be skipped
+    }
+    cie.insns = c.p;
+    cie.insnsEnd = c.end;
+    return c.ok && cie.raColumn == kRaColumn;
+}
+
+// Runs call-frame instructions until the row that covers pc; initial holds
+// the state after the CIE's own instructions (for DW_CFA_restore).
+bool RunCfa(Cursor c, const Cie& cie, uintptr_t loc, uintptr_t pc, FrameState& fs, const FrameState* initial) {
+    FrameState stack[kStateStack];
+    int depth = 0;
+    auto rule = [&](uint64_t reg) -> Rule* {
+        static Rule ignored;  // columns past the general registers do not matter here
+        return reg < kColumns ? &fs.rules[reg] : &ignored;
+    };
+    // A rule with an offset (scaled by the data alignment) for a register.
+    auto setRule = [&](uint64_t reg, RuleKind kind, int64_t factoredOffset) {
+        Rule* r = rule(reg);
+        r->kind = kind;
+        r->offset = factoredOffset * cie.dataAlign;
+    };
+    while (c.ok && c.p < c.end) {
+        uint8_t op = c.fixed<uint8_t>();
+        uint8_t low = op & 0x3F;
+        uint64_t advance = 0;
+        switch (op & 0xC0) {
+        case 0x40: advance = low; break;
+        case 0x80: setRule(low, RULE_OFFSET, static_cast<int64_t>(c.uleb())); continue;
+        case 0xC0:
+            if (initial && low < kColumns) fs.rules[low] = initial->rules[low];
+            continue;
+        default: break;
+        }
+        if ((op & 0xC0) == 0) {
+            switch (op) {
+            case 0x00: continue;  // nop
+            case 0x01: {          // set_loc
+                uintptr_t to = static_cast<uintptr_t>(c.encoded(cie.fdeEncoding, 0));
+                if (to > pc) return c.ok;
+                loc = to;
+                continue;
+            }
+            case 0x02: advance = c.fixed<uint8_t>(); break;
+            case 0x03: advance = c.fixed<uint16_t>(); break;
+            case 0x04: advance = c.fixed<uint32_t>(); break;
+            case 0x05: {  // offset_extended
+                uint64_t reg = c.uleb();
+                setRule(reg, RULE_OFFSET, static_cast<int64_t>(c.uleb()));
+                continue;
+            }
+            case 0x06: {  // restore_extended
+                uint64_t reg = c.uleb();
+                if (initial && reg < kColumns) fs.rules[reg] = initial->rules[reg];
+                continue;
+            }
+            case 0x07: rule(c.uleb())->kind = RULE_UNDEFINED; continue;
+            case 0x08: rule(c.uleb())->kind = RULE_SAME; continue;
+            case 0x09: {  // register
+                Rule* r = rule(c.uleb());
+                r->kind = RULE_REGISTER;
+                r->reg = static_cast<int>(c.uleb());
+                continue;
+            }
+            case 0x0A:  // remember_state
+                if (depth == kStateStack) return false;
+                stack[depth++] = fs;
+                continue;
+            case 0x0B:  // restore_state
+                if (depth == 0) return false;
+                fs = stack[--depth];
+                continue;
+            case 0x0C:  // def_cfa
+                fs.cfaReg = static_cast<int>(c.uleb());
+                fs.cfaOffset = static_cast<int64_t>(c.uleb());
+                fs.cfaExpression = false;
+                continue;
+            case 0x0D:  // def_cfa_register
+                fs.cfaReg = static_cast<int>(c.uleb());
+                fs.cfaExpression = false;
+                continue;
+            case 0x0E: fs.cfaOffset = static_cast<int64_t>(c.uleb()); continue;  // def_cfa_offset
+            case 0x0F: {                                                          // def_cfa_expression
+                uint64_t n = c.uleb();
+                if (c.need(static_cast<size_t>(n))) c.p += static_cast<uintptr_t>(n);
+                fs.cfaExpression = true;
+                continue;
+            }
+            case 0x10:    // expression
+            case 0x16: {  // val_expression
+                Rule* r = rule(c.uleb());
+                uint64_t n = c.uleb();
+                if (c.need(static_cast<size_t>(n))) c.p += static_cast<uintptr_t>(n);
+                r->kind = RULE_EXPRESSION;
+                continue;
+            }
+            case 0x11: {  // offset_extended_sf
+                uint64_t reg = c.uleb();
+                setRule(reg, RULE_OFFSET, c.sleb());
+                continue;
+            }
+            case 0x12:  // def_cfa_sf
+                fs.cfaReg = static_cast<int>(c.uleb());
+                fs.cfaOffset = c.sleb() * cie.dataAlign;
+                fs.cfaExpression = false;
+                continue;
+            case 0x13: fs.cfaOffset = c.sleb() * cie.dataAlign; continue;  // def_cfa_offset_sf
+            case 0x14: {                                                    // val_offset
+                uint64_t reg = c.uleb();
+                setRule(reg, RULE_VAL_OFFSET, static_cast<int64_t>(c.uleb()));
+                continue;
+            }
+            case 0x15: {  // val_offset_sf
+                uint64_t reg = c.uleb();
+                setRule(reg, RULE_VAL_OFFSET, c.sleb());
+                continue;
+            }
+            case 0x2E: c.uleb(); continue;  // GNU_args_size
+            case 0x2F: {                    // GNU_negative_offset_extended
+                uint64_t reg = c.uleb();
+                setRule(reg, RULE_OFFSET, -static_cast<int64_t>(c.uleb()));
+                continue;
+            }
+            default: return false;
+            }
+        }
+        loc += static_cast<uintptr_t>(advance * cie.codeAlign);
+        if (loc > pc) return c.ok;
+    }
+    return c.ok;
+}
+
+// The general registers of a context by their DWARF numbers.
+DWORD64* Register(CONTEXT& ctx, int reg) {
+    switch (reg) {
+    case 0: return &ctx.Rax;
+    case 1: return &ctx.Rdx;
+    case 2: return &ctx.Rcx;
+    case 3: return &ctx.Rbx;
+    case 4: return &ctx.Rsi;
+    case 5: return &ctx.Rdi;
+    case 6: return &ctx.Rbp;
+    case 7: return &ctx.Rsp;
+    case 8: return &ctx.R8;
+    case 9: return &ctx.R9;
+    case 10: return &ctx.R10;
+    case 11: return &ctx.R11;
+    case 12: return &ctx.R12;
+    case 13: return &ctx.R13;
+    case 14: return &ctx.R14;
+    case 15: return &ctx.R15;
+    default: return nullptr;
+    }
+}
+
+// The address of the .eh_frame_hdr section of the module loaded at base.
+bool FindFrameHeader(uintptr_t base, uintptr_t& hdr, size_t& size) {
+    if (!Readable(base, sizeof(Elf64_Ehdr))) return false;
+    Elf64_Ehdr eh;
+    std::memcpy(&eh, reinterpret_cast<const void*>(base), sizeof eh);
+    if (std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 || eh.e_ident[EI_CLASS] != ELFCLASS64 ||
+        eh.e_phentsize != sizeof(Elf64_Phdr) || eh.e_phnum == 0)
+        return false;
+    uintptr_t ph = base + static_cast<uintptr_t>(eh.e_phoff);
+    if (!Readable(ph, static_cast<size_t>(eh.e_phnum) * sizeof(Elf64_Phdr))) return false;
+    uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    bool haveLoad = false;
+    uintptr_t firstLoad = 0, frameVaddr = 0;
+    size_t frameSize = 0;
+    for (unsigned i = 0; i < eh.e_phnum; ++i) {
+        Elf64_Phdr p;
+        std::memcpy(&p, reinterpret_cast<const void*>(ph + i * sizeof p), sizeof p);
+        if (p.p_type == PT_LOAD && (!haveLoad || p.p_vaddr < firstLoad)) {
+            firstLoad = static_cast<uintptr_t>(p.p_vaddr);
+            haveLoad = true;
+        }
+        if (p.p_type == PT_GNU_EH_FRAME) {
+            frameVaddr = static_cast<uintptr_t>(p.p_vaddr);
+            frameSize = static_cast<size_t>(p.p_memsz);
+        }
+    }
+    if (!haveLoad || frameSize == 0) return false;
+    hdr = base - (firstLoad & ~(page - 1)) + frameVaddr;
+    size = frameSize;
+    return Readable(hdr, size);
+}
+
+// The .eh_frame entry that covers pc, through the header's search table.
+bool FindFde(uintptr_t hdr, size_t size, uintptr_t pc, uintptr_t& fde) {
+    Cursor c{hdr, hdr + size};
+    if (c.fixed<uint8_t>() != 1) return false;
+    uint8_t framePtrEnc = c.fixed<uint8_t>();
+    uint8_t countEnc = c.fixed<uint8_t>();
+    uint8_t tableEnc = c.fixed<uint8_t>();
+    c.encoded(framePtrEnc, hdr);
+    uint64_t count = c.encoded(countEnc, hdr);
+    // Binary search needs entries of one size: data-relative 4-byte values.
+    if (!c.ok || tableEnc != 0x3B || count == 0 || !c.need(static_cast<size_t>(count) * 8)) return false;
+    const uintptr_t table = c.p;
+    auto entry = [&](uint64_t i, int which) {
+        int32_t v;
+        std::memcpy(&v, reinterpret_cast<const void*>(table + i * 8 + which * 4), 4);
+        return hdr + static_cast<uintptr_t>(static_cast<intptr_t>(v));
+    };
+    uint64_t lo = 0, hi = count;
+    while (hi - lo > 1) {
+        uint64_t mid = lo + (hi - lo) / 2;
+        if (entry(mid, 0) <= pc) lo = mid;
+        else hi = mid;
+    }
+    if (entry(lo, 0) > pc) return false;
+    fde = entry(lo, 1);
+    return true;
+}
+
+}  // namespace
+
+BOOL VirtualUnwindFrame(PCONTEXT pContext) {
+    if (pContext == nullptr) return FALSE;
+    const uintptr_t pc = static_cast<uintptr_t>(pContext->Rip);
+    MEMORY_BASIC_INFORMATION mbi;
+    if (VirtualQuery(reinterpret_cast<LPCVOID>(pc), &mbi, sizeof mbi) == 0 || mbi.State != MEM_COMMIT ||
+        mbi.Type != MEM_IMAGE || mbi.AllocationBase == nullptr)
+        return FALSE;
+    uintptr_t hdr = 0, fdeAddr = 0;
+    size_t hdrSize = 0;
+    if (!FindFrameHeader(reinterpret_cast<uintptr_t>(mbi.AllocationBase), hdr, hdrSize) ||
+        !FindFde(hdr, hdrSize, pc, fdeAddr))
+        return FALSE;
+
+    Cursor fde{0, 0};
+    if (!EntryAt(fdeAddr, fde)) return FALSE;
+    uintptr_t ciePointerAt = fde.p;
+    uint32_t ciePointer = fde.fixed<uint32_t>();
+    if (ciePointer == 0) return FALSE;  // a CIE, not an FDE
+    Cie cie;
+    if (!ParseCie(ciePointerAt - ciePointer, cie)) return FALSE;
+    uintptr_t begin = static_cast<uintptr_t>(fde.encoded(cie.fdeEncoding, 0));
+    uintptr_t range = static_cast<uintptr_t>(fde.encoded(static_cast<uint8_t>(cie.fdeEncoding & 0x0F), 0));
+    if (!fde.ok || pc < begin || pc - begin >= range) return FALSE;
+    if (cie.augmented) {
+        uint64_t skip = fde.uleb();
+        if (!fde.need(static_cast<size_t>(skip))) return FALSE;
+        fde.p += static_cast<uintptr_t>(skip);
+    }
+
+    FrameState fs;
+    if (!RunCfa(Cursor{cie.insns, cie.insnsEnd}, cie, begin, ~uintptr_t{0}, fs, nullptr)) return FALSE;
+    FrameState initial = fs;
+    if (!RunCfa(fde, cie, begin, pc, fs, &initial)) return FALSE;
+
+    CONTEXT ctx = *pContext;
+    DWORD64* cfaBase = Register(ctx, fs.cfaReg);
+    if (fs.cfaExpression || cfaBase == nullptr) return FALSE;
+    const DWORD64 cfa = *cfaBase + static_cast<DWORD64>(fs.cfaOffset);
+    CONTEXT caller = ctx;
+    for (int reg = 0; reg < kColumns; ++reg) {
+        const Rule& r = fs.rules[reg];
+        DWORD64 value = 0;
+        switch (r.kind) {
+        case RULE_SAME: continue;
+        case RULE_UNDEFINED:
+            if (reg == kRaColumn) return FALSE;  // the outermost frame
+            continue;
+        case RULE_OFFSET:
+            if (!ReadWord(static_cast<uintptr_t>(cfa + static_cast<DWORD64>(r.offset)), value)) return FALSE;
+            break;
+        case RULE_VAL_OFFSET: value = cfa + static_cast<DWORD64>(r.offset); break;
+        case RULE_REGISTER: {
+            DWORD64* from = Register(ctx, r.reg);
+            if (from == nullptr) return FALSE;
+            value = *from;
+            break;
+        }
+        case RULE_EXPRESSION: return FALSE;
+        }
+        if (reg == kRaColumn) caller.Rip = value;
+        else if (DWORD64* to = Register(caller, reg)) *to = value;
+    }
+    if (fs.rules[kRaColumn].kind == RULE_SAME) return FALSE;  // no return address given
+    caller.Rsp = cfa;
+    *pContext = caller;
+    return TRUE;
 }

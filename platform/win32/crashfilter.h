@@ -91,3 +91,12 @@ typedef LPTOP_LEVEL_EXCEPTION_FILTER PTOP_LEVEL_EXCEPTION_FILTER;
 // returned EXCEPTION_CONTINUE_EXECUTION; an uncaught C++ exception always
 // goes on to the previous terminate handler.
 LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER lpTopLevelExceptionFilter);
+
+// Unwinds pContext by one frame with the unwind tables (call-frame
+// information) of the module that holds pContext->Rip, taken as the address
+// of the instruction the function was stopped at: Rip becomes the return
+// address into the caller, Rsp the caller's stack pointer, and the registers
+// the function saved (Rbp among them) get the caller's values back. FALSE,
+// with the context unchanged, when no table covers the address or the frame
+// cannot be read. Safe inside the filter: every read is checked first.
+BOOL VirtualUnwindFrame(PCONTEXT pContext);

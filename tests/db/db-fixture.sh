@@ -19,7 +19,7 @@
 # The server runs as user postgres when started by root (initdb refuses
 # root), else as the current user. It listens on 127.0.0.1 only, on a free
 # port, with scram-sha-256 for TCP logins and its own socket directory. The
-# role vexo (LOGIN CREATEDB) owns the databases vexo and vexo_template (a
+# role vexo (LOGIN CREATEDB CREATEROLE: tests make roles of their own) owns the databases vexo and vexo_template (a
 # template with the schema, for tests that want a database of their own).
 # A server left behind by a killed run of the same <dir> is stopped first.
 set -euo pipefail
@@ -168,7 +168,7 @@ psql_su() { as_pg "$pg_bin/psql" -X -q -v ON_ERROR_STOP=1 -h "$root/sock" -p "$p
 
 # The password goes through standard input, not the command line.
 psql_su -d postgres > /dev/null <<SQL
-CREATE ROLE vexo LOGIN CREATEDB PASSWORD '$password';
+CREATE ROLE vexo LOGIN CREATEDB CREATEROLE PASSWORD '$password';
 CREATE DATABASE vexo OWNER vexo;
 CREATE DATABASE vexo_template OWNER vexo IS_TEMPLATE true;
 SQL

@@ -519,9 +519,10 @@ TEST_P(WellDbTest, NumericTextFixupTrimsStoredTexts) {
     EXPECT_EQ(values, (std::vector<double>{2.5, 0.25, 1.5e10, 12, -1, 100}));
 }
 
-TEST_P(WellDbTest, EmptyNumericTextIsWrittenAsNullEvenWhenUnchanged) {
-    // A server may hold an empty text where the value is missing; any write
-    // of the row turns it into NULL.
+TEST_P(WellDbTest, EmptyNumericTextIsWrittenAsNullOnlyWhenWritten) {
+    // A server may hold an empty text where the value is missing. An update
+    // of other columns leaves it as it is; once the column is written, the
+    // empty text goes as NULL.
     Exec("CREATE TABLE T_NUMTEXT (K VARCHAR(10) NOT NULL PRIMARY KEY, V VARCHAR(40), W VARCHAR(40))");
     Exec("INSERT INTO T_NUMTEXT VALUES ('a', '', '1')");
     CNumTextSet rs(&m_db, true);
@@ -534,9 +535,16 @@ TEST_P(WellDbTest, EmptyNumericTextIsWrittenAsNullEvenWhenUnchanged) {
     ASSERT_TRUE(rs.Update());
 
     CNumTextSet check(&m_db, true);
-    check.m_strFilter = "K = 'a' AND V IS NULL AND W = '2'";
+    check.m_strFilter = "K = 'a' AND V = '' AND W = '2'";
     check.Open();
-    EXPECT_FALSE(check.IsEOF()) << "the unchanged empty text was not written as NULL";
+    EXPECT_FALSE(check.IsEOF()) << "an unchanged column was written";
+
+    rs.Edit();
+    rs.SetFieldDirty(&rs.m_V);
+    ASSERT_TRUE(rs.Update());
+    check.m_strFilter = "K = 'a' AND V IS NULL AND W = '2'";
+    check.Requery();
+    EXPECT_FALSE(check.IsEOF()) << "the written empty text was not NULL";
 }
 
 TEST_P(WellDbTest, CurveDigitsRoundTripByteForByte) {
@@ -669,9 +677,10 @@ TEST_P(WellDbTest, DigitsAreFetchedOnlyWhenAskedFor) {
 }
 
 TEST_P(WellDbTest, RemarkLengthsFollowTheirColumns) {
-    std::string longText(40000, 'r');
+    // 40,000 bytes, the last character of two.
+    std::string longText(39998, 'r');
     longText[0] = '\'';
-    longText[39999] = '\xE9';
+    longText += "\xC3\xA9";
     CWellSet well;
     well.m_pDatabase = &m_db;
     well.m_strFilter = "UWI = 'W'";
@@ -688,14 +697,14 @@ TEST_P(WellDbTest, RemarkLengthsFollowTheirColumns) {
     EXPECT_TRUE(well.IsFieldNull(&well.m_KB_ELEV));
     EXPECT_EQ(well.m_KB_ELEV.m_strText, "");
 
-    // A longer remark than the curve's 255 characters is cut when read (the
-    // server may refuse to store it in the first place).
+    // A longer remark than the curve's 255 characters is read whole where
+    // the server stores it (SQLite does not enforce the column's length).
     size_t stored = GetParam() == Backend::SQLite ? 300 : 255;
     Exec("INSERT INTO HV_DIGITAL_CURVE (UWI, ID, REMARK) VALUES ('W', 'C', '" + std::string(stored, 'x') + "')");
     CDigitalCurveSet curve(&m_db);
     curve.m_strFilter = "UWI = 'W'";
     curve.Open();
-    EXPECT_EQ(curve.m_REMARK.GetLength(), 255);
+    EXPECT_EQ(curve.m_REMARK.GetLength(), static_cast<int>(stored));
 }
 
 class CountingUpdateWellSet : public CWellSet {

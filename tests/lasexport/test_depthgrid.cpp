@@ -257,16 +257,22 @@ TEST_P(GridTest, MemoryThatRunsOutStopsTheExportWithoutAFile) {
         const char* name;
         const char* when;  // the message box after which memory runs out
         int answerToQuestion;
+        size_t valueBudget;
+        int failures;  // allocations that fail from then on
     } cases[] = {
-        {"grid", "There are no Directional Surveys", IDNO},
-        {"values", "Curve 'B' has no data.", IDNO},
+        {"grid", "There are no Directional Surveys", IDNO, CLasDlg::kValueBudget, 2},
+        {"values", "Curve 'B' has no data.", IDNO, CLasDlg::kValueBudget, 2},
+        // Values resampled block by block: after the question nothing is
+        // allocated that matters until the writer's first block.
+        {"values_of_a_block", "Curve 'B' has no data.", IDNO, 16, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SelectCurves({"A", "B"});
         Options(false, false, 0, "1");
+        m_dlg.m_nValueBudget = c.valueBudget;
         uitest::SetMessageBoxHandler([&](const uitest::MessageBoxRecord& box) {
-            if (box.text.Find(c.when) == 0) GlobalFailNextAllocations(2);
+            if (box.text.Find(c.when) == 0) GlobalFailNextAllocations(c.failures);
             return box.Buttons() == MB_YESNO ? c.answerToQuestion : IDOK;
         });
         auto boxes = Texts(CreateFile());

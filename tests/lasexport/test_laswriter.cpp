@@ -1,11 +1,19 @@
 // Whole LAS files written from a database, on SQLite and PostgreSQL: golden
 // files compared byte for byte (the date aside), the country, service
-// company and date lines, column numbering, and well texts that would break
-// a reader's parse.
+// company and date lines, column numbering, well texts that would break a
+// reader's parse, and values resampled block by block while the lines are
+// written.
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cmath>
 #include <ctime>
+#include <map>
+#include <random>
 #include <regex>
 
 #include "export_db.h"
+#include "shell/progressdlg.h"
 
 using namespace exporttest;
 
@@ -373,6 +381,178 @@ TEST_P(WriterDbTest, WellTextsThatWouldBreakAParseAreWrittenSafely) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<std::string>{"C_1_x.", "D_E.a_b", "_.U", "_A.U", "_B.m_V"}));
     for (const auto& row : DataRows(text)) EXPECT_EQ(row.size(), curveMnemonics.size());
+}
+
+// An export whose values would take more than the dialog's budget is
+// resampled block by block while its lines are written; the file is the one
+// that resampling every curve at once writes, in both depth modes, over the
+// whole well and over an interval, whatever the size of the blocks. The
+// curves hold every case of the resampling: steps of their own, samples
+// that are the curve's null value, a sample that is not a number, a depth
+// given twice, a curve over part of the range, one without samples.
+TEST_P(WriterDbTest, ValuesResampledBlockByBlockWriteTheSameFile) {
+    Well w;
+    AddWell(w);
+    AddStation(w.uwi, "SYSTEM", 0, 0);
+    AddStation(w.uwi, "SYSTEM", 1000, 990);
+    AddStation(w.uwi, "SYSTEM", 1400, 1310);
+    std::mt19937_64 rng(5);
+    std::uniform_real_distribution<double> unit(0, 1);
+    Points gr, rhob, nphi, dt;
+    for (int i = 0; i <= 600; ++i) gr.push_back({1000 + i * 0.5, i % 37 == 5 ? -999.25 : 60 + 30 * std::sin(i * 0.1)});
+    for (int i = 0; 1000.13 + i * 0.17 < 1299; ++i) rhob.push_back({1000.13 + i * 0.17, i % 53 == 0 ? 0 : 2 + unit(rng)});
+    rhob[40].second = NAN;
+    for (int i = 0; i <= 400; ++i) nphi.push_back({1100 + i * 0.25, i == 200 ? -1 : 0.1 + 0.3 * unit(rng)});
+    for (double d = 1005; d < 1295; d += 0.05 + unit(rng)) dt.push_back({d, 200 + 100 * unit(rng)});
+    dt.insert(dt.begin() + 30, dt[30]);
+    AddCurve(w.uwi, "GR", "API", gr);
+    AddCurve(w.uwi, "RHOB", "G/C3", rhob, std::nullopt);  // null value 0
+    AddCurve(w.uwi, "NPHI", "V/V", nphi, -1.0);
+    AddCurve(w.uwi, "DT", "US/M", dt);
+    AddCurve(w.uwi, "VOID", "U", {});  // last in any order the database picks
+    const int nCurves = 5;
+
+    // The question about VOID is answered No; when it is asked, the values
+    // of the curves read before it are all there, or none of them yet.
+    std::vector<int> heldAtQuestion;
+    uitest::SetMessageBoxHandler([&](const uitest::MessageBoxRecord& box) {
+        if (box.Buttons() != MB_YESNO) return IDOK;
+        for (INT_PTR c = 0; c < m_dlg.m_arrCurveValues.GetSize(); ++c)
+            heldAtQuestion.push_back(static_cast<CXYBinary*>(m_dlg.m_arrCurveValues[c])->GetCount());
+        return IDNO;
+    });
+
+    struct Case {
+        const char* name;
+        int mode;
+        const char* step;
+        const char* from;  // nullptr: "All"
+        const char* to;
+    } cases[] = {
+        {"constant_step", 0, "0.1", nullptr, nullptr},
+        {"curve_depths", 1, nullptr, nullptr, nullptr},
+        {"constant_step_in_an_interval", 0, "0.3", "1050.05", "1250"},
+        {"curve_depths_in_an_interval", 1, nullptr, "1100", "1200.5"},
+    };
+    OpenDialog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.from) Interval(c.from, c.to);
+        else if (!m_dlg.IsDlgButtonChecked(IDC_EXTRACT_ALL)) uitest::Click(&m_dlg, IDC_EXTRACT_ALL);
+        Options(true, true, c.mode, c.step);
+
+        m_dlg.m_nValueBudget = CLasDlg::kValueBudget;
+        heldAtQuestion.clear();
+        const std::string whole = Export(w.uwi, std::string(c.name) + ".las");
+        const size_t nLines = DataRows(whole).size();
+        ASSERT_GT(nLines, 300u);
+        ASSERT_EQ(heldAtQuestion.size(), static_cast<size_t>(nCurves - 1));
+        for (int held : heldAtQuestion) EXPECT_EQ(held, static_cast<int>(nLines));
+
+        // Blocks of one line, of seven, and of a quarter of the file (the
+        // budget that the whole just does not fit).
+        const size_t lineBytes = nCurves * 16;
+        const size_t budgets[] = {4 * lineBytes, 4 * 7 * lineBytes, nLines * lineBytes - 1};
+        for (size_t budget : budgets) {
+            SCOPED_TRACE(budget);
+            m_dlg.m_nValueBudget = budget;
+            heldAtQuestion.clear();
+            const std::string blocks = Export(w.uwi, std::string(c.name) + "-blocks.las");
+            EXPECT_EQ(heldAtQuestion, std::vector<int>(nCurves - 1, 0));
+            EXPECT_EQ(WithoutDate(blocks), WithoutDate(whole));
+        }
+    }
+    uitest::SetMessageBoxHandler(nullptr);
+}
+
+// A write that fails in a later block (a line over the limit, a full disk)
+// ends as one that fails with all values at hand: the same message, the
+// writer's progress as it stood at that line, no new file and the older one
+// left as it was.
+TEST_P(WriterDbTest, WriteThatFailsInALaterBlockLeavesTheOlderFile) {
+    // 320 curves of 60 samples: at depth 50 every value takes 99
+    // characters, so that line is 7 + 5 + 320 x (99 + 5) characters and its
+    // line end, 526 over the limit; the others take about 3.5 KB each.
+    Well w;
+    AddWell(w);
+    const int nCurves = 320;
+    m_db.BeginTrans();
+    for (int c = 0; c < nCurves; ++c) {
+        Points pts;
+        for (int i = 0; i < 60; ++i) pts.push_back({static_cast<double>(i), i == 50 ? 1e93 : 1.5 + c});
+        char id[16];
+        std::snprintf(id, sizeof id, "C%03d", c);
+        AddCurve(w.uwi, id, "U", pts);
+    }
+    m_db.CommitTrans();
+    OpenDialog();
+    Options(false, false, 0, "1");
+
+    struct Case {
+        const char* name;
+        bool diskFull;
+        size_t budget;
+        const char* message;  // how the message starts
+    } cases[] = {
+        {"line_too_long_at_once", false, CLasDlg::kValueBudget,
+         "Line exceeds maximun length by 526 chars at depth 50.0000. Please select fewer curves to export."},
+        // Blocks of 5 lines: the block of line 50 is resampled after line
+        // 48 showed its progress.
+        {"line_too_long_in_blocks", false, 4 * 5 * nCurves * 16,
+         "Line exceeds maximun length by 526 chars at depth 50.0000. Please select fewer curves to export."},
+        {"disk_full_at_once", true, CLasDlg::kValueBudget, "The LAS file "},
+        {"disk_full_in_blocks", true, 4 * 5 * nCurves * 16, "The LAS file "},
+    };
+    std::map<bool, std::pair<std::string, int>> progressAtOnce;  // by the way it fails
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_dlg.m_nValueBudget = c.budget;
+        const std::string target = Path("out.las");
+        {
+            std::ofstream(target, std::ios::binary) << "the well's last export\r\n";
+        }
+        std::pair<std::string, int> progress;
+        uitest::SetMessageBoxHandler([&](const uitest::MessageBoxRecord&) {
+            if (m_dlg.m_pProgressDlg != nullptr)
+                progress = {m_dlg.m_pProgressDlg->m_status.m_strText.GetString(),
+                            m_dlg.m_pProgressDlg->m_status.m_nPercent};
+            return IDOK;
+        });
+        // A file size limit stands in for a full disk: writes past it fail.
+        struct sigaction ignore{}, old{};
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        if (c.diskFull) {
+            ignore.sa_handler = SIG_IGN;
+            sigaction(SIGXFSZ, &ignore, &old);
+            rlimit limit{64 * 1024, saved.rlim_max};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        TakeWell(w.uwi);
+        uitest::Click(&m_dlg, IDC_SELECT_ALL);
+        uitest::AnswerMessageBox(IDOK);  // no survey
+        auto boxes = Texts(CreateFile());
+        if (c.diskFull) {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            sigaction(SIGXFSZ, &old, nullptr);
+        }
+        uitest::SetMessageBoxHandler(nullptr);
+
+        ASSERT_EQ(boxes.size(), 2u);
+        EXPECT_EQ(boxes[1].rfind(c.message, 0), 0u) << boxes[1];
+        if (c.diskFull) {
+            EXPECT_NE(boxes[1].find("Disk full while accessing " + target), std::string::npos) << boxes[1];
+        } else {
+            EXPECT_EQ(progress, std::make_pair(std::string("Proccessing line 48 of 60[ 80%]"), 80));
+        }
+        EXPECT_EQ(progress.first.rfind("Proccessing line ", 0), 0u) << progress.first;
+        if (c.budget == CLasDlg::kValueBudget) progressAtOnce[c.diskFull] = progress;
+        else EXPECT_EQ(progress, progressAtOnce[c.diskFull]);
+        EXPECT_EQ(Slurp(target), "the well's last export\r\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1);
+        EXPECT_EQ(m_dlg.m_strFileName, target.c_str());
+        EXPECT_EQ(m_dlg.m_arrCurveValues.GetSize(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, WriterDbTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), odbctest::BackendName);

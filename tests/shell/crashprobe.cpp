@@ -1,7 +1,7 @@
 // A program that crashes on command, with the crash report installed. It
 // prints where its code lies before it crashes so the test can check the
 // report against it:
-//   base=<module base> fn=<crashing function>
+//   base=<module base> fn=<crashing function> [caller=<its caller>]
 // Like the application object, a static object of this file is constructed
 // before the crash report and destroyed after it. With CRASHPROBE_PREVIOUS
 // set, it installs a filter of its own first, which prints
@@ -100,6 +100,17 @@ __attribute__((noinline)) void crashSignal() {
     raise(SIGSYS + frame[0]);
 }
 
+// A leaf function without locals: nothing makes the compiler give it a
+// frame of its own. Its caller must not be left out of the call stack.
+__attribute__((noinline)) void crashLeaf() { *g_null = 7; }
+
+volatile int g_afterLeaf = 0;
+
+__attribute__((noinline)) void callLeaf() {
+    crashLeaf();
+    g_afterLeaf = 1;  // not a tail call: callLeaf stays on the stack
+}
+
 // Clears the frame pointer, then writes to address 0.
 __attribute__((noinline)) void crashNoFrame() {
     FRAME;
@@ -127,6 +138,7 @@ struct Command {
     const char* name;
     void* fn;
     void (*run)();
+    void* caller = nullptr;  // the function that calls fn, when the report must show it
 };
 
 const Command kCommands[] = {
@@ -139,6 +151,7 @@ const Command kCommands[] = {
     {"illegal", reinterpret_cast<void*>(&crashIllegal), [] { crashIllegal(); }},
     {"signal", reinterpret_cast<void*>(&crashSignal), [] { crashSignal(); }},
     {"noframe", reinterpret_cast<void*>(&crashNoFrame), [] { crashNoFrame(); }},
+    {"leaf", reinterpret_cast<void*>(&crashLeaf), [] { callLeaf(); }, reinterpret_cast<void*>(&callLeaf)},
     {"filter", reinterpret_cast<void*>(&callFilter), [] { callFilter(); }},
     // Ends normally, then faults in the application object's destructor.
     {"atexit", nullptr, [] { g_crashAtExit = true; }},
@@ -157,7 +170,9 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "none") == 0) return 0;
     for (const Command& c : kCommands) {
         if (std::strcmp(argv[1], c.name) == 0) {
-            std::printf("base=%p fn=%p\n", static_cast<const void*>(__ehdr_start), c.fn);
+            std::printf("base=%p fn=%p", static_cast<const void*>(__ehdr_start), c.fn);
+            if (c.caller) std::printf(" caller=%p", c.caller);
+            std::printf("\n");
             std::fflush(stdout);
             run(c);
             return 0;

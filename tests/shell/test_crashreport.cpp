@@ -284,10 +284,16 @@ TEST_P(CrashKinds, OneBlockWithCodeRegistersAndCallStack) {
     EXPECT_EQ(r.frames[0].frame, r.rbp);
     EXPECT_EQ(r.frames[0].module, r.faultModule);
     for (size_t i = 0; i < r.frames.size(); ++i) {
-        if (i > 0) {
+        // Frames climb the stack; only the caller of a function stopped
+        // without a frame of its own (a stack overflow may fault in the
+        // callee's prologue) shares the first line's frame.
+        if (i == 1) {
+            EXPECT_GE(r.frames[i].frame, r.frames[i - 1].frame);
+        } else if (i > 1) {
             EXPECT_GT(r.frames[i].frame, r.frames[i - 1].frame);
         }
-        if (i == 0 && !c.faultInProgram) continue;
+        // A fault inside the C library may list its caller there too.
+        if (!c.faultInProgram && (i == 0 || (i == 1 && r.frames[1].module == r.faultModule))) continue;
         if (i + 1 < r.frames.size() || r.frames[i].module == program) {
             EXPECT_EQ(r.frames[i].module, program) << "frame " << i;
             ExpectLogicalAddress(program, base, r.frames[i].address, r.frames[i].section, r.frames[i].offset);
@@ -350,6 +356,40 @@ TEST_F(CrashReportTest, FaultOutsideEveryModule) {
     EXPECT_EQ(r.frames[0].section, 0u);
     EXPECT_EQ(r.frames[0].module, "");
     EXPECT_EQ(r.frames[1].module, program);
+}
+
+// A null write in a leaf function without locals: an optimising compiler
+// gives it no frame, and RBP still holds its caller's. The call stack lists
+// the leaf, then its caller, then the caller's caller.
+TEST_F(CrashReportTest, LeafFunctionWithoutFrameKeepsItsCaller) {
+    std::string program = Install("crashprobe");
+    RunResult run = Run(program, "leaf");
+    ASSERT_TRUE(WIFSIGNALED(run.status));
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    unsigned long long base = 0, fn = 0;
+    Addresses(run.out, base, fn);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(caller=0x([0-9a-f]+))"))) << run.out;
+    unsigned long long caller = Hex(m[1]);
+    auto blocks = Blocks(ReadFile(dir_ / "crashprobe.TXT"));
+    ASSERT_EQ(blocks.size(), 1u);
+    Report r = Parse(blocks[0]);
+    EXPECT_EQ(r.codeLine, "Exception code: C0000005 ACCESS_VIOLATION");
+    ASSERT_GE(r.frames.size(), 4u);
+    EXPECT_GE(r.frames[0].address, fn);
+    EXPECT_LT(r.frames[0].address, fn + 0x40);
+    EXPECT_GT(r.frames[1].address, caller) << "the return address into the leaf's caller";
+    EXPECT_LT(r.frames[1].address, caller + 0x40);
+    // The same frame where the leaf kept none (optimised builds); its
+    // caller's own where it kept one.
+    EXPECT_GE(r.frames[1].frame, r.frames[0].frame);
+    EXPECT_EQ(r.frames[1].module, program);
+    ExpectLogicalAddress(program, base, r.frames[1].address, r.frames[1].section, r.frames[1].offset);
+    for (size_t i = 2; i < r.frames.size(); ++i) {
+        EXPECT_GT(r.frames[i].frame, r.frames[i - 1].frame) << "frame " << i;
+        EXPECT_NE(r.frames[i].address, r.frames[1].address) << "the caller is listed once";
+    }
+    EXPECT_EQ(r.frames[2].module, program);
 }
 
 // A frame pointer of 0 in the faulting context: one call-stack line, the

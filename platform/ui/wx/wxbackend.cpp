@@ -393,6 +393,9 @@ wxString Label(const CString& s) { return wxString(s.GetString()); }
 // ---------------------------------------------------------------------------
 // The backend
 
+// The length of a scroll bar control's arrows, as kCompactCss sizes them.
+constexpr int kArrowPx = 16;
+
 class CWxBackend : public CUiBackend {
 public:
     LPCSTR GetName() const override { return "desktop"; }
@@ -783,6 +786,100 @@ private:
         win->SetIcon(ic);
     }
 
+    // A line or page of a scroll bar control goes to the layer, and the bar
+    // shows the position the layer then holds.
+    static void ScrollBy(GtkRange* range, HWND h, int code) {
+        if (!g_pBackend || g_pBackend->IsQuiet() || !IsWindow(h)) return;
+        int pos = AfxWndState(h)->nScrollMin + static_cast<int>(gtk_range_get_value(range) + 0.5);
+        AfxUserScroll(h, code, pos);
+        if (IsWindow(h)) g_pBackend->OnChange(h, AFX_CHANGE_VALUE);
+    }
+
+    // The arrows at the ends of a scroll bar control (kArrowPx long, as
+    // kCompactCss sizes them) scroll by lines, once per click and again and
+    // again while the button is held. GTK itself would glide the slider for
+    // as long as the button is down, and not at all for a short click.
+    struct ArrowRepeat {
+        GtkRange* range = nullptr;
+        HWND h = nullptr;
+        int code = 0;
+        guint timer = 0;
+    };
+    static ArrowRepeat& Repeat() {
+        static ArrowRepeat r;
+        return r;
+    }
+    static void StopArrowRepeat() {
+        if (Repeat().timer) g_source_remove(Repeat().timer);
+        Repeat() = ArrowRepeat{};
+    }
+    static gboolean ArrowRepeatTick(gpointer first) {
+        ArrowRepeat& r = Repeat();
+        if (!IsWindow(r.h)) {
+            r.timer = 0;
+            StopArrowRepeat();
+            return G_SOURCE_REMOVE;
+        }
+        ScrollBy(r.range, r.h, r.code);
+        if (first) {
+            r.timer = g_timeout_add(50, ArrowRepeatTick, nullptr);
+            return G_SOURCE_REMOVE;
+        }
+        return G_SOURCE_CONTINUE;
+    }
+    static gboolean ScrollArrowPressed(GtkWidget* widget, GdkEventButton* e, gpointer data) {
+        if (e->type != GDK_BUTTON_PRESS || e->button != GDK_BUTTON_PRIMARY) return FALSE;
+        GtkAllocation a;
+        gtk_widget_get_allocation(widget, &a);
+        bool vertical = gtk_orientable_get_orientation(GTK_ORIENTABLE(widget)) == GTK_ORIENTATION_VERTICAL;
+        double at = vertical ? e->y : e->x;
+        int length = vertical ? a.height : a.width;
+        int arrow = std::min(kArrowPx, length / 2);
+        int code;
+        if (at < arrow) code = SB_LINEUP;
+        else if (at >= length - arrow) code = SB_LINEDOWN;
+        else return FALSE;  // the trough or the slider: GTK's
+        StopArrowRepeat();
+        auto* range = GTK_RANGE(widget);
+        Repeat() = ArrowRepeat{range, static_cast<HWND>(data), code, 0};
+        ScrollBy(range, static_cast<HWND>(data), code);
+        if (Repeat().h) Repeat().timer = g_timeout_add(350, ArrowRepeatTick, GINT_TO_POINTER(1));
+        return TRUE;
+    }
+    static gboolean ScrollArrowReleased(GtkWidget*, GdkEventButton* e, gpointer data) {
+        if (e->button != GDK_BUTTON_PRIMARY || Repeat().h != data) return FALSE;
+        StopArrowRepeat();
+        return TRUE;
+    }
+
+    // "change-value" of a scroll bar control: steps and pages (the keys) go
+    // to the layer as lines and pages (TRUE: GTK leaves the value alone); a
+    // jump (the slider dragged) takes its course, and wx reports it as
+    // tracking.
+    static gboolean ScrollBarStep(GtkRange* range, GtkScrollType scroll, gdouble, gpointer data) {
+        HWND h = static_cast<HWND>(data);
+        int code;
+        switch (scroll) {
+        case GTK_SCROLL_STEP_BACKWARD:
+        case GTK_SCROLL_STEP_UP:
+        case GTK_SCROLL_STEP_LEFT: code = SB_LINEUP; break;
+        case GTK_SCROLL_STEP_FORWARD:
+        case GTK_SCROLL_STEP_DOWN:
+        case GTK_SCROLL_STEP_RIGHT: code = SB_LINEDOWN; break;
+        case GTK_SCROLL_PAGE_BACKWARD:
+        case GTK_SCROLL_PAGE_UP:
+        case GTK_SCROLL_PAGE_LEFT: code = SB_PAGEUP; break;
+        case GTK_SCROLL_PAGE_FORWARD:
+        case GTK_SCROLL_PAGE_DOWN:
+        case GTK_SCROLL_PAGE_RIGHT: code = SB_PAGEDOWN; break;
+        case GTK_SCROLL_START: code = SB_TOP; break;
+        case GTK_SCROLL_END: code = SB_BOTTOM; break;
+        default: return FALSE;
+        }
+        ScrollBy(range, h, code);
+        return TRUE;
+    }
+
     void CreateControl(AFX_WNDSTATE* s, WxFace& face, wxWindow* parent) {
         const DWORD st = s->style;
         wxRect rc(s->rect.left, s->rect.top, s->rect.Width(), s->rect.Height());
@@ -822,6 +919,12 @@ private:
                 b->Bind(wxEVT_BUTTON, [this, h](wxCommandEvent&) {
                     if (!IsQuiet() && IsWindow(h)) AfxUserClick(h);
                 });
+                // As on the platform the dialogs come from, a push button
+                // with the focus shows as the default (Enter presses it);
+                // otherwise the dialog's default push button does.
+                auto* widget = static_cast<GtkWidget*>(b->GetHandle());
+                gtk_widget_set_can_default(widget, TRUE);
+                gtk_widget_set_receives_default(widget, TRUE);
                 win = b;
             }
             break;
@@ -920,6 +1023,15 @@ private:
         case AFX_KIND_SCROLLBAR: {
             auto* sb = new wxScrollBar(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(),
                                        (st & SBS_VERT) ? wxSB_VERTICAL : wxSB_HORIZONTAL);
+            // A scroll bar of its own, with arrows at its ends (kCompactCss).
+            // An arrow, a page or a key moves it by lines or pages, as the
+            // program decides: GTK neither moves nor animates it itself, and
+            // the layer hears of the line or page.
+            auto* widget = static_cast<GtkWidget*>(sb->GetHandle());
+            gtk_style_context_add_class(gtk_widget_get_style_context(widget), "vexo-arrows");
+            g_signal_connect(widget, "change-value", G_CALLBACK(ScrollBarStep), h);
+            g_signal_connect(widget, "button-press-event", G_CALLBACK(ScrollArrowPressed), h);
+            g_signal_connect(widget, "button-release-event", G_CALLBACK(ScrollArrowReleased), h);
             auto report = [this, h, sb](int code) {
                 return [this, h, sb, code](wxScrollEvent&) {
                     if (IsQuiet() || !IsWindow(h)) return;
@@ -941,7 +1053,9 @@ private:
             break;
         }
         case AFX_KIND_TREE: {
-            auto* tc = new wxTreeCtrl(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(), TreeStyle(st) | border);
+            // A plain border is the theme's frame, as the other controls have.
+            long frame = border == wxBORDER_SIMPLE ? long(wxBORDER_THEME) : border;
+            auto* tc = new wxTreeCtrl(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(), TreeStyle(st) | frame);
             tc->Bind(wxEVT_TREE_SEL_CHANGED, [this, h, tc](wxTreeEvent& e) {
                 if (IsQuiet() || !IsWindow(h)) return;
                 WxFace* f = FaceOf(h);
@@ -957,7 +1071,8 @@ private:
             break;
         }
         case AFX_KIND_PROGRESS:
-            win = new CProgressFace(parent, h, rc, border);
+            // A plain border is the theme's frame, as the other controls have.
+            win = new CProgressFace(parent, h, rc, border == wxBORDER_SIMPLE ? long(wxBORDER_THEME) : border);
             break;
         default:
             win = new CPaintedWindow(parent, h, rc, border);
@@ -1165,7 +1280,16 @@ private:
                 }
             }
             if (auto* b = dynamic_cast<wxButton*>(win)) {
-                if ((s->style & 0xF) == BS_DEFPUSHBUTTON) b->SetDefault();
+                // The dialog's default push button is the one DM_GETDEFID
+                // names (a template may mark more than one).
+                auto* widget = static_cast<GtkWidget*>(b->GetHandle());
+                GtkWidget* top = gtk_widget_get_toplevel(widget);
+                bool isDefault = (s->style & 0xF) == BS_DEFPUSHBUTTON && s->parent && s->parent->nDefID == s->nID;
+                if (isDefault) {
+                    b->SetDefault();
+                } else if (GTK_IS_WINDOW(top) && gtk_window_get_default_widget(GTK_WINDOW(top)) == widget) {
+                    gtk_window_set_default(GTK_WINDOW(top), nullptr);  // no longer the default (DM_SETDEFID)
+                }
             }
             if (auto* tc = dynamic_cast<wxTreeCtrl*>(win)) tc->SetWindowStyleFlag(TreeStyle(s->style) | (tc->GetWindowStyleFlag() & wxBORDER_MASK));
         }
@@ -1248,7 +1372,17 @@ const char kCompactCss[] =
     "combobox button, combobox entry { padding-top: 0px; padding-bottom: 0px; min-height: 0px; }\n"
     "treeview.view { padding: 0px; }\n"
     "scrollbar slider { min-width: 8px; min-height: 8px; }\n"
-    "frame > border { border-width: 1px; }\n";
+    "frame > border { border-width: 1px; }\n"
+    // A dialog's default push button (Enter presses it) stands out with the
+    // theme's selection colour, which the theme itself does not do.
+    "button.default { border-color: @theme_selected_bg_color; box-shadow: inset 0 0 0 1px @theme_selected_bg_color; }\n"
+    // A scroll bar control is a classic one: arrows at its ends and a
+    // slider a user can take hold of, not a trough with a dot.
+    "scrollbar.vexo-arrows { -GtkScrollbar-has-backward-stepper: true; -GtkScrollbar-has-forward-stepper: true; }\n"
+    "scrollbar.vexo-arrows button { min-width: 16px; min-height: 16px; padding: 0px; margin: 0px; }\n"
+    "scrollbar.vexo-arrows slider { border-radius: 3px; border-width: 2px; }\n"
+    "scrollbar.vexo-arrows.vertical slider { min-height: 16px; }\n"
+    "scrollbar.vexo-arrows.horizontal slider { min-width: 16px; }\n";
 
 class CVexoWxApp : public wxApp {
 public:

@@ -24,6 +24,7 @@
 
 #include "dde/ddeloop.h"
 #include "dde/ddeml.h"
+#include "flood.h"
 
 namespace {
 
@@ -333,6 +334,120 @@ TEST_F(DdeIpc, SocketDirectoryMustBeOursAndPrivate) {
     }
 }
 
+// Runs fn in a child process under another user (nobody); true when it
+// succeeded there.
+bool AsOtherUser(const std::function<bool()>& fn) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0) _exit(20);
+        _exit(fn() ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Without a runtime directory the sockets live in the temporary folder,
+// which every user may write. Whoever takes or spoils the plain name there
+// first, the program starts and two processes of ours still find each
+// other, in a private directory of ours that nobody else can make; what lies
+// under the plain name is left as it was.
+TEST_F(DdeIpc, TakenSocketDirectoryNameStillLetsPartnersMeet) {
+    const bool root = geteuid() == 0;
+    const std::string prefix = "vexo-dde-" + std::to_string(geteuid());
+    struct Case {
+        const char* name;
+        bool needsRoot;
+        std::function<bool(const std::string& plain)> spoil;  // nullptr: the name is free
+    };
+    const Case cases[] = {
+        {"the name is free", false, nullptr},
+        {"made first by another user",
+         true,
+         [](const std::string& plain) { return AsOtherUser([&] { return mkdir(plain.c_str(), 0700) == 0; }); }},
+        {"made first by another user, open to all, with a look-alike of ours beside it",
+         true,
+         [&prefix](const std::string& plain) {
+             return AsOtherUser([&] {
+                 std::string lookAlike = plain.substr(0, plain.rfind('/') + 1) + prefix + ".decoy1";
+                 return mkdir(plain.c_str(), 0777) == 0 && chmod(plain.c_str(), 0777) == 0 &&
+                        mkdir(lookAlike.c_str(), 0700) == 0;
+             });
+         }},
+        {"a plain file", false, [](const std::string& plain) { return close(creat(plain.c_str(), 0600)) == 0; }},
+        {"a symlink to a private directory",
+         false,
+         [this](const std::string& plain) {
+             std::string real = m_root + "/elsewhere";
+             mkdir(real.c_str(), 0700);
+             return symlink(real.c_str(), plain.c_str()) == 0;
+         }},
+        {"ours, but open to others",
+         false,
+         [](const std::string& plain) { return mkdir(plain.c_str(), 0755) == 0 && chmod(plain.c_str(), 0755) == 0; }},
+    };
+    std::string savedXdg = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+    std::string savedTmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    unsetenv("VEXO_DDE_DIR");
+    unsetenv("XDG_RUNTIME_DIR");
+    chmod(m_root.c_str(), 0755);  // the other user must reach the temporary folder
+    int i = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) continue;
+        std::string tmp = m_root + "/tmp" + std::to_string(i++);
+        ASSERT_EQ(mkdir(tmp.c_str(), 01777), 0);
+        ASSERT_EQ(chmod(tmp.c_str(), 01777), 0);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        const std::string plain = tmp + "/" + prefix;
+        if (c.spoil) {
+            ASSERT_TRUE(c.spoil(plain));
+        }
+        struct stat before{};
+        bool existed = lstat(plain.c_str(), &before) == 0;
+
+        g_events.clear();
+        pid_t child = forkChild();
+        ASSERT_GT(child, 0);
+        ASSERT_NE(g_inst, 0u);
+        HCONV h = connect("CHILD", "T");
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(xact(h, XTYP_REQUEST, "found"), "echo:found");
+        EXPECT_EQ(xact(h, XTYP_EXECUTE, nullptr, "stop"), "OK");
+        EXPECT_TRUE(pumpUntil([] { return sawEvent("UNREGISTER CHILD"); }, 5000));
+        DdeUninitialize(g_inst);
+        g_inst = 0;
+        waitpid(child, nullptr, 0);
+        m_children.clear();
+
+        // Both processes listened in one directory of ours: the plain one
+        // when it was free, else a single one beside it.
+        std::vector<std::string> ours;
+        for (const auto& e : std::filesystem::directory_iterator(tmp)) {
+            struct stat st;
+            std::string name = e.path().filename();
+            if (name.rfind(prefix + ".", 0) == 0 && lstat(e.path().c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+                st.st_uid == geteuid() && (st.st_mode & 07777) == 0700)
+                ours.push_back(name);
+        }
+        EXPECT_EQ(ours.size(), c.spoil ? 1u : 0u);
+        struct stat after{};
+        if (existed) {
+            ASSERT_EQ(lstat(plain.c_str(), &after), 0);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+        }
+        if (!c.spoil) {
+            ASSERT_EQ(lstat(plain.c_str(), &after), 0);
+            EXPECT_TRUE(S_ISDIR(after.st_mode));
+            EXPECT_EQ(after.st_mode & 07777, 0700u);
+        }
+    }
+    if (!savedXdg.empty()) setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+    if (!savedTmp.empty()) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
 TEST_F(DdeIpc, ConversationWithAnotherProcess) {
     ASSERT_GT(forkChild(), 0);
     EXPECT_EQ(connect("CHILD", "Nope"), nullptr);
@@ -579,7 +694,7 @@ TEST_P(DdeLoop, AnOutsideLoopDrivesTheLayer) {
         DdeSetLoopHooks(addFd, removeFd, nullptr);
     }
     ASSERT_EQ(DdeInitializeA(&g_inst, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
-    EXPECT_EQ(g_watched.size(), 2u);  // the listening socket and the wake descriptor
+    EXPECT_EQ(g_watched.size(), 1u);  // one descriptor stands for all the layer waits for
     HSZ svc = DdeCreateStringHandleA(g_inst, "PARENT", CP_WINANSI);
     DdeNameService(g_inst, svc, nullptr, DNS_REGISTER);
     ASSERT_EQ(write(go[1], "g", 1), 1);
@@ -612,8 +727,8 @@ TEST_P(DdeLoop, AnOutsideLoopDrivesTheLayer) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_TRUE(sawEvent("CONFIRM T PARENT"));
     EXPECT_TRUE(sawEvent("DISCONNECT self=0"));
-    EXPECT_GT(g_everWatched, 2);         // the conversation's socket came and went
-    EXPECT_EQ(g_watched.size(), 2u);
+    EXPECT_EQ(g_everWatched, 1);         // the conversation's socket needed no watch of its own
+    EXPECT_EQ(g_watched.size(), 1u);
     DdeFreeStringHandle(g_inst, svc);
     DdeUninitialize(g_inst);
     g_inst = 0;
@@ -745,6 +860,344 @@ TEST_F(DdeIpc, PeerOfAnotherUserIsRefused) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_FALSE(sawEvent("CONFIRM T FUZZ"));
     DdeFreeStringHandle(g_inst, svc);
+}
+
+// ---- partners that keep to the wire format but not to good manners -------
+
+// A partner that speaks the wire format itself, in this process, while our
+// own layer serves: reading pumps the layer.
+class RawPeer {
+public:
+    explicit RawPeer(const std::string& sock) : m_fd(ddeflood::rawConnect(sock)) {
+        if (m_fd >= 0) fcntl(m_fd, F_SETFL, O_NONBLOCK);
+    }
+    ~RawPeer() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    bool ok() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    bool send(const std::string& bytes) {
+        size_t off = 0;
+        while (off < bytes.size()) {
+            ssize_t n = ::send(m_fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+            if (n > 0) off += static_cast<size_t>(n);
+            else if (n < 0 && errno == EAGAIN) DdePump(5);
+            else return false;
+        }
+        return true;
+    }
+    // The next frame's payload; false when the service ended the stream
+    // (closed() tells) or nothing came within timeoutMs.
+    bool next(std::string& payload, int timeoutMs = 5000) {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        for (;;) {
+            if (m_buf.size() >= 4) {
+                uint32_t len = static_cast<uint8_t>(m_buf[0]) | (static_cast<uint8_t>(m_buf[1]) << 8) |
+                               (static_cast<uint8_t>(m_buf[2]) << 16) |
+                               (static_cast<uint32_t>(static_cast<uint8_t>(m_buf[3])) << 24);
+                if (m_buf.size() - 4 >= len) {
+                    payload = m_buf.substr(4, len);
+                    m_buf.erase(0, 4 + len);
+                    return true;
+                }
+            }
+            char buf[65536];
+            ssize_t n = recv(m_fd, buf, sizeof buf, 0);
+            if (n > 0) {
+                m_buf.append(buf, static_cast<size_t>(n));
+                continue;
+            }
+            if (n == 0 || (n < 0 && errno != EAGAIN)) {
+                m_closed = true;
+                return false;
+            }
+            if (std::chrono::steady_clock::now() > end) return false;
+            DdePump(5);
+        }
+    }
+    bool closed() const { return m_closed; }
+
+private:
+    int m_fd;
+    std::string m_buf;
+    bool m_closed = false;
+};
+
+// An answer to a transaction as it comes off the wire.
+struct Reply {
+    uint32_t xid = 0;
+    int flag = -1;  // 1 acknowledged, 0 not processed, 2 busy
+    std::string fmtName;
+    bool hasData = false;
+    std::string data;
+};
+
+bool ParseReply(const std::string& p, Reply& r) {
+    size_t pos = 0;
+    auto need = [&](size_t n) { return p.size() - pos >= n; };
+    auto u8 = [&] { return static_cast<uint8_t>(p[pos++]); };
+    auto u16 = [&] { uint16_t lo = u8(); return static_cast<uint16_t>(lo | (u8() << 8)); };
+    auto u32 = [&] { uint32_t lo = u16(); return lo | (static_cast<uint32_t>(u16()) << 16); };
+    if (!need(1 + 4 + 1 + 2 + 2) || u8() != 5) return false;
+    r.xid = u32();
+    r.flag = u8();
+    u16();
+    uint16_t fmt = u16();
+    if (fmt >= 0xC000) {
+        if (!need(1)) return false;
+        size_t k = u8();
+        if (!need(k)) return false;
+        r.fmtName = p.substr(pos, k);
+        pos += k;
+    }
+    if (!need(1)) return false;
+    r.hasData = u8() == 1;
+    if (r.hasData) {
+        if (!need(4)) return false;
+        size_t k = u32();
+        if (!need(k)) return false;
+        r.data = p.substr(pos, k);
+        pos += k;
+    }
+    return pos == p.size();
+}
+
+class DdePartners : public DdeIpc {
+protected:
+    // Our instance serving "FUZZ"; the path of its socket.
+    std::string serve() {
+        EXPECT_EQ(DdeInitializeA(&g_inst, callback, 0, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+        HSZ svc = DdeCreateStringHandleA(g_inst, "FUZZ", CP_WINANSI);
+        DdeNameService(g_inst, svc, nullptr, DNS_REGISTER);
+        DdeFreeStringHandle(g_inst, svc);
+        std::string path;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir)) path = e.path();
+        return path;
+    }
+    // A partner that has greeted and been answered.
+    std::unique_ptr<RawPeer> greeted(const std::string& sock) {
+        auto peer = std::make_unique<RawPeer>(sock);
+        std::string ack;
+        EXPECT_TRUE(peer->ok() && peer->send(ddeflood::helloFrame("FUZZ", "T")) && peer->next(ack));
+        EXPECT_TRUE(!ack.empty() && ack[0] == 2 && ack[1] == 1) << "acknowledged";
+        return peer;
+    }
+    static std::string request(uint32_t xid, const std::string& item, const std::string& fmtName = "") {
+        return ddeflood::xactFrame(xid, XTYP_REQUEST, fmtName.empty() ? CF_TEXT : 0xC000, fmtName, item);
+    }
+};
+
+// Format names come in with transactions. A name is registered only from a
+// frame that passed every check, and one conversation registers 32 at most;
+// past that (or with the table full) a transaction in a new format is
+// answered as not processed and the conversation goes on.
+TEST_F(DdePartners, FormatNamesArriveOnlyWithGoodFramesAndWithinBounds) {
+    std::string sock = serve();
+    UINT before = RegisterClipboardFormatA("probe before");
+    {
+        auto peer = greeted(sock);
+        // Bytes after the fields: the frame is refused, and its name with it.
+        std::string bad = ddeflood::xactPayload(1, XTYP_REQUEST, 0xC000, "refused name", "fmtname") + "zz";
+        ASSERT_TRUE(peer->send(ddeflood::frame(bad)));
+        std::string payload;
+        EXPECT_FALSE(peer->next(payload));
+        EXPECT_TRUE(peer->closed());
+    }
+    EXPECT_EQ(RegisterClipboardFormatA("probe after"), before + 1) << "no name registered in between";
+
+    auto peer = greeted(sock);
+    for (uint32_t i = 1; i <= 40; ++i) {
+        SCOPED_TRACE(i);
+        std::string name = "new format " + std::to_string(i);
+        ASSERT_TRUE(peer->send(request(i, "fmtname", name)));
+        std::string payload;
+        Reply r;
+        ASSERT_TRUE(peer->next(payload));
+        ASSERT_TRUE(ParseReply(payload, r));
+        EXPECT_EQ(r.xid, i);
+        if (i <= 32) {
+            EXPECT_EQ(r.flag, 1);
+            EXPECT_EQ(r.fmtName, name);
+            EXPECT_EQ(r.data, name + std::string(1, '\0'));
+        } else {
+            EXPECT_EQ(r.flag, 0);
+            EXPECT_FALSE(r.hasData);
+        }
+    }
+    // Known formats, and the conversation itself, still work.
+    for (const std::string& name : {std::string("new format 1"), std::string()}) {
+        std::string payload;
+        Reply r;
+        ASSERT_TRUE(peer->send(request(50, name.empty() ? "ping" : "fmtname", name)));
+        ASSERT_TRUE(peer->next(payload) && ParseReply(payload, r));
+        EXPECT_EQ(r.flag, 1);
+    }
+
+    // With the table full (in a process of its own, so the table here stays
+    // as it is), a new format is not processed and nothing else changes.
+    pid_t pid = fork();
+    if (pid == 0) {
+        int n = 0;
+        while (RegisterClipboardFormatA(("filler " + std::to_string(n)).c_str()) != 0) ++n;
+        std::string payload;
+        Reply r;
+        bool ok = n > 0 && peer->send(request(60, "fmtname", "one more")) && peer->next(payload) &&
+                  ParseReply(payload, r) && r.flag == 0 && peer->send(request(61, "ping")) && peer->next(payload) &&
+                  ParseReply(payload, r) && r.flag == 1 && r.data == std::string("pong", 5);
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A partner that asks and does not read holds up nobody: its answers wait
+// for it, our own transactions are answered meanwhile, and when it reads at
+// last it gets every answer, whole and in order.
+TEST_F(DdePartners, SlowReaderGetsEveryAnswerLaterAndHoldsUpNobody) {
+    std::string sock = serve();
+    g_values["big"] = std::string(1u << 20, 'x');
+    auto slow = greeted(sock);
+    const uint32_t kRequests = 20;
+    std::string burst;
+    for (uint32_t i = 1; i <= kRequests; ++i) burst += request(i, "big");
+    ASSERT_TRUE(slow->send(burst));
+
+    HCONV h = connect("FUZZ", "T");
+    ASSERT_NE(h, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(xact(h, XTYP_REQUEST, "meanwhile"), "echo:meanwhile");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    }
+    DdeDisconnect(h);
+
+    for (uint32_t i = 1; i <= kRequests; ++i) {
+        SCOPED_TRACE(i);
+        std::string payload;
+        Reply r;
+        ASSERT_TRUE(slow->next(payload));
+        ASSERT_TRUE(ParseReply(payload, r));
+        EXPECT_EQ(r.xid, i);
+        EXPECT_EQ(r.flag, 1);
+        EXPECT_EQ(r.data, g_values["big"] + std::string(1, '\0'));
+    }
+}
+
+// A partner that lets 64 MiB of answers pile up unread loses its
+// conversation; a conversation beside it goes on.
+TEST_F(DdePartners, PartnerPastTheBoundLosesItsConversation) {
+    std::string sock = serve();
+    g_values["big"] = std::string(1u << 20, 'x');
+    auto hog = greeted(sock);
+    auto modest = greeted(sock);
+    std::string burst;
+    for (uint32_t i = 1; i <= 80; ++i) burst += request(i, "big");
+    hog->send(burst);  // may fail part way: the service ends the conversation
+    for (int i = 0; i < 100; ++i) DdePump(10);
+    uint32_t answered = 0;
+    std::string payload;
+    while (hog->next(payload, 2000)) ++answered;
+    EXPECT_TRUE(hog->closed());
+    EXPECT_LT(answered, 80u);
+    Reply r;
+    ASSERT_TRUE(modest->send(request(1, "ping")));
+    ASSERT_TRUE(modest->next(payload) && ParseReply(payload, r));
+    EXPECT_EQ(r.data, std::string("pong", 5));
+}
+
+// A connection must greet within 2 seconds, and a frame once begun must be
+// complete within 5; otherwise the service ends it, also when nothing else
+// happens: the layer's timer reaches an outside loop that only watches the
+// descriptors it was given.
+TEST_F(DdePartners, LateGreetingsAndUnfinishedFramesEndTheirConnection) {
+    ddeflood::OutsideLoop loop;
+    loop.attach();
+    std::string sock = serve();
+    struct Case {
+        const char* name;
+        std::string bytes;
+        double minSeconds, maxSeconds;
+    };
+    std::string hello = ddeflood::helloFrame("FUZZ", "T");
+    const Case cases[] = {
+        {"says nothing", "", 1.8, 3.5},
+        {"greeting begun", hello.substr(0, 10), 1.8, 3.5},
+        {"frame begun after the greeting", hello + request(1, "ping").substr(0, 12), 4.8, 7.0},
+    };
+    std::vector<std::unique_ptr<RawPeer>> peers;
+    for (const Case& c : cases) {
+        peers.push_back(std::make_unique<RawPeer>(sock));
+        ASSERT_TRUE(peers.back()->ok());
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(peers.back()->send(c.bytes));
+        }
+    }
+    std::vector<double> endedAt(peers.size(), -1);
+    auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    while (elapsed() < 8 && std::count(endedAt.begin(), endedAt.end(), -1) > 0) {
+        std::vector<pollfd> open;
+        for (size_t i = 0; i < peers.size(); ++i)
+            if (endedAt[i] < 0) open.push_back({peers[i]->fd(), POLLIN, 0});
+        loop.runOnce(100, &open);
+        for (size_t i = 0; i < peers.size(); ++i) {
+            char buf[4096];
+            ssize_t n;
+            while ((n = recv(peers[i]->fd(), buf, sizeof buf, MSG_DONTWAIT)) > 0) {
+            }
+            if (endedAt[i] < 0 && n == 0) endedAt[i] = elapsed();
+        }
+    }
+    for (size_t i = 0; i < peers.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_GE(endedAt[i], cases[i].minSeconds);
+        EXPECT_LE(endedAt[i], cases[i].maxSeconds);
+    }
+    DdeUninitialize(g_inst);
+    g_inst = 0;
+    DdeDetachLoop();
+}
+
+// One partner process holds 16 connections at most. A connection that has
+// not said anything gives its place to a new one; when all of them have
+// greeted, the new one is refused at once. Another process still gets in.
+TEST_F(DdePartners, OnePartnerCannotTakeEveryConnection) {
+    std::string sock = serve();
+    std::vector<std::unique_ptr<RawPeer>> mine;
+    for (int i = 0; i < 16; ++i) mine.push_back(std::make_unique<RawPeer>(sock));
+    for (int i = 0; i < 20; ++i) DdePump(5);
+    // A 17th that greets takes the place of one that said nothing.
+    auto more = greeted(sock);
+    int ended = 0;
+    for (auto& p : mine) {
+        std::string payload;
+        if (!p->next(payload, 10) && p->closed()) ++ended;
+    }
+    EXPECT_EQ(ended, 1);
+
+    // All sixteen greeted: the next is refused without an answer.
+    mine.clear();
+    for (int i = 0; i < 15; ++i) mine.push_back(greeted(sock));
+    RawPeer refused(sock);
+    ASSERT_TRUE(refused.ok());
+    refused.send(ddeflood::helloFrame("FUZZ", "T"));
+    std::string payload;
+    EXPECT_FALSE(refused.next(payload));
+    EXPECT_TRUE(refused.closed());
+
+    // Another process is let in.
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = ddeflood::rawConnect(sock);
+        char ack[64];
+        bool ok = fd >= 0 && ddeflood::sendAll(fd, ddeflood::helloFrame("FUZZ", "T")) &&
+                  recv(fd, ack, sizeof ack, 0) > 5 && ack[4] == 2 && ack[5] == 1;
+        _exit(ok ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_TRUE(pumpUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 10000));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace

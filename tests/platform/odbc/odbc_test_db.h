@@ -2,14 +2,20 @@
 // tested against, through the data sources of the database test fixture
 // (ODBCSYSINI, ODBCINI, VEXO_TEST_* in the environment).
 #pragma once
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "odbc/afxdb.h"
 
@@ -35,10 +41,13 @@ inline std::string PgPassword() {
     return pwd;
 }
 
-// The connect text the program builds: "ODBC;UID=...;PWD=...".
+// The connect text the program builds, "ODBC;UID=...;PWD=..." (the
+// password runs to the end of it), with the database first when one is
+// given.
 inline CString PgConnectText(const std::string& database = "") {
-    std::string s = "ODBC;UID=" + Env("VEXO_TEST_PG_UID") + ";PWD=" + PgPassword() + ";";
+    std::string s = "ODBC;";
     if (!database.empty()) s += "Database=" + database + ";";
+    s += "UID=" + Env("VEXO_TEST_PG_UID") + ";PWD=" + PgPassword();
     return CString(s.c_str());
 }
 
@@ -47,6 +56,62 @@ inline std::string SqlMessage(CException* e) {
     if (auto* db = dynamic_cast<CDBException*>(e)) text = db->m_strError.str();
     e->Delete();
     return text;
+}
+
+// Runs a program with extra environment entries and the given text on its
+// standard input; its standard output, and the exit status in *pStatus.
+inline std::string RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                              const std::string& input, int* pStatus, std::string* pErrors = nullptr) {
+    namespace fs = std::filesystem;
+    static std::atomic<int> counter{0};
+    fs::path base = fs::temp_directory_path() /
+                    ("vexo-client-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
+    std::string in = base.string() + ".in", out = base.string() + ".out", err = base.string() + ".err";
+    std::ofstream(in, std::ios::binary) << input;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<std::string> envStore;
+    for (char** e = environ; *e; ++e) envStore.emplace_back(*e);
+    for (const auto& e : extraEnv) envStore.push_back(e);
+    std::vector<char*> envp;
+    for (auto& e : envStore) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    if (rc == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) status = WEXITSTATUS(status);
+    else if (rc == 0) status = -1;
+    else status = 127;
+    auto slurp = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream ss;
+        ss << f.rdbuf();
+        return ss.str();
+    };
+    std::string result = slurp(out);
+    if (pErrors) *pErrors = slurp(err);
+    std::error_code ec;
+    for (const auto& f : {in, out, err}) fs::remove(f, ec);
+    *pStatus = status;
+    return result;
+}
+
+// The newest psql of the installed PostgreSQL servers.
+inline std::string PsqlProgram() {
+    std::string best;
+    std::error_code ec;
+    for (const auto& d : std::filesystem::directory_iterator("/usr/lib/postgresql", ec)) {
+        std::string p = (d.path() / "bin" / "psql").string();
+        if (access(p.c_str(), X_OK) == 0 && (best.empty() || p > best)) best = p;
+    }
+    return best.empty() ? "psql" : best;
 }
 
 // Opens `db` on a fresh private database: an empty SQLite file (or a copy of
@@ -84,6 +149,25 @@ public:
         } catch (CException* e) {
             FAIL() << "cannot create the test database: " << SqlMessage(e);
         }
+    }
+
+    // Runs SQL through another program on the same database, as another
+    // user of it would: the sqlite3 shell on the file, psql (its texts in
+    // UTF-8) on the server. Its output: a line per row, columns separated by
+    // "|", NULL as an empty text. A failing statement fails the test.
+    std::string OtherClient(const std::string& sql) {
+        int status = 0;
+        std::string errors, out;
+        if (m_backend == Backend::SQLite) {
+            out = RunProgram({"sqlite3", "-batch", "-bail", "-noheader", "-list", m_file}, {}, sql, &status, &errors);
+        } else {
+            out = RunProgram({PsqlProgram(), "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p",
+                              Env("VEXO_TEST_PG_PORT"), "-U", Env("VEXO_TEST_PG_UID"), "-d", m_pgName},
+                             {"PGPASSWORD=" + PgPassword(), "PGCLIENTENCODING=UTF8", "PGCONNECT_TIMEOUT=10"}, sql,
+                             &status, &errors);
+        }
+        EXPECT_EQ(status, 0) << "the other client failed on: " << sql << "\n" << errors;
+        return out;
     }
 
     // Data source name and connect text for further connections.

@@ -331,7 +331,7 @@ TEST_P(RecordsetTest, ModeAndPermissionErrors) {
 TEST_P(RecordsetTest, DifficultTextsRoundTripThroughFiltersInsertsAndUpdates) {
     const std::string values[] = {
         "O'Brien", "two '' quotes", "\"double\"", "back\\slash", "semi;colon; DROP TABLE T_ITEM;--",
-        std::string("latin \xE9\xE8\xFC \x80\x9F\xA0\xFF"), "' OR '1'='1",
+        "utf-8 \xC3\xA9\xC3\xA8\xC3\xBC \xE2\x82\xAC \xE6\x9D\xB1\xE4\xBA\xAC", "' OR '1'='1",
     };
     for (const std::string& v : values) {
         CItemSet rs(&m_db);
@@ -402,6 +402,56 @@ TEST_P(RecordsetTest, LongBinaryRoundTripEmptyAndNull) {
     EXPECT_EQ(rs.m_DATA.m_dwDataLength, 0u);
 }
 
+// A long value of several pieces whose write fails (a duplicate key, a
+// transaction rolled back) leaves nothing behind: the next write of another
+// value stores exactly that value.
+TEST_P(RecordsetTest, FailedLongBinaryWritesLeaveNothingBehind) {
+    auto bytes = [](size_t n, int seed) {
+        std::string b(n, '\0');
+        for (size_t i = 0; i < n; ++i) b[i] = static_cast<char>((i * 31 + static_cast<size_t>(seed)) >> 2);
+        return b;
+    };
+    const std::string first = bytes(5 * 1024 * 1024 + 3, 1), second = bytes(2 * 1024 * 1024 + 1, 2),
+                      third = bytes(3 * 1024 * 1024, 3);
+    CItemSet rs(&m_db);
+    rs.m_strFilter = "NAME = 'bravo'";
+    rs.Open();
+    rs.AddNew();
+    rs.m_NAME = "alpha";  // already there
+    SetBytes(rs.m_DATA, first);
+    try {
+        rs.Update();
+        FAIL() << "duplicate key accepted";
+    } catch (CDBException* e) {
+        e->Delete();
+    }
+    rs.m_NAME = "foxtrot";
+    SetBytes(rs.m_DATA, second);
+    ASSERT_TRUE(rs.Update());
+
+    ASSERT_TRUE(m_db.BeginTrans());
+    rs.Edit();
+    SetBytes(rs.m_DATA, third);
+    ASSERT_TRUE(rs.Update());
+    ASSERT_TRUE(m_db.Rollback());
+    rs.Edit();
+    rs.m_NOTE = "kept";
+    rs.SetFieldDirty(&rs.m_DATA);
+    SetBytes(rs.m_DATA, first);
+    ASSERT_TRUE(rs.Update());
+
+    CItemSet check(&m_db);
+    check.m_strSort = "NAME";
+    check.m_strFilter = "NAME IN ('bravo', 'foxtrot')";
+    check.Open();
+    ASSERT_EQ(check.m_NAME, "bravo");
+    EXPECT_TRUE(GetBytes(check.m_DATA) == first) << "the edited row holds other bytes";
+    EXPECT_EQ(check.m_NOTE, "kept");
+    check.MoveNext();
+    ASSERT_EQ(check.m_NAME, "foxtrot");
+    EXPECT_TRUE(GetBytes(check.m_DATA) == second) << "the new row holds other bytes";
+}
+
 TEST_P(RecordsetTest, TablesWithoutKeyAreWrittenByRowIdentity) {
     Exec("INSERT INTO T_NOKEY (NAME, QTY) VALUES ('same', 1), ('same', 2), ('other', 3)");
     {
@@ -443,6 +493,97 @@ TEST_P(RecordsetTest, RowsChangedByOthersAreSeenAtTheMove) {
     EXPECT_TRUE(rs.IsDeleted());
     rs.MoveNext();
     EXPECT_EQ(rs.m_NAME, "delta");
+}
+
+// A forward pass reads ahead in blocks; it must show the same rows, values,
+// deleted rows and positions as moving row by row, with a primary key and
+// with the row identity of a table without one. Rows moved onto again are
+// read as they are then. (Only the keyed table is changed by another
+// client: PostgreSQL gives a changed row a new row identity.)
+TEST_P(RecordsetTest, ForwardPassesShowEveryRowAsItIs) {
+    auto note = [](int i) { return "note " + std::to_string(i); };
+    auto data = [](int i) {
+        return i % 7 == 0 ? std::string(static_cast<size_t>(100 + i), static_cast<char>('a' + i % 26)) : std::string();
+    };
+    for (const char* table : {"T_ITEM", "T_NOKEY"}) {
+        SCOPED_TRACE(table);
+        const bool keyed = std::string(table) == "T_ITEM";
+        Exec(std::string("DELETE FROM ") + table);
+        {
+            CItemSet w(&m_db, table);
+            w.m_strFilter = "1 = 0";
+            w.Open();
+            m_db.BeginTrans();
+            for (int i = 0; i < 300; ++i) {
+                w.AddNew();
+                w.m_NAME.Format("n%03d", i);
+                w.m_QTY.Format("%d", i);
+                w.m_NOTE = note(i).c_str();
+                if (!data(i).empty()) SetBytes(w.m_DATA, data(i));
+                ASSERT_TRUE(w.Update());
+            }
+            m_db.CommitTrans();
+        }
+        CItemSet rs(&m_db, table);
+        rs.m_strSort = "NAME";
+        rs.Open();
+        {
+            CDatabase other;
+            other.Open(m_priv.Dsn(), FALSE, FALSE, m_priv.ConnectText(), FALSE);
+            other.ExecuteSQL((std::string("DELETE FROM ") + table + " WHERE NAME IN ('n005', 'n100', 'n250')").c_str());
+            if (keyed) other.ExecuteSQL("UPDATE T_ITEM SET NOTE = 'changed' WHERE NAME = 'n120'");
+        }
+        int i = 0;
+        for (; !rs.IsEOF(); rs.MoveNext(), ++i) {
+            ASSERT_LT(i, 300);
+            EXPECT_EQ(rs.GetAbsolutePosition(), i);
+            EXPECT_EQ(rs.GetRecordCount(), i + 1);
+            bool gone = i == 5 || i == 100 || i == 250;
+            EXPECT_EQ(rs.IsDeleted() != FALSE, gone) << "row " << i;
+            if (gone) continue;
+            char name[8];
+            std::snprintf(name, sizeof name, "n%03d", i);
+            EXPECT_EQ(rs.m_NAME, name);
+            EXPECT_EQ(atoi(rs.m_QTY), i);
+            if (i != 298) {
+                EXPECT_EQ(rs.m_NOTE.str(), i == 120 && keyed ? "changed" : note(i));
+            }
+            EXPECT_EQ(rs.IsFieldNull(&rs.m_DATA) != FALSE, data(i).empty()) << "row " << i;
+            EXPECT_TRUE(GetBytes(rs.m_DATA) == data(i)) << "row " << i;
+            if (i == 200 && keyed) {
+                CDatabase other;
+                other.Open(m_priv.Dsn(), FALSE, FALSE, m_priv.ConnectText(), FALSE);
+                other.ExecuteSQL("UPDATE T_ITEM SET NOTE = 'late' WHERE NAME = 'n298'");
+            }
+        }
+        EXPECT_EQ(i, 300);
+        EXPECT_EQ(rs.GetRecordCount(), 300);
+        rs.MovePrev();
+        rs.MovePrev();
+        EXPECT_EQ(rs.m_NAME, "n298");
+        EXPECT_EQ(rs.m_NOTE.str(), keyed ? "late" : note(298));
+        EXPECT_EQ(rs.GetAbsolutePosition(), 298);
+        // A jump ends the pass: a row read ahead is read again when jumped to.
+        if (keyed) {
+            rs.SetAbsolutePosition(1);
+            for (int k = 0; k < 4; ++k) rs.MoveNext();
+            EXPECT_EQ(rs.m_NAME, "n004");
+            Exec("UPDATE T_ITEM SET NOTE = 'jumped' WHERE NAME = 'n010'");
+            rs.SetAbsolutePosition(11);
+            EXPECT_EQ(rs.m_NAME, "n010");
+            EXPECT_EQ(rs.m_NOTE, "jumped");
+        }
+        // Writing in the middle of a pass, then going on.
+        rs.SetAbsolutePosition(150);
+        for (int k = 149; k < 160; ++k, rs.MoveNext()) {
+            rs.Edit();
+            rs.m_NOTE.Format("edited %d", k);
+            ASSERT_TRUE(rs.Update());
+        }
+        rs.SetAbsolutePosition(140);
+        for (int k = 139; k < 170; ++k, rs.MoveNext())
+            EXPECT_EQ(rs.m_NOTE.str(), k >= 149 && k < 160 ? "edited " + std::to_string(k) : note(k)) << "row " << k;
+    }
 }
 
 TEST_P(RecordsetTest, DriverErrorDuringUpdateKeepsConnectionAndCommittedRows) {
@@ -583,6 +724,140 @@ TEST(Connection, WrongPasswordIsRefusedAndRightOneAccepted) {
     EXPECT_TRUE(db.CanTransact());
     db.Close();
     EXPECT_FALSE(db.IsOpen());
+}
+
+class CBlobSet : public CRecordset {
+public:
+    explicit CBlobSet(CDatabase* pdb) : CRecordset(pdb) { m_nFields = 2; }
+    CString m_NAME;
+    CLongBinary m_DATA;
+    CString GetDefaultSQL() override { return "T_BLOB"; }
+    void DoFieldExchange(CFieldExchange* pFX) override {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        RFX_Text(pFX, "NAME", m_NAME);
+        RFX_LongBinary(pFX, "DATA", m_DATA);
+    }
+};
+
+// One text value of a query, read through a static set.
+class CValueSet : public CRecordset {
+public:
+    explicit CValueSet(CDatabase* pdb) : CRecordset(pdb) { m_nFields = 1; }
+    CString m_VALUE;
+    void DoFieldExchange(CFieldExchange* pFX) override {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        RFX_Text(pFX, "v", m_VALUE);
+    }
+};
+
+std::string QueryValue(CDatabase& db, LPCSTR sql) {
+    CValueSet rs(&db);
+    rs.Open(CRecordset::snapshot, sql);
+    return rs.IsEOF() ? "<none>" : rs.m_VALUE.str();
+}
+
+// The program pastes the user ID and the password into "ODBC;UID=...;PWD=...";
+// whatever they hold, they reach the driver as one value each.
+TEST(Connection, PasswordsWithConnectStringCharactersConnectAndAddNoAttribute) {
+    ASSERT_FALSE(Env("VEXO_TEST_DB_DIR").empty()) << "the database test fixture is not set up";
+    CDatabase admin;
+    admin.Open("VEXO_TEST_PG", FALSE, FALSE, PgConnectText(), FALSE);
+    const std::string passwords[] = {"a;Servername=10.0.0.1", "p;Database=postgres", "x{y", "x}y", "}}{",
+                                     "{braced}", " leading", "trailing ", " ;{both}; ", "it's=1"};
+    int n = 0;
+    for (const std::string& pwd : passwords) {
+        std::string role = "vexo_pw_" + std::to_string(getpid()) + "_" + std::to_string(n++);
+        admin.ExecuteSQL(("CREATE ROLE " + role + " LOGIN PASSWORD " + SqlQuote(pwd.c_str()).str()).c_str());
+        {
+            CDatabase db;
+            db.SetLoginTimeout(5);
+            try {
+                EXPECT_TRUE(db.Open("VEXO_TEST_PG", FALSE, FALSE, ("ODBC;UID=" + role + ";PWD=" + pwd).c_str(), FALSE));
+                EXPECT_EQ(QueryValue(db, "SELECT current_database() || ' ' || current_user || ' ' || "
+                                         "host(inet_server_addr())"),
+                          "vexo " + role + " 127.0.0.1")
+                    << "password [" << pwd << "]";
+            } catch (CException* e) {
+                ADD_FAILURE() << "password [" << pwd << "]: " << SqlMessage(e);
+            }
+        }
+        admin.ExecuteSQL(("DROP ROLE " + role).c_str());
+    }
+
+    // A user ID cannot add an attribute either: at most the login fails.
+    CDatabase db;
+    db.SetLoginTimeout(5);
+    try {
+        db.Open("VEXO_TEST_PG", FALSE, FALSE,
+                ("ODBC;UID=" + Env("VEXO_TEST_PG_UID") + ";Database=postgres;PWD=" + PgPassword()).c_str(), FALSE);
+        EXPECT_EQ(QueryValue(db, "SELECT current_database()"), "vexo");
+    } catch (CDBException* e) {
+        EXPECT_EQ(e->m_strError.Find(PgPassword().c_str()), -1) << "the error text shows the password";
+        e->Delete();
+    }
+}
+
+TEST(Connection, SqlitePasswordCannotNameAnotherFile) {
+    ASSERT_FALSE(Env("VEXO_TEST_DB_DIR").empty()) << "the database test fixture is not set up";
+    std::string other = ::testing::TempDir() + "vexo-other-" + std::to_string(getpid()) + ".sqlite";
+    // The data source given apart, or at the head of the connect text.
+    const std::pair<LPCSTR, std::string> forms[] = {{"VEXO_TEST_SQLITE", "ODBC;"},
+                                                    {nullptr, "ODBC;DSN=VEXO_TEST_SQLITE;"}};
+    for (const auto& form : forms) {
+        CDatabase db;
+        try {
+            db.Open(form.first, FALSE, FALSE,
+                    (form.second + "UID=me;PWD=x;Database=" + other + ";NoCreat=0").c_str(), FALSE);
+            EXPECT_NE(db.GetTableInfo("HV_WELL"), nullptr)
+                << "not connected to the data source's file: " << form.second;
+        } catch (CException* e) {
+            ADD_FAILURE() << form.second << ": " << SqlMessage(e);
+        }
+        EXPECT_FALSE(std::filesystem::exists(other)) << "the password opened a file of its own: " << form.second;
+        std::remove(other.c_str());
+    }
+}
+
+// A role that may not make temporary tables still writes long values whole,
+// also inside a transaction.
+TEST(Connection, LongValuesAreWrittenWithoutTemporaryTables) {
+    PrivateDatabase priv(Backend::PostgreSQL);
+    CDatabase owner;
+    priv.Create(owner);
+    ASSERT_FALSE(HasFatalFailure());
+    std::string role = "vexo_notemp_" + std::to_string(getpid());
+    std::string pwd = "pw-" + role;
+    owner.ExecuteSQL("CREATE TABLE T_BLOB (NAME VARCHAR(20) PRIMARY KEY, DATA BYTEA)");
+    owner.ExecuteSQL(("CREATE ROLE " + role + " LOGIN PASSWORD '" + pwd + "'").c_str());
+    owner.ExecuteSQL("REVOKE TEMPORARY ON DATABASE " + owner.GetDatabaseName() + " FROM PUBLIC");
+    owner.ExecuteSQL(("GRANT ALL ON T_BLOB TO " + role).c_str());
+    std::string bytes(3 * 1024 * 1024 + 5, 'x');
+    for (size_t i = 0; i < bytes.size(); i += 7) bytes[i] = static_cast<char>(i);
+    {
+        CDatabase db;
+        db.Open("VEXO_TEST_PG", FALSE, FALSE,
+                ("ODBC;Database=" + std::string(owner.GetDatabaseName()) + ";UID=" + role + ";PWD=" + pwd).c_str(),
+                FALSE);
+        CBlobSet rs(&db);
+        rs.Open();
+        ASSERT_TRUE(db.BeginTrans());
+        rs.AddNew();
+        rs.m_NAME = "big";
+        SetBytes(rs.m_DATA, bytes);
+        try {
+            EXPECT_TRUE(rs.Update());
+        } catch (CException* e) {
+            ADD_FAILURE() << SqlMessage(e);
+        }
+        EXPECT_TRUE(db.CommitTrans());
+    }
+    CBlobSet check(&owner);
+    check.Open();
+    ASSERT_FALSE(check.IsEOF());
+    EXPECT_TRUE(GetBytes(check.m_DATA) == bytes);
+    check.Close();
+    owner.ExecuteSQL(("REVOKE ALL ON T_BLOB FROM " + role).c_str());
+    owner.ExecuteSQL(("DROP ROLE " + role).c_str());
 }
 
 TEST(SqlQuote, EnclosesAndDoublesQuotes) {

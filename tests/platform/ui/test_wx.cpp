@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "res/res.h"
+#include "res/resource.h"
 #include "ui/afxwin.h"
 #include "ui/wndimpl.h"
 #include "ui/wx/wxbackend.h"
@@ -37,6 +38,18 @@ bool PngSize(const fs::path& path, int& width, int& height) {
     width = (h[16] << 24) | (h[17] << 16) | (h[18] << 8) | h[19];
     height = (h[20] << 24) | (h[21] << 16) | (h[22] << 8) | h[23];
     return true;
+}
+
+// A user at the X server, on a thread of its own: waits until the dialog is
+// ready, gives it time to show, then acts.
+std::thread UserOnceReady(const std::atomic<bool>& ready, std::function<void(XInput&)> act) {
+    return std::thread([&ready, act] {
+        XInput in;
+        if (!in.ok()) return;
+        for (int i = 0; i < 200 && !ready; ++i) XInput::Pause(25);
+        XInput::Pause(800);
+        act(in);
+    });
 }
 
 CPoint ScreenCenter(CWnd& wnd) {
@@ -138,11 +151,7 @@ public:
 
 TEST(DesktopInput, ClickAndKeysEndTheDialogThroughItsDefaultButton) {
     CNullValueDlg dlg;
-    std::thread user([&dlg] {
-        XInput in;
-        if (!in.ok()) return;
-        for (int i = 0; i < 200 && !dlg.ready; ++i) XInput::Pause(25);
-        XInput::Pause(800);
+    std::thread user = UserOnceReady(dlg.ready, [&dlg](XInput& in) {
         in.PointAt(dlg.edit.x, dlg.edit.y);
         in.Click(dlg.edit.x, dlg.edit.y);
         in.Key(XK_7);
@@ -182,11 +191,7 @@ public:
 
 TEST(DesktopInput, ClickInAListSelectsTheLineInTheModel) {
     CPickDlg dlg;
-    std::thread user([&dlg] {
-        XInput in;
-        if (!in.ok()) return;
-        for (int i = 0; i < 200 && !dlg.ready; ++i) XInput::Pause(25);
-        XInput::Pause(800);
+    std::thread user = UserOnceReady(dlg.ready, [&dlg](XInput& in) {
         in.PointAt(dlg.firstLine.x, dlg.firstLine.y);
         in.Click(dlg.firstLine.x, dlg.firstLine.y);
         in.Key(XK_Return);
@@ -197,16 +202,235 @@ TEST(DesktopInput, ClickInAListSelectsTheLineInTheModel) {
     EXPECT_STREQ(dlg.chosen, "LOG-A");
 }
 
+// What the screen shows at a point of a dialog's client area.
+COLORREF PixelAt(CWnd& dlg, CPoint pt) {
+    COLORREF c = 0xFFFFFFFF;
+    EXPECT_TRUE(AfxGetScreenPixel(dlg.m_hWnd, pt, &c));
+    return c;
+}
+
+// A control's place in its dialog's client area.
+CRect PlaceOf(CWnd& dlg, UINT id) {
+    CRect r;
+    dlg.GetDlgItem(id)->GetWindowRect(&r);
+    dlg.ScreenToClient(&r);
+    return r;
+}
+
+// Lets the desktop map, paint and finish its transitions (the theme eases a
+// button from one look to the other in 200 ms, counted from the first frame
+// drawn after the change).
+void Settle() {
+    for (int i = 0; i < 25; ++i) {
+        AfxGetDesktopBackend()->PumpMessages();
+        XInput::Pause(20);
+    }
+}
+
+void PointerAway() {
+    XInput in;
+    if (in.ok()) in.PointAt(1270, 1010);
+}
+
+// The default push button of each dialog shows as the default while the
+// focus is on a control that is not a push button: its edge is not that of
+// the dialog's other push buttons (which all look alike). A push button with
+// the focus shows as the default instead, as Enter would press it.
+TEST(DesktopLook, DefaultPushButtonStandsOut) {
+    struct Case {
+        UINT dialog, defaultButton, plainButton, otherPlainButton, field;
+    };
+    const Case cases[] = {
+        {6002, IDC_CHOOSE_WELL, IDC_CHOOSE_FILE, IDC_CREATE_FILE, IDC_STORAGE_UNIT},
+        {112, IDC_CHOOSE_LOG, IDC_CHOOSE_FILE, IDC_IMPORT_LAS, IDC_STORAGE_UNIT},
+        {110, IDOK, IDC_QUERY, IDCANCEL, IDC_RECORD_COMBO},
+        {115, IDOK, IDCANCEL, 0, IDC_LOG_LIST},
+        {117, IDOK, IDCANCEL, 0, IDC_CURVE_LIST},
+    };
+    PointerAway();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dialog);
+        CDialog dlg;
+        ASSERT_TRUE(dlg.Create(c.dialog, nullptr));
+        dlg.ShowWindow(SW_SHOW);
+        // The left edge at half height, outermost pixel and the one inside it.
+        auto edge = [&](UINT id) {
+            CRect r = PlaceOf(dlg, id);
+            int y = r.CenterPoint().y;
+            return std::make_pair(PixelAt(dlg, CPoint(r.left, y)), PixelAt(dlg, CPoint(r.left + 1, y)));
+        };
+        auto focusOn = [&](UINT id) {
+            dlg.GetDlgItem(id)->SetFocus();
+            Settle();
+        };
+        focusOn(c.field);
+        // Photographed as well, with the focus in the field.
+        fs::path dir = VEXO_SCREENSHOT_DIR;
+        fs::create_directories(dir);
+        EXPECT_TRUE(AfxSaveWindowImage(
+            dlg.m_hWnd, (dir / ("default-button-" + std::to_string(c.dialog) + ".png")).string().c_str()));
+        auto def = edge(c.defaultButton), plain = edge(c.plainButton);
+        EXPECT_TRUE(def != plain) << std::hex << def.first << " " << def.second << " / " << plain.first << " "
+                                  << plain.second;
+        if (c.otherPlainButton) {
+            EXPECT_TRUE(edge(c.otherPlainButton) == plain);
+            focusOn(c.plainButton);
+            EXPECT_TRUE(edge(c.plainButton) == def) << "a push button with the focus shows as the default";
+            EXPECT_TRUE(edge(c.defaultButton) == plain);
+        }
+        dlg.DestroyWindow();
+    }
+}
+
+// The tree view of the layer mapping and the progress bar of the progress
+// window have the theme's frame, the one an edit field has, not a dark line.
+TEST(DesktopLook, TreeAndProgressBarHaveTheThemesFrame) {
+    PointerAway();
+    CDialog reference;
+    ASSERT_TRUE(reference.Create(114, nullptr));
+    reference.ShowWindow(SW_SHOW);
+    Settle();
+    CRect field = PlaceOf(reference, IDC_LAYER_CURVE_ID);
+    COLORREF frame = PixelAt(reference, CPoint(field.left, field.CenterPoint().y));
+    EXPECT_NE(frame, PixelAt(reference, CPoint(field.left - 2, field.CenterPoint().y))) << "the field has a frame";
+    reference.DestroyWindow();
+
+    struct Case {
+        UINT dialog, control;
+    };
+    for (const Case& c : {Case{114, IDC_LAYER_TREE}, Case{113, IDC_PROG_BAR}}) {
+        SCOPED_TRACE(c.control);
+        CDialog dlg;
+        ASSERT_TRUE(dlg.Create(c.dialog, nullptr));
+        dlg.ShowWindow(SW_SHOW);
+        Settle();
+        CRect r = PlaceOf(dlg, c.control);
+        CPoint mid = r.CenterPoint();
+        for (CPoint pt : {CPoint(r.left, mid.y), CPoint(mid.x, r.top), CPoint(r.right - 1, mid.y), CPoint(mid.x, r.bottom - 1)}) {
+            EXPECT_EQ(PixelAt(dlg, pt), frame) << std::hex << "at " << pt.x << "," << pt.y;
+        }
+        dlg.DestroyWindow();
+    }
+}
+
+// The paging scroll bar of the lookup dialog has arrows at its ends: a
+// click on the lower one scrolls a line down, on the upper one a line up.
+class CLookupDlg : public CDialog {
+public:
+    CLookupDlg() : CDialog(110) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        auto* bar = static_cast<CScrollBar*>(GetDlgItem(IDC_RECORD_SCROLL));
+        bar->SetScrollRange(0, 100);
+        bar->SetScrollPos(50);
+        CRect r;
+        bar->GetWindowRect(&r);
+        lowerEnd = CPoint(r.CenterPoint().x, r.bottom - 5);
+        upperEnd = CPoint(r.CenterPoint().x, r.top + 5);
+        ready = true;
+        return TRUE;
+    }
+    afx_msg void OnVScroll(UINT nSBCode, UINT, CScrollBar*) {
+        codes.push_back(nSBCode);
+        heard = static_cast<int>(codes.size());
+        if (nSBCode != SB_LINEDOWN) EndDialog(IDOK);
+    }
+    CPoint lowerEnd, upperEnd;
+    std::vector<UINT> codes;
+    std::atomic<int> heard{0};
+    std::atomic<bool> ready{false};
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CLookupDlg, CDialog)
+    ON_WM_VSCROLL()
+END_MESSAGE_MAP()
+
+TEST(DesktopInput, ScrollBarArrowsScrollByLines) {
+    CLookupDlg dlg;
+    // On a busy machine the dialog may not be up yet: each arrow is clicked
+    // again until the dialog has heard of it.
+    std::thread user = UserOnceReady(dlg.ready, [&dlg](XInput& in) {
+        for (int i = 0; i < 20 && dlg.heard == 0; ++i) {
+            in.Click(dlg.lowerEnd.x, dlg.lowerEnd.y);
+            XInput::Pause(500);
+        }
+        int before = dlg.heard;
+        for (int i = 0; i < 20 && dlg.heard == before; ++i) {
+            in.Click(dlg.upperEnd.x, dlg.upperEnd.y);
+            XInput::Pause(500);
+        }
+        if (dlg.heard == before) in.Key(XK_Escape);  // ends the dialog when the clicks did not
+    });
+    INT_PTR code = dlg.DoModal();
+    user.join();
+    EXPECT_EQ(code, IDOK);
+    // Lines down from the lower arrow, then a line up from the upper one.
+    ASSERT_GE(dlg.codes.size(), 2u);
+    EXPECT_EQ(dlg.codes.back(), static_cast<UINT>(SB_LINEUP));
+    for (size_t i = 0; i + 1 < dlg.codes.size(); ++i) EXPECT_EQ(dlg.codes[i], static_cast<UINT>(SB_LINEDOWN));
+}
+
+// Enter in an edit field of the export dialog presses its default push
+// button, "Choose Well:".
+class CExportFaceDlg : public CDialog {
+public:
+    CExportFaceDlg() : CDialog(6002) {}
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        field = ScreenCenter(*GetDlgItem(IDC_STORAGE_UNIT));
+        ready = true;
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) != IDCANCEL) {
+            pressed = LOWORD(wParam);
+            done = true;
+            EndDialog(IDOK);
+            return TRUE;
+        }
+        return CDialog::OnCommand(wParam, lParam);
+    }
+    CPoint field;
+    UINT pressed = 0;
+    std::atomic<bool> ready{false}, done{false};
+};
+
+TEST(DesktopInput, EnterPressesTheDefaultPushButton) {
+    CExportFaceDlg dlg;
+    // Again until the dialog has heard of it, should it not be up yet.
+    std::thread user = UserOnceReady(dlg.ready, [&dlg](XInput& in) {
+        for (int i = 0; i < 20 && !dlg.done; ++i) {
+            in.PointAt(dlg.field.x, dlg.field.y);
+            in.Click(dlg.field.x, dlg.field.y);
+            in.Key(XK_Return);
+            XInput::Pause(500);
+        }
+        if (!dlg.done) in.Key(XK_Escape);
+    });
+    INT_PTR code = dlg.DoModal();
+    user.join();
+    EXPECT_EQ(code, IDOK);
+    EXPECT_EQ(dlg.pressed, static_cast<UINT>(IDC_CHOOSE_WELL));
+}
+
 TEST(DesktopInput, MessageBoxAnswersWithTheButtonPressed) {
-    std::thread user([] {
+    // The box may take a while to come up on a busy machine: Enter is
+    // pressed again until it has answered.
+    std::atomic<bool> answered{false};
+    std::thread user([&answered] {
         XInput in;
         if (!in.ok()) return;
-        XInput::Pause(1200);
-        // With no window to own it, the box stands in the middle of the screen.
-        in.PointAt(640, 512);
-        in.Key(XK_Return);
+        for (int round = 0; round < 40 && !answered; ++round) {
+            XInput::Pause(round == 0 ? 1200 : 600);
+            if (answered) break;
+            // With no window to own it, the box stands in the middle of the screen.
+            in.PointAt(640, 512);
+            in.Key(XK_Return);
+        }
     });
     int answer = AfxMessageBox("LAS File Created", MB_OK | MB_ICONINFORMATION);
+    answered = true;
     user.join();
     EXPECT_EQ(answer, IDOK);
 }
