@@ -141,7 +141,8 @@ inline std::string BlobLiteral(const std::string& bytes, Backend backend) {
 }
 
 // Sample rows of a table, of every column kind, row r of four:
-//   r 0  texts with quotes and non-ASCII letters, numbers, a date, a curve
+//   r 0  texts with quotes and letters beyond ASCII (in keys too), numbers,
+//        a date, a curve
 //        of 100,000 points;
 //   r 1  NULL everywhere but the key; a curve of one point;
 //   r 2  other numbers, a date that does not exist (SQLite only, the server
@@ -165,12 +166,14 @@ inline void InsertSampleRows(CDatabase& db, Backend backend, const std::string& 
             std::string v;
             if (key) {
                 v = c.kind == 'n' ? std::to_string(r) + ".5"
-                                  : std::string(SqlQuote((keyPrefix + std::to_string(r) + (p == 0 ? "'q" : "")).c_str()));
+                                  : std::string(SqlQuote((keyPrefix + std::to_string(r) + (p == 0 ? "'q\xC3\x96" : ""))
+                                                             .c_str()));
             } else if (c.kind == 's') {
                 const char* texts[] = {"'2.500'", "NULL", "'7.10'", "'-0.0'"};
                 v = texts[p];
             } else if (c.kind == 't' || c.kind == 'T') {
-                const char* texts[] = {" O'Brien \"q\" ; --", nullptr, " plain", " 2.500"};
+                const char* texts[] = {" O'Brien \"q\" ; -- \xC3\x96lfeld \xE2\x82\xAC \xE4\xBA\x95", nullptr, " plain",
+                                       " 2.500"};
                 v = texts[p] ? std::string(SqlQuote((c.name + texts[p]).c_str())) : "NULL";
             } else if (c.kind == 'n') {
                 const char* nums[] = {"12.5", "NULL", "-0.001", "1e-07"};
