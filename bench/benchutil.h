@@ -24,7 +24,7 @@ inline long StatusKb(const char* key) {
 }
 
 // The statements of an SQL schema file (such as db/schema/sqlite.sql): its
-// text without comment lines, split at each ";", blank pieces left out.
+// text without comment lines, split at each ";", blank ones left out.
 inline std::vector<std::string> SchemaStatements(const std::string& path) {
     std::ifstream in(path);
     std::string text, line;

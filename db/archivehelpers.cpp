@@ -11,9 +11,9 @@ IMPLEMENT_DYNAMIC(CTransferArchiveException, CArchiveException)
 
 namespace {
 
-// Long binaries move in pieces of this size; the stream holds the bytes
+// Long binaries move in portions of this size; the stream holds the bytes
 // without breaks.
-constexpr UINT kBinaryPiece = 32768;
+constexpr UINT kBinaryPortion = 32768;
 
 void FreeBlock(CLongBinary& value) {
     if (value.m_hData != nullptr) {
@@ -96,7 +96,7 @@ CArchive& ArchiveWriteBinary(CArchive& ar, const CLongBinary& value) {
     try {
         ar << static_cast<DWORD>(value.m_dwDataLength);
         for (DWORD done = 0; done < value.m_dwDataLength;) {
-            UINT n = static_cast<UINT>(std::min<DWORD>(kBinaryPiece, value.m_dwDataLength - done));
+            UINT n = static_cast<UINT>(std::min<DWORD>(kBinaryPortion, value.m_dwDataLength - done));
             ar.Write(p + done, n);
             done += n;
         }
@@ -125,7 +125,7 @@ CArchive& ArchiveReadBinary(CArchive& ar, CLongBinary& value) {
     }
     try {
         for (DWORD done = 0; done < count;) {
-            UINT n = static_cast<UINT>(std::min<DWORD>(kBinaryPiece, count - done));
+            UINT n = static_cast<UINT>(std::min<DWORD>(kBinaryPortion, count - done));
             if (ar.Read(p + done, n) < n) AfxThrowArchiveException(CArchiveException::endOfFile, ar.m_strFileName);
             done += n;
         }

@@ -1,7 +1,7 @@
 // The curve row in the transfer archive. How a curve's samples travel
 // depends on the kind of database server (m_strDatabaseServer):
 //   "SYBASE"   the samples live in the chunk table HV_DIGITAL_CURVE_DIGIT,
-//              pieces of at most 30000 bytes numbered by SEQ_NO; the archive
+//              chunks of at most 30000 bytes numbered by SEQ_NO; the archive
 //              carries them joined, and loading writes the chunk rows anew
 //              and leaves DIGITS NULL;
 //   "ORACLE"   as "MICROSOFT JET", but loaded curve IDs are upper-cased and
@@ -151,17 +151,17 @@ long CDigitalCurveSet::ReadChunks() {
     long nRows = 0;
     while (!chunks.IsEOF()) {
         ++nRows;
-        const CXYBinary& piece = chunks.m_DIGITS;
-        if (piece.m_hData != nullptr && piece.m_dwDataLength > 0) {
-            const BYTE* p = static_cast<const BYTE*>(::GlobalLock(piece.m_hData));
+        const CXYBinary& chunk = chunks.m_DIGITS;
+        if (chunk.m_hData != nullptr && chunk.m_dwDataLength > 0) {
+            const BYTE* p = static_cast<const BYTE*>(::GlobalLock(chunk.m_hData));
             if (p == nullptr) AfxThrowMemoryException();
             try {
-                AppendBytes(m_chunkDigits, p, piece.m_dwDataLength);
+                AppendBytes(m_chunkDigits, p, chunk.m_dwDataLength);
             } catch (CException*) {
-                ::GlobalUnlock(piece.m_hData);
+                ::GlobalUnlock(chunk.m_hData);
                 throw;
             }
-            ::GlobalUnlock(piece.m_hData);
+            ::GlobalUnlock(chunk.m_hData);
         }
         chunks.MoveNext();
     }
@@ -185,25 +185,25 @@ void CDigitalCurveSet::WriteChunks() {
     try {
         DWORD nLeft = m_chunkDigits.m_dwDataLength;
         for (long n = 1; nLeft > 0; ++n) {
-            DWORD nPiece = std::min(nLeft, kChunkBytes);
+            DWORD nBytes = std::min(nLeft, kChunkBytes);
             chunks.AddNew();
             chunks.m_UWI = uwi;
             chunks.m_CURVE_ID = id;
             chunks.m_SEQ_NO.SetValue(static_cast<double>(n));
             chunks.m_DIGITS.FreeData();
-            chunks.m_DIGITS.m_hData = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, nPiece);
+            chunks.m_DIGITS.m_hData = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, nBytes);
             if (chunks.m_DIGITS.m_hData == nullptr) AfxThrowMemoryException();
             BYTE* dst = static_cast<BYTE*>(::GlobalLock(chunks.m_DIGITS.m_hData));
             if (dst == nullptr) AfxThrowMemoryException();
-            std::memcpy(dst, src + (m_chunkDigits.m_dwDataLength - nLeft), nPiece);
+            std::memcpy(dst, src + (m_chunkDigits.m_dwDataLength - nLeft), nBytes);
             ::GlobalUnlock(chunks.m_DIGITS.m_hData);
-            chunks.m_DIGITS.m_dwDataLength = nPiece;
+            chunks.m_DIGITS.m_dwDataLength = nBytes;
             chunks.SetFieldNull(&chunks.m_DIGITS, FALSE);
             chunks.SetFieldDirty(&chunks.m_DIGITS);
             chunks.Update();
             chunks.m_DIGITS.FreeData();
             chunks.m_DIGITS.m_dwDataLength = 0;
-            nLeft -= nPiece;
+            nLeft -= nBytes;
         }
     } catch (CException*) {
         ::GlobalUnlock(m_chunkDigits.m_hData);

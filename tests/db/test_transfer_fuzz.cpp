@@ -171,7 +171,7 @@ TEST_F(TransferFuzz, DamagedArchivesNeverCrashOverAllocateOrReachTheDatabaseAsSq
     std::vector<std::string> seeds = Seeds();
     ASSERT_EQ(seeds.size(), 3u);
     for (const std::string& s : seeds) {
-        ASSERT_LT(s.size(), 48u * 1024) << "seeds stay small, so that one text piece is no larger than they are";
+        ASSERT_LT(s.size(), 48u * 1024) << "seeds stay small, so that one portion of a text read is no larger than they are";
         // Each seed loads as it is.
         Clear();
         Spit(Path("in.bin"), s);
@@ -185,7 +185,7 @@ TEST_F(TransferFuzz, DamagedArchivesNeverCrashOverAllocateOrReachTheDatabaseAsSq
     std::mt19937_64 rng(77);
     auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(budget);
     long iterations = 0, loaded = 0, refused = 0, database = 0;
-    const size_t kSlack = 128 * 1024;  // the archive's own buffer and read pieces
+    const size_t kSlack = 128 * 1024;  // the archive's own buffer and read portions
     while (std::chrono::steady_clock::now() < end) {
         std::string input = mutator.Next(64 * 1024);
         if (rng() % 3 == 0) Plant(input, rng);

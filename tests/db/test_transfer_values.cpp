@@ -130,7 +130,7 @@ std::string BlobBytes(const CLongBinary& lb) {
 }
 
 TEST_F(TransferValuesTest, LongBinaryRoundTripsInAnyLength) {
-    // Lengths around the 32768-byte pieces in which blobs move.
+    // Lengths around the 32768-byte portions in which blobs move.
     for (size_t n : {size_t{1}, size_t{32768}, size_t{32769}, size_t{100000}}) {
         SCOPED_TRACE(n);
         std::string data(n, '\0');

@@ -1,4 +1,4 @@
-// Shared pieces of the transfer-archive tests: archives written and loaded
+// Shared parts of the transfer-archive tests: archives written and loaded
 // through the program's own classes, tables filled with rows of every column
 // kind, and the rows read back through the drivers directly.
 #pragma once
