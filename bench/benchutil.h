@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace benchutil {
 
@@ -20,6 +21,21 @@ inline long StatusKb(const char* key) {
     while (std::getline(in, line))
         if (line.compare(0, n, key) == 0) return std::stol(line.substr(n + 1));
     return -1;
+}
+
+// The statements of an SQL schema file (such as db/schema/sqlite.sql): its
+// text without comment lines, split at each ";", blank ones left out.
+inline std::vector<std::string> SchemaStatements(const std::string& path) {
+    std::ifstream in(path);
+    std::string text, line;
+    while (std::getline(in, line))
+        if (line.rfind("--", 0) != 0) text += line + "\n";
+    std::vector<std::string> out;
+    for (size_t at = 0, end; (end = text.find(';', at)) != std::string::npos; at = end + 1) {
+        std::string statement = text.substr(at, end - at);
+        if (statement.find_first_not_of(" \t\r\n") != std::string::npos) out.push_back(statement);
+    }
+    return out;
 }
 
 }  // namespace benchutil

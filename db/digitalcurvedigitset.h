@@ -13,7 +13,8 @@ public:
     CString GetDefaultConnect() override;
     CString GetDefaultSQL() override;
     void DoFieldExchange(CFieldExchange* pFX) override;
-    // Serialize (the row in the transfer archive) goes here.
+    // The row in the transfer archive.
+    void Serialize(CArchive& ar) override;
 
     // The columns of HV_DIGITAL_CURVE_DIGIT, in the order the set selects them.
     CString m_UWI;

@@ -36,9 +36,45 @@ public:
     virtual int GetTableLevel();
     virtual BOOL IsRecordValid();
     virtual BOOL SafeUpdate();
-    // The transfer archive's two operations follow here: BuildDeleteSQL
-    // (the table's delete statement) and ExportTable (writes the table to an
-    // archive).
+    // The transfer archive (value encodings in db/archivehelpers.h, the
+    // loading side in db/transferloader.h).
+    //
+    // The delete statement that goes with the set's rows in a table record,
+    // or the marker "[RETAIN]"; the set must be open (it reads
+    // m_strTableName). The survey and percent-layer cases read the database.
+    virtual CString BuildDeleteSQL();
+    // Opens the set (m_strFilter and m_strSort as the caller set them) and
+    // appends its rows to the storing archive as one table record, or as
+    // several when the rows do not fit one record's count (65535): the first
+    // carries the delete statement, the others none ("DELETE" in the mode
+    // "UPDATE"), so that loading them keeps every row. An archive written
+    // from its start opens with the row-form version. TRUE when written; the
+    // set is then closed. FALSE, with a message box, on a database error, a
+    // table without a transfer row or a delete statement outside the form
+    // the loading side accepts; whatever the call had written is then taken
+    // off the archive again (also before an archive or memory exception
+    // passes on), so that the archive never holds a record cut short.
+    virtual BOOL ExportTable(CArchive& ar, BOOL bInsert, CWnd* pStatusWnd);
+
+    // The cases of BuildDeleteSQL.
+    CString BuildDeleteFromFilter();
+    CString BuildSurveyDeleteSQL();
+    CString BuildPercentDeleteSQL();
+    CString GetRetainMarker();
+    // Up to four dotted components read with %d; missing ones are 0. pVersion
+    // NULL means m_strDatabaseVersion.
+    void ParseVersion(int& nMajor, int& nMinor, int& nRelease, int& nBuild, const CString* pVersion = nullptr);
+    // TRUE when m_strDatabaseVersion stands in the relation strOperator ("=",
+    // "<", "<=", ">", ">=") to strVersion; FALSE when either is empty.
+    BOOL CompareVersion(CString strVersion, CString strOperator);
+    // TRUE when pts is a real date and time from 1901 to next year; a year
+    // out of that range becomes 1900, a day above 31 becomes 1, an hour above
+    // 24 becomes 24 and a minute above 59 becomes 59, and the result is then
+    // FALSE, as it is for any other date or time of day that does not exist.
+    BOOL ValidateTimestamp(TIMESTAMP_STRUCT* pts);
+    // Replaces every character of strKey that the key-text check refuses by
+    // "-".
+    void SanitizeKey(CString& strKey, BOOL bFlag);
 
     // The framework's SetFieldNull; with pv NULL (all fields) it then calls
     // OnFieldsReset.
@@ -63,4 +99,9 @@ public:
     BOOL m_bSuppressOnMove;
     BOOL m_bFetchLongBinary;
     CMapStringToString m_mapColumnValues;
+
+private:
+    // Set by the survey and percent-layer cases of BuildDeleteSQL when the
+    // database failed them, so that ExportTable writes no statement cut short.
+    BOOL m_bDeleteSQLFailed = FALSE;
 };

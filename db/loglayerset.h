@@ -12,7 +12,8 @@ public:
     CString GetDefaultConnect() override;
     CString GetDefaultSQL() override;
     void DoFieldExchange(CFieldExchange* pFX) override;
-    // Serialize (the row in the transfer archive) goes here.
+    // The row in the transfer archive.
+    void Serialize(CArchive& ar) override;
     void ClearFields() override;
     void BuildKeyFilter() override;
     int GetTableLevel() override;
@@ -78,4 +79,9 @@ public:
     CString m_GENERIC_SYMBOL_ID;
     CString m_DISPLAY_SCALE_LINE;
     CString m_CORE_ANALYSIS_GROUP_ID;
+
+private:
+    // TRUE when the layer's log (the HV_PROJECT row whose ID is PRJ_ID) is
+    // horizontal: its OBJ_TYPE is "horz" in any case.
+    BOOL IsHorizontalLog();
 };

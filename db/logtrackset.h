@@ -12,7 +12,8 @@ public:
     CString GetDefaultConnect() override;
     CString GetDefaultSQL() override;
     void DoFieldExchange(CFieldExchange* pFX) override;
-    // Serialize (the row in the transfer archive) goes here.
+    // The row in the transfer archive.
+    void Serialize(CArchive& ar) override;
     void ClearFields() override;
     void BuildKeyFilter() override;
     int GetTableLevel() override;

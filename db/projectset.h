@@ -12,9 +12,12 @@ public:
     CString GetDefaultConnect() override;
     CString GetDefaultSQL() override;
     void DoFieldExchange(CFieldExchange* pFX) override;
-    // Serialize (the row in the transfer archive) goes here.
+    // The row in the transfer archive.
+    void Serialize(CArchive& ar) override;
     void BuildKeyFilter() override;
-    // CopyFieldsTo (the transfer archive) goes here.
+    // Copies the row into another project set: the texts (empty for a NULL
+    // column), the dates as they stand. Always TRUE.
+    virtual BOOL CopyFieldsTo(CProjectSet& other);
 
     // The columns of HV_PROJECT, in the order the set selects them.
     CString m_ID;

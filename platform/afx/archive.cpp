@@ -217,20 +217,38 @@ CArchive& operator>>(CArchive& ar, CString& str) {
         str = CString(data);
         return ar;
     }
+    // The program's code page is UTF-8: every UTF-16 character has a form in
+    // it. A surrogate without its partner becomes '?'.
     std::string text;
-    text.reserve(len);
+    text.reserve(len * 3);
     for (size_t i = 0; i < len; ++i) {
         unsigned ch = static_cast<unsigned char>(data[2 * i]) | (static_cast<unsigned char>(data[2 * i + 1]) << 8);
-        if (ch < 0x100) {
-            text += static_cast<char>(ch);
-        } else {
-            text += '?';
-            // A surrogate pair is one character.
-            if (ch >= 0xD800 && ch <= 0xDBFF && i + 1 < len) {
-                unsigned next = static_cast<unsigned char>(data[2 * i + 2]) |
-                                (static_cast<unsigned char>(data[2 * i + 3]) << 8);
-                if (next >= 0xDC00 && next <= 0xDFFF) ++i;
+        if (ch >= 0xD800 && ch <= 0xDFFF) {
+            unsigned next = 0;
+            if (i + 1 < len)
+                next = static_cast<unsigned char>(data[2 * i + 2]) | (static_cast<unsigned char>(data[2 * i + 3]) << 8);
+            if (ch <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+                ch = 0x10000 + ((ch - 0xD800) << 10) + (next - 0xDC00);
+                ++i;
+            } else {
+                text += '?';
+                continue;
             }
+        }
+        if (ch < 0x80) {
+            text += static_cast<char>(ch);
+        } else if (ch < 0x800) {
+            text += static_cast<char>(0xC0 | (ch >> 6));
+            text += static_cast<char>(0x80 | (ch & 0x3F));
+        } else if (ch < 0x10000) {
+            text += static_cast<char>(0xE0 | (ch >> 12));
+            text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (ch & 0x3F));
+        } else {
+            text += static_cast<char>(0xF0 | (ch >> 18));
+            text += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (ch & 0x3F));
         }
     }
     str = CString(text);

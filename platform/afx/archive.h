@@ -113,6 +113,7 @@ UINT_PTR AfxReadStringLength(CArchive& ar, int& nCharSize);
 
 CArchive& operator<<(CArchive& ar, const CString& str);
 CArchive& operator<<(CArchive& ar, LPCSTR psz);
-// UTF-16 texts are converted to 8-bit: characters above 0xFF become '?'.
+// UTF-16 texts are converted to the program's code page, UTF-8; a lone
+// surrogate becomes '?'.
 // A text that ends early raises CArchiveException(endOfFile).
 CArchive& operator>>(CArchive& ar, CString& str);

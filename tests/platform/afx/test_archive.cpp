@@ -5,50 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "afx/archive.h"
-#include "tempdir.h"
+#include "archivetest.h"
 
 namespace {
-
-class ArchiveTest : public TempDirTest {
-protected:
-    // Stores through an archive and returns the bytes of the file.
-    template <typename F>
-    std::string Store(F f, int nBufSize = 4096) {
-        std::string path = Path("store.bin");
-        CFile file(path.c_str(), CFile::modeCreate | CFile::modeWrite);
-        {
-            CArchive ar(&file, CArchive::store, nBufSize);
-            f(ar);
-            ar.Close();
-        }
-        file.Close();
-        return Slurp(path);
-    }
-    // Opens a loading archive over the given bytes.
-    struct Loader {
-        CFile file;
-        CArchive ar;
-        explicit Loader(const std::string& path) : file(path.c_str(), CFile::modeRead), ar(&file, CArchive::load, 128) {}
-    };
-    std::unique_ptr<Loader> Load(const std::string& bytes) {
-        std::string path = Path("load.bin");
-        Spit(path, bytes);
-        return std::make_unique<Loader>(path);
-    }
-};
-
-template <typename F>
-int ArchiveErrorCause(F f) {
-    try {
-        f();
-    } catch (CArchiveException* e) {
-        int cause = e->m_cause;
-        e->Delete();
-        return cause;
-    }
-    return -1;
-}
 
 TEST_F(ArchiveTest, NumbersAreLittleEndianAndRoundTrip) {
     std::string bytes = Store([](CArchive& ar) {
@@ -133,10 +92,11 @@ TEST_F(ArchiveTest, ReadsTheFormsTheWriterNeverProduces) {
         std::string text;
     } cases[] = {
         {"8-byte length", std::string("\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x03\0\0\0\0\0\0\0abc", 18), "abc"},
-        {"UTF-16, byte prefix", std::string("\xFF\xFE\xFF\x04" "a\0\xE9\0\xAC\x20" "b\0", 12), "a\xE9?b"},
+        {"UTF-16, byte prefix", std::string("\xFF\xFE\xFF\x04" "a\0\xE9\0\xAC\x20" "b\0", 12), "a\xC3\xA9\xE2\x82\xAC" "b"},
         {"UTF-16, word prefix", std::string("\xFF\xFE\xFF\xFF\x02\x00" "x\0y\0", 10), "xy"},
         {"UTF-16, surrogate pair is one character",
-         std::string("\xFF\xFE\xFF\x03" "\x3D\xD8\x00\xDE" "z\0", 10), "?z"},
+         std::string("\xFF\xFE\xFF\x03" "\x3D\xD8\x00\xDE" "z\0", 10), "\xF0\x9F\x98\x80" "z"},
+        {"UTF-16, lone surrogates", std::string("\xFF\xFE\xFF\x03" "\x00\xDE" "\x3D\xD8" "z\0", 10), "??z"},
         {"UTF-16, empty", std::string("\xFF\xFE\xFF\x00", 4), ""},
     };
     for (const Case& c : cases) {
