@@ -1,8 +1,6 @@
 // The log layer row in the transfer archive: sixty columns behind seventeen
 // schema gates, and three values that a load from an older database derives
 // (the scale interval, the bit mask and, for one object type, the colour).
-#include <cstring>
-
 #include "afx/app.h"
 #include "db/loglayerset.h"
 #include "db/projectset.h"
