@@ -23,21 +23,19 @@ namespace lastest {
 // The well's UWI holds a quote, so that every filter must quote it right.
 inline const char* kUWI = "100/06-12-045-23W4/00 O'NEIL";
 
-class ImportDbTest : public ::testing::TestWithParam<odbctest::Backend> {
+class ImportDbTest : public TempDirTest, public ::testing::WithParamInterface<odbctest::Backend> {
 protected:
     void SetUp() override {
         uitest::Install();
         AfxRegisterResources(nullptr);
         RegisterProgramResources();
-        std::string pattern = (std::filesystem::temp_directory_path() / "vexo-import-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
+        TempDirTest::SetUp();
+        if (HasFatalFailure()) return;
         m_priv.Create(m_db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite", "vexo_template");
         Seed();
     }
     void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
+        TempDirTest::TearDown();
         AfxRegisterResources(nullptr);
     }
 
@@ -145,12 +143,10 @@ protected:
     }
 
     std::string Write(const std::string& name, const std::string& content) {
-        std::string path = (m_dir / name).string();
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
+        Spit(Path(name), content);
+        return Path(name);
     }
 
-    std::filesystem::path m_dir;
     size_t m_nBoxMark = 0;
     CDynaDatabase m_db;
     odbctest::PrivateDatabase m_priv{GetParam()};
