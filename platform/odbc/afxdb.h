@@ -413,10 +413,6 @@ private:
     void ReadKeyRow(HSTMT hstmt, RowKey& key, SQLUSMALLINT nFirstCol = 1);
     // Reading ahead during a forward pass: the rows after the current one
     // are fetched by one query per block of keys and taken when moved onto.
-    struct ReadAheadRow {
-        BOOL bPresent = FALSE;
-        std::vector<CFieldValue> values;
-    };
     BOOL TakeReadAhead(long nRow);
     void ReadAhead(long nFrom, size_t nRows);
     void DropReadAhead();
@@ -451,7 +447,7 @@ private:
     CString m_strFetchSQL;
     CString m_strFetchColumns;
     long m_nReadAheadFirst = 0;
-    std::vector<ReadAheadRow> m_readAhead;
+    std::vector<std::vector<CFieldValue>> m_readAhead;  // empty: not read, or taken
     long m_nLastFetched = -1;
     int m_nForwardRun = 0;
     std::map<size_t, HSTMT> m_blockStmts;  // prepared block queries by number of keys

@@ -449,16 +449,16 @@ void CRecordset::FetchCurrent() {
 
 BOOL CRecordset::TakeReadAhead(long nRow) {
     long k = nRow - m_nReadAheadFirst;
-    if (k < 0 || k >= static_cast<long>(m_readAhead.size()) || !m_readAhead[static_cast<size_t>(k)].bPresent)
+    if (k < 0 || k >= static_cast<long>(m_readAhead.size()) || m_readAhead[static_cast<size_t>(k)].empty())
         return FALSE;
-    ReadAheadRow& row = m_readAhead[static_cast<size_t>(k)];
-    row.bPresent = FALSE;  // taken once: a row moved onto again is read again
+    // Taken once: a row moved onto again is read again.
+    std::vector<CFieldValue> values = std::move(m_readAhead[static_cast<size_t>(k)]);
+    m_readAhead[static_cast<size_t>(k)].clear();
     m_bDeleted = FALSE;
     CFieldExchange fx(CFieldExchange::Fixup, this);
-    fx.m_pRow = &row.values;
+    fx.m_pRow = &values;
     fx.m_bLongBinaryByLength = TRUE;
     DoFieldExchange(&fx);
-    row.values.clear();
     return TRUE;
 }
 
@@ -579,9 +579,7 @@ void CRecordset::ReadAhead(long nFrom, size_t nRows) {
             // to the move, which reads it alone.
             auto found = wanted.find(KeyString(key));
             if (found == wanted.end()) continue;
-            ReadAheadRow& row = m_readAhead[static_cast<size_t>(found->second - nFrom)];
-            row.values = std::move(values);
-            row.bPresent = TRUE;
+            m_readAhead[static_cast<size_t>(found->second - nFrom)] = std::move(values);
         }
     } catch (CException*) {
         SQLFreeStmt(h, SQL_CLOSE);
