@@ -1040,18 +1040,16 @@ void CRecordset::ReloadLongBinary(int nField) {
     rc = rc == SQL_NO_DATA ? rc : SQLFetch(h);
     if (rc == SQL_NO_DATA) return;  // the row went away meanwhile
     if (!Check(rc)) ThrowDBException(rc, h);
-    SQLBIGINT length = 0;
-    SQLLEN ind = 0;
-    rc = SQLGetData(h, 1, SQL_C_SBIGINT, &length, 0, &ind);
-    if (!Check(rc)) ThrowDBException(rc, h);
+    CFieldValue length;
+    AfxReadFieldValue(this, h, 1, CFieldInfo::kindLongBinary, length);
     SQLFreeStmt(h, SQL_CLOSE);
-    if (ind == SQL_NULL_DATA) {
+    if (length.bNull) {
         value.m_dwDataLength = 0;
         f.nStatus |= AFX_SQL_FIELD_FLAG_NULL;
         return;
     }
     f.nStatus &= static_cast<BYTE>(~AFX_SQL_FIELD_FLAG_NULL);
-    FetchLongBinary(nField, value, static_cast<SQLLEN>(length));
+    FetchLongBinary(nField, value, static_cast<SQLLEN>(length.dwLength));
 }
 
 BOOL CRecordset::MarkDirtyFields() {
