@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "odbc/afxdb.h"
 #include "ui/afxwin.h"
 
 int FormatLasNumber(double dValue, int nDecimals, char* pBuf) {
@@ -20,11 +21,7 @@ CString LasNumberText(double dValue, int nDecimals, const CString& strFallback) 
     return n < 0 ? strFallback : CString(buf, n);
 }
 
-CString SqlQuoted(const CString& strValue) {
-    CString s(strValue);
-    s.Replace("'", "''");
-    return "'" + s + "'";
-}
+CString SqlQuoted(const CString& strValue) { return SqlQuote(strValue); }
 
 void DDV_LasNumber(CDataExchange* pDX, double dValue) {
     if (!pDX->m_bSaveAndValidate) return;

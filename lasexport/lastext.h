@@ -20,7 +20,7 @@ int FormatLasNumber(double dValue, int nDecimals, char* pBuf);
 CString LasNumberText(double dValue, int nDecimals, const CString& strFallback);
 
 // A value for a row filter: in single quotes, a single quote inside it
-// doubled.
+// doubled (the database layer's SqlQuote).
 CString SqlQuoted(const CString& strValue);
 
 // Validation of a number of the export's fields: it must be finite and fit
