@@ -25,7 +25,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -59,20 +58,8 @@ public:
         std::string file = (dir / "bench.sqlite").string();
         m_db.Open(nullptr, FALSE, FALSE, ("ODBC;DRIVER=" + std::string(kDriver) + ";Database=" + file + ";").c_str(),
                   FALSE);
-        std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql");
-        std::stringstream text;
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind("--", 0) != 0) text << line << '\n';
-        std::string stmt;
-        for (char ch : text.str()) {
-            if (ch != ';') {
-                stmt += ch;
-                continue;
-            }
-            if (stmt.find_first_not_of(" \t\r\n") != std::string::npos) m_db.ExecuteSQL(stmt.c_str());
-            stmt.clear();
-        }
+        for (const std::string& statement : benchutil::SchemaStatements(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql"))
+            m_db.ExecuteSQL(statement.c_str());
         m_db.ExecuteSQL(
             "INSERT INTO HV_WELL (UWI, WELL_NAME, COUNTRY, PROVINCE_STATE, LICENSEE, ASSIGNED_FIELD, SURFACE_LOCATION, "
             "SHORT_NAME, KB_ELEV, GROUND_ELEV, SURFACE_LATITUDE, SURFACE_LONGITUDE, WELL_NO, STORAGE_UNITS) VALUES ("
