@@ -312,8 +312,6 @@ BOOL CLasDlg::GetCurveValues() {
             const double dCurveNull = set.m_NULL_VALUE.GetValue(0);
             BOOL bStored = TRUE;
             if (bBlocks) {
-                m_nValuesFirst = first;
-                m_nValuesLast = last;
                 CXYBinary* pSamples = new CXYBinary;
                 m_arrCurveSamples.Add(pSamples);
                 m_arrCurveNulls.Add(dCurveNull);

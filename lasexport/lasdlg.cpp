@@ -70,9 +70,7 @@ CLasDlg::CLasDlg(CWnd* pParent)
       m_dPercent(0),
       m_nValueBudget(kValueBudget),
       m_bShowConversions(TRUE),
-      m_pSurveyFinder(nullptr),
-      m_nValuesFirst(0),
-      m_nValuesLast(-1) {}
+      m_pSurveyFinder(nullptr) {}
 
 CLasDlg::~CLasDlg() { FreeCurveValues(); }
 

@@ -188,10 +188,8 @@ private:
     CSampleFinder* m_pSurveyFinder;
     // While the writer resamples the values block by block: every exported
     // curve's own samples (CXYBinary*, owned) and null value, in the order
-    // of m_arrCurveIds, and the grid indices that the values cover. Empty
-    // when every value blob covers the whole grid already.
+    // of m_arrCurveIds. Empty when every value blob covers the whole grid
+    // already.
     CPtrArray m_arrCurveSamples;
     CArray<double, double> m_arrCurveNulls;
-    int m_nValuesFirst;
-    int m_nValuesLast;
 };

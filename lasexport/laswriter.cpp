@@ -165,6 +165,9 @@ BOOL CLasDlg::WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const 
         for (INT_PTR c = 0; c < nCurves; ++c)
             samples.push_back(std::make_unique<CSampleFinder>(*static_cast<CXYBinary*>(m_arrCurveSamples[c])));
     const int nBlock = bBlocks && ValueBlockLines(nCurves) < n ? ValueBlockLines(nCurves) : n;
+    // The grid indices that the values cover, as the resampling took them.
+    int nValuesFirst = 0, nValuesLast = n - 1;
+    if (bBlocks && !m_bExtractAll) GetGridExtractRange(nValuesFirst, nValuesLast);
     std::vector<std::unique_ptr<CSampleFinder>> curves;
 
     // While the lines are made, the conversions use one finder on the
@@ -196,8 +199,8 @@ BOOL CLasDlg::WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const 
         // stay the writer's.
         curves.clear();
         if (bBlocks) {
-            const int first = m_nValuesFirst + nStart;
-            const int last = std::min(m_nValuesLast, m_nValuesFirst + nEnd - 1);
+            const int first = nValuesFirst + nStart;
+            const int last = std::min(nValuesLast, nValuesFirst + nEnd - 1);
             for (INT_PTR c = 0; c < nCurves; ++c) {
                 if (!ResampleCurve(grid, *samples[static_cast<size_t>(c)], m_arrCurveNulls[c], first, last, 0,
                                    *static_cast<CXYBinary*>(arrCurveValues[c]))) {
