@@ -126,10 +126,6 @@ double CLasDlg::ConvertDepth(double md, BOOL bTVD) {
 
 void CLasDlg::ShowConversion(double md, double dResult, BOOL bTVD) {
     if (m_pProgressDlg == nullptr) return;
-    CNumericText from, to;
-    from.SetDecimals(4);
-    from.SetValue(md);
-    to.SetDecimals(4);
-    to.SetValue(dResult);
-    ShowProgressInfo("Converting MD " + from.m_strText + (bTVD ? " to TVD " : " to SSL ") + to.m_strText);
+    ShowProgressInfo("Converting MD " + CNumericText(md, 4).m_strText + (bTVD ? " to TVD " : " to SSL ") +
+                     CNumericText(dResult, 4).m_strText);
 }

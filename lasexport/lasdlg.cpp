@@ -440,9 +440,4 @@ void CLasDlg::SetProgressStatus(LPCSTR lpszText) {
     if (m_pProgressDlg != nullptr) m_pProgressDlg->SetStatusText(lpszText);
 }
 
-CString CLasDlg::ProgressNumber(double dValue) {
-    CNumericText number;
-    number.SetDecimals(0);
-    number.SetValue(dValue);
-    return number.m_strText;
-}
+CString CLasDlg::ProgressNumber(double dValue) { return CNumericText(dValue, 0).m_strText; }
