@@ -8,7 +8,6 @@
 #include "lasexport/lasdlg.h"
 #include "lasexport/lastext.h"
 #include "res/resource.h"
-#include "shell/progressdlg.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <new>
 
 #include "db/numerictext.h"
-#include "lasexport/blobaccess.h"
 #include "lasexport/headdlg.h"
 #include "lasexport/lastext.h"
 #include "res/resource.h"

@@ -16,7 +16,6 @@
 #include "lasexport/lasdlg.h"
 #include "lasexport/lastext.h"
 #include "res/resource.h"
-#include "shell/progressdlg.h"
 #include "win32/errors.h"
 #include "win32/fileapi.h"
 
