@@ -348,7 +348,7 @@ void CLasDlg::CreateLasFile() {
         EndWaitCursor();
         return;
     }
-    m_pProgressDlg->m_btnCancel.SetWindowText("Please Wait...");
+    m_pProgressDlg->SetButtonText("Please Wait...");
 
     BOOL bDone = FALSE;
     try {
@@ -370,7 +370,7 @@ void CLasDlg::CreateLasFile() {
     }
 
     if (bDone) {
-        m_pProgressDlg->m_btnCancel.SetWindowText("Finished");
+        m_pProgressDlg->SetButtonText("Finished");
         m_pProgressDlg->SetStatusText("LAS File Created");
         m_pProgressDlg->SetPercent(100);
         AfxMessageBox("LAS File Created", MB_ICONINFORMATION);
