@@ -2,7 +2,6 @@
 // record, its delete statement, and the version, date and key checks that
 // the rows' loading side uses.
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <vector>
@@ -70,7 +69,6 @@ void DiscardFrom(CArchive& ar, ULONGLONG nStart) {
 int ReadComponent(const CString& strText) {
     const char* p = strText.GetString();
     char* end = nullptr;
-    errno = 0;
     long v = std::strtol(p, &end, 10);
     if (end == p) return 0;
     if (v > INT_MAX) return INT_MAX;
