@@ -16,7 +16,6 @@
 // (connections, buffered bytes, time to greet and to finish a frame,
 // format names), refusing or ending the conversation that passes a bound.
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -401,13 +400,18 @@ int64_t g_timerAt = 0;
 int g_reserveFd = -1;
 size_t g_charged = 0;  // the shared buffer budget in use
 
+// What a descriptor of the loop's set stands for, kept in its event data:
+// the kind in the top bits, the instance ID or conversation handle below.
+enum : uint64_t { kTagWake = 1ull << 60, kTagTimer = 2ull << 60, kTagListen = 3ull << 60, kTagConv = 4ull << 60 };
+constexpr uint64_t kTagKind = 0xFull << 60;
+
 // Brings what the loop's set watches of fd (EPOLLIN, EPOLLOUT, or nothing)
-// from current to want.
-void setPolled(int fd, uint32_t& current, uint32_t want) {
+// from current to want; tag says what fd stands for.
+void setPolled(int fd, uint64_t tag, uint32_t& current, uint32_t want) {
     if (g_loopFd < 0 || fd < 0 || current == want) return;
     epoll_event ev{};
     ev.events = want;
-    ev.data.fd = fd;
+    ev.data.u64 = tag;
     int op = !current ? EPOLL_CTL_ADD : !want ? EPOLL_CTL_DEL : EPOLL_CTL_MOD;
     if (epoll_ctl(g_loopFd, op, fd, &ev) == 0 || op == EPOLL_CTL_DEL) current = want;
 }
@@ -449,11 +453,13 @@ bool openShared() {
     g_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     g_timerFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     g_reserveFd = open("/dev/null", O_RDONLY | O_CLOEXEC);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
+    epoll_event wake{}, timer{};
+    wake.events = timer.events = EPOLLIN;
+    wake.data.u64 = kTagWake;
+    timer.data.u64 = kTagTimer;
     bool ok = g_loopFd >= 0 && g_wakeFd >= 0 && g_timerFd >= 0 &&
-              epoll_ctl(g_loopFd, EPOLL_CTL_ADD, g_wakeFd, &ev) == 0 &&
-              epoll_ctl(g_loopFd, EPOLL_CTL_ADD, g_timerFd, &ev) == 0;
+              epoll_ctl(g_loopFd, EPOLL_CTL_ADD, g_wakeFd, &wake) == 0 &&
+              epoll_ctl(g_loopFd, EPOLL_CTL_ADD, g_timerFd, &timer) == 0;
     if (!ok) {
         for (int* fd : {&g_loopFd, &g_wakeFd, &g_timerFd, &g_reserveFd}) {
             if (*fd >= 0) close(*fd);
@@ -621,7 +627,7 @@ ConvPtr newConv(DWORD inst, int fd, bool client, ConvState state) {
     c->client = client;
     c->state = state;
     convs()[c->h] = c;
-    setPolled(fd, c->polled, static_cast<uint32_t>(EPOLLIN));
+    setPolled(fd, kTagConv | c->h, c->polled, static_cast<uint32_t>(EPOLLIN));
     return c;
 }
 
@@ -659,7 +665,7 @@ bool account(Conv& c) {
 void updatePolled(Conv& c) {
     uint32_t want = c.eof ? 0u : static_cast<uint32_t>(EPOLLIN);
     if (c.outBytes) want |= static_cast<uint32_t>(EPOLLOUT);
-    setPolled(c.fd, c.polled, want);
+    setPolled(c.fd, kTagConv | c.h, c.polled, want);
 }
 
 void dropBuffers(Conv& c) {
@@ -678,7 +684,7 @@ void closeConv(const ConvPtr& c, bool notify) {
     if (c->state == CS_DEAD) return;
     bool established = c->state == CS_ESTABLISHED;
     c->state = CS_DEAD;
-    setPolled(c->fd, c->polled, 0);
+    setPolled(c->fd, kTagConv | c->h, c->polled, 0);
     close(c->fd);
     c->fd = -1;
     c->deadline = 0;
@@ -1267,55 +1273,53 @@ void armTimer() {
     timerfd_settime(g_timerFd, at ? TFD_TIMER_ABSTIME : 0, &its, nullptr);
 }
 
-// One round: waits up to timeoutMs for activity, handles it. Returns the
-// number of events handled.
+// One round: waits up to timeoutMs for activity on the loop's set, handles
+// it. Returns the number of events handled.
 int pumpOnce(int timeoutMs) {
     int events = 0;
     sweepDeadlines();
     for (auto& [h, c] : convs())
         if (needsDispatch(*c)) timeoutMs = 0;  // frames wait: look at what else came, then take turns
 
-    std::vector<pollfd> fds;
-    std::vector<InstPtr> insts;
-    std::vector<ConvPtr> cs;
-    for (auto& [id, in] : instances())
-        if (in->alive && in->listenFd >= 0) {
-            fds.push_back({in->listenFd, POLLIN, 0});
-            insts.push_back(in);
-        }
-    for (auto& [h, c] : convs()) {
-        short want = static_cast<short>((c->eof ? 0 : POLLIN) | (c->outPending() ? POLLOUT : 0));
-        if (c->fd >= 0 && want) {
-            fds.push_back({c->fd, want, 0});
-            cs.push_back(c);
-        }
-    }
     if (g_wakeFd >= 0) {
         uint64_t v;
         if (read(g_wakeFd, &v, sizeof v) < 0) { /* nothing was signalled */ }
     }
-    if (!fds.empty()) {
-        if (g_timerFd >= 0) fds.push_back({g_timerFd, POLLIN, 0});
+    if (g_loopFd >= 0) {
         armTimer();
-        int n = poll(fds.data(), fds.size(), timeoutMs);
-        for (size_t i = 0; n > 0 && i < fds.size(); ++i) {
-            if (!fds[i].revents) continue;
-            ++events;
-            if (i < insts.size()) {
-                if (insts[i]->alive && insts[i]->listenFd == fds[i].fd) onAccept(insts[i]);
-            } else if (i < insts.size() + cs.size()) {
-                ConvPtr& c = cs[i - insts.size()];
-                if (c->state == CS_DEAD || c->fd != fds[i].fd) continue;
-                if ((fds[i].revents & (POLLOUT | POLLERR | POLLHUP)) && c->outPending() && !flushOut(*c)) {
+        epoll_event ready[256];
+        int n = epoll_wait(g_loopFd, ready, static_cast<int>(std::size(ready)), timeoutMs);
+        for (int i = 0; i < n; ++i) {
+            const uint64_t tag = ready[i].data.u64;
+            const uint32_t revents = ready[i].events;
+            switch (tag & kTagKind) {
+            case kTagListen: {
+                ++events;
+                InstPtr in = instPtr(static_cast<DWORD>(tag & ~kTagKind));
+                if (in && in->listenFd >= 0) onAccept(in);
+                break;
+            }
+            case kTagConv: {
+                ++events;
+                ConvPtr c = convPtr(reinterpret_cast<HCONV>(static_cast<uintptr_t>(tag & ~kTagKind)));
+                if (!c || c->state == CS_DEAD || c->fd < 0) break;
+                if ((revents & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && c->outPending() && !flushOut(*c)) {
                     closeConv(c, true);
-                    continue;
+                    break;
                 }
-                if ((fds[i].revents & (POLLIN | POLLERR | POLLHUP)) && !c->eof) onReadable(c);
-            } else {
+                if ((revents & (EPOLLIN | EPOLLERR | EPOLLHUP)) && !c->eof) onReadable(c);
+                break;
+            }
+            case kTagTimer: {
+                ++events;
                 uint64_t expirations;
                 if (read(g_timerFd, &expirations, sizeof expirations) < 0) { /* not due yet */ }
                 g_timerAt = 0;  // fired: set again below
                 sweepDeadlines();
+                break;
+            }
+            default:  // the wake descriptor, drained above
+                break;
             }
         }
     }
@@ -1414,7 +1418,7 @@ UINT DdeInitializeA(LPDWORD pidInst, PFNCALLBACK pfnCallback, DWORD afCmd, DWORD
     }
     in->listenFd = fd;
     instances()[in->id] = in;
-    setPolled(fd, in->listenPolled, static_cast<uint32_t>(EPOLLIN));
+    setPolled(fd, kTagListen | in->id, in->listenPolled, static_cast<uint32_t>(EPOLLIN));
     *pidInst = in->id;
     return DMLERR_NO_ERROR;
 }
@@ -1432,7 +1436,7 @@ BOOL DdeUninitialize(DWORD idInst) {
     for (const std::string& svc : std::vector<std::string>(in->services)) broadcastNotify(*in, 2, svc);
     in->services.clear();
     in->alive = false;
-    setPolled(in->listenFd, in->listenPolled, 0);
+    setPolled(in->listenFd, kTagListen | in->id, in->listenPolled, 0);
     close(in->listenFd);
     in->listenFd = -1;
     unlink(in->sockPath.c_str());
