@@ -189,6 +189,17 @@ BOOL AfxUserClose(HWND hWnd) {
     return TRUE;
 }
 
+BOOL AfxUserSysCommand(HWND hWnd, UINT nID) {
+    AFX_WNDSTATE* s = AfxWndState(hWnd);
+    if (!reachable(s)) return FALSE;
+    bool listed = false;
+    for (const AFX_MENUITEM& item : s->sysMenu)
+        listed = listed || (!(item.nFlags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) && item.nID == nID);
+    if (!listed) return FALSE;
+    AfxSendTo(s, WM_SYSCOMMAND, nID, 0);
+    return TRUE;
+}
+
 BOOL AfxUserKey(HWND hDlg, UINT nVirtKey) {
     AFX_WNDSTATE* s = AfxWndState(hDlg);
     if (!reachable(s)) return FALSE;

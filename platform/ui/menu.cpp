@@ -62,16 +62,3 @@ CMenu* CWnd::GetSystemMenu(BOOL bRevert) const {
     }
     return s->pSysMenu.get();
 }
-
-BOOL AfxUserSysCommand(HWND hWnd, UINT nID) {
-    if (!IsWindow(hWnd)) return FALSE;
-    AFX_WNDSTATE* s = AfxWndState(hWnd);
-    for (AFX_WNDSTATE* p = s; p; p = p->parent)
-        if (!p->IsVisible() || !p->IsEnabled()) return FALSE;
-    bool listed = false;
-    for (const AFX_MENUITEM& item : s->sysMenu)
-        listed = listed || (!(item.nFlags & (MF_SEPARATOR | MF_GRAYED | MF_DISABLED)) && item.nID == nID);
-    if (!listed) return FALSE;
-    CWnd::FromHandle(hWnd)->SendMessage(WM_SYSCOMMAND, nID, 0);
-    return TRUE;
-}
