@@ -2,6 +2,7 @@
 
 #include "ui/backend.h"
 #include "ui/wnd.h"
+#include "ui/wndimpl.h"
 
 IMPLEMENT_DYNAMIC(CMenu, CObject)
 
@@ -19,7 +20,7 @@ BOOL CMenu::AppendMenu(UINT nFlags, UINT_PTR nIDNewItem, LPCSTR lpszNewItem) {
     item.nID = (nFlags & MF_SEPARATOR) ? 0 : nIDNewItem;
     item.text = (nFlags & MF_SEPARATOR) || lpszNewItem == nullptr ? "" : lpszNewItem;
     s->sysMenu.push_back(item);
-    if (CUiBackend* face = AfxGetUiBackend()) face->OnChange(m_hWndOwner, AFX_CHANGE_MENU);
+    AfxNotifyChange(s, AFX_CHANGE_MENU);
     return TRUE;
 }
 
@@ -53,7 +54,7 @@ CMenu* CWnd::GetSystemMenu(BOOL bRevert) const {
     if (s == nullptr || !(s->style & WS_SYSMENU)) return nullptr;
     if (bRevert) {
         s->sysMenu.clear();
-        if (CUiBackend* face = AfxGetUiBackend()) face->OnChange(m_hWnd, AFX_CHANGE_MENU);
+        AfxNotifyChange(s, AFX_CHANGE_MENU);
         return nullptr;
     }
     if (!s->pSysMenu) {
