@@ -742,13 +742,9 @@ INSTANTIATE_TEST_SUITE_P(Hooks, DdeLoop, ::testing::Values(false, true),
 
 // ---- hostile frames --------------------------------------------------------
 
-std::string le32(uint32_t v) {
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i) s[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    return s;
-}
-std::string frame(const std::string& payload) { return le32(static_cast<uint32_t>(payload.size())) + payload; }
-std::string str8(const std::string& s) { return std::string(1, static_cast<char>(s.size())) + s; }
+using ddeflood::frame;
+using ddeflood::le32;
+using ddeflood::str8;
 std::string hello(uint32_t magic = 0x45444456, uint16_t version = 1, const std::string& topic = "T") {
     return frame(std::string("\x01", 1) + le32(magic) + std::string(1, static_cast<char>(version)) + '\0' + '\x03' +
                  str8("FUZZ") + str8(topic) + le32(1) + le32(1));
