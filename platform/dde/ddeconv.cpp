@@ -1037,15 +1037,15 @@ bool needsDispatch(const Conv& c) {
     return (!c.queue.empty() || c.eof) && !c.busy && c.state != CS_CONNECTING && c.state != CS_DEAD;
 }
 
-// Handles up to max queued frames of a conversation, unless a frame of it is
+// Handles the next queued frame of a conversation, unless a frame of it is
 // being handled further up the stack (the rest waits until that one is
 // done). A conversation still being opened keeps its frames until it
 // stands; one whose partner has closed ends once its queue is empty.
 // Returns whether it did anything.
-bool dispatch(const ConvPtr& c, int max) {
+bool dispatch(const ConvPtr& c) {
     if (!needsDispatch(*c)) return false;
     c->busy = true;
-    for (int n = 0; n < max && !c->queue.empty() && c->state != CS_DEAD; ++n) {
+    if (!c->queue.empty()) {
         Frame f = std::move(c->queue.front());
         c->queue.pop_front();
         c->queuedBytes -= std::min(c->queuedBytes, f.data.size() + 64);
@@ -1078,7 +1078,7 @@ int dispatchReady() {
         more = false;
         for (auto& c : ready) {
             if (full()) break;
-            if (dispatch(c, 1)) {
+            if (dispatch(c)) {
                 c->servedAt = ++turn;
                 ++handled;
                 more = true;
