@@ -58,13 +58,6 @@ BOOL CFile::GetStatus(CFileStatus& rStatus) const {
     return TRUE;
 }
 
-BOOL CFile::GetStatus(LPCSTR lpszFileName, CFileStatus& rStatus) {
-    struct stat st;
-    if (lpszFileName == nullptr || *lpszFileName == '\0' || ::stat(lpszFileName, &st) != 0) return FALSE;
-    fillStatus(st, fullPath(lpszFileName), rStatus);
-    return TRUE;
-}
-
 CFile::CFile(LPCSTR lpszFileName, UINT nOpenFlags) {
     CFileException e;
     if (!Open(lpszFileName, nOpenFlags, &e))

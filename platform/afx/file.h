@@ -72,10 +72,8 @@ public:
     CString GetFileName() const;
     CString GetFileTitle() const;
 
-    // The status of the open file / of the named file; FALSE when the
-    // system cannot tell it.
+    // The status of the open file; FALSE when the system cannot tell it.
     BOOL GetStatus(CFileStatus& rStatus) const;
-    static BOOL GetStatus(LPCSTR lpszFileName, CFileStatus& rStatus);
 
     static void Remove(LPCSTR lpszFileName);
     static void Rename(LPCSTR lpszOldName, LPCSTR lpszNewName);
