@@ -73,24 +73,12 @@ public:
     // and gives its middle; false when none came within timeoutMs.
     bool WaitForWindow(const std::string& title, int timeoutMs, int& x, int& y) {
         for (int waited = 0; waited <= timeoutMs; waited += 50) {
-            Window root = DefaultRootWindow(m_d), parent = 0, *children = nullptr;
-            unsigned n = 0;
-            bool found = false;
-            if (XQueryTree(m_d, root, &root, &parent, &children, &n)) {
-                for (unsigned i = 0; i < n && !found; ++i) {
-                    char* name = nullptr;
-                    XWindowAttributes a;
-                    if (XFetchName(m_d, children[i], &name) && name != nullptr && title == name &&
-                        XGetWindowAttributes(m_d, children[i], &a) && a.map_state == IsViewable) {
-                        x = a.x + a.width / 2;
-                        y = a.y + a.height / 2;
-                        found = true;
-                    }
-                    if (name != nullptr) XFree(name);
+            for (const Shown& w : TopLevelWindows())
+                if (Title(w.id) == title) {
+                    x = w.x + w.width / 2;
+                    y = w.y + w.height / 2;
+                    return true;
                 }
-                if (children != nullptr) XFree(children);
-            }
-            if (found) return true;
             Pause(50);
         }
         return false;
