@@ -768,7 +768,7 @@ void sendNow(int fd, const Frame& f) {
 void sendBye(const ConvPtr& c) {
     Frame f;
     f.type = FR_BYE;
-    if (queueFrame(c, f)) return;
+    (void)queueFrame(c, f);  // the conversation ends whether the partner hears it or not
 }
 
 std::string instanceServiceName(const std::string& svc, DWORD inst) {
