@@ -11,7 +11,6 @@
 #include "shell/recordpicker.h"
 #include "shell/utilities.h"
 #include "shell/vexoapp.h"
-#include "win32/help.h"
 
 namespace {
 
@@ -332,9 +331,7 @@ void CLasDlg::OnDestroy() {
 }
 
 BOOL CLasDlg::OnHelpInfo(HELPINFO* /*pHelpInfo*/) {
-    CWinApp* pApp = AfxGetApp();
-    CString strHelp = pApp != nullptr && pApp->m_pszHelpFilePath != nullptr ? pApp->m_pszHelpFilePath : "";
-    ::HtmlHelpA(m_hWnd, strHelp + "::/Chapter One-File Menu.htm#u>Veltrano Help", HH_DISPLAY_TOPIC, 0);
+    ShowHelpTopic(this, "::/Chapter One-File Menu.htm#u>Veltrano Help");
     return TRUE;
 }
 

@@ -12,7 +12,6 @@
 #include "res/resource.h"
 #include "shell/utilities.h"
 #include "shell/vexoapp.h"
-#include "win32/help.h"
 
 namespace {
 
@@ -348,9 +347,7 @@ void CLasImportDlg::OnOK() {
 }
 
 BOOL CLasImportDlg::OnHelpInfo(HELPINFO*) {
-    CWinApp* app = AfxGetApp();
-    CString path = app && app->m_pszHelpFilePath ? app->m_pszHelpFilePath : "";
-    ::HtmlHelpA(m_hWnd, path + "::/Chapter One-File Menu.htm#p>Veltrano Help", HH_DISPLAY_TOPIC, 0);
+    ShowHelpTopic(this, "::/Chapter One-File Menu.htm#p>Veltrano Help");
     return TRUE;
 }
 

@@ -2,7 +2,6 @@
 
 #include "res/resource.h"
 #include "shell/utilities.h"
-#include "win32/help.h"
 
 namespace {
 
@@ -133,9 +132,6 @@ void CConnectDatabaseDlg::OnChangePassword() {
 }
 
 BOOL CConnectDatabaseDlg::OnHelpInfo(HELPINFO*) {
-    CWinApp* pApp = AfxGetApp();
-    CString strTopic = pApp && pApp->m_pszHelpFilePath ? CString(pApp->m_pszHelpFilePath) : CString();
-    strTopic += "::/Chapter One-File Menu.htm#a>Veltrano Help";
-    ::HtmlHelpA(m_hWnd, strTopic, HH_DISPLAY_TOPIC, 0);
+    ShowHelpTopic(this, "::/Chapter One-File Menu.htm#a>Veltrano Help");
     return TRUE;
 }

@@ -1,5 +1,7 @@
 #include "shell/utilities.h"
 
+#include "win32/help.h"
+
 void CenterOnDesktop(CWnd* pWnd) {
     if (pWnd != nullptr) pWnd->CenterWindow(CWnd::GetDesktopWindow());
 }
@@ -14,4 +16,11 @@ BOOL CheckNoQuotes(CString strText, CString strLabel, BOOL bQuiet) {
         }
     }
     return TRUE;
+}
+
+void ShowHelpTopic(CWnd* pWnd, LPCSTR lpszTopic) {
+    CWinApp* pApp = AfxGetApp();
+    CString strTopic = pApp != nullptr && pApp->m_pszHelpFilePath != nullptr ? pApp->m_pszHelpFilePath : "";
+    strTopic += lpszTopic;
+    ::HtmlHelpA(pWnd->m_hWnd, strTopic, HH_DISPLAY_TOPIC, 0);
 }
