@@ -52,6 +52,22 @@
 namespace {
 
 // ---------------------------------------------------------------------------
+// Texts
+
+// The layer's texts are bytes: UTF-8 from the database, the file system and
+// what the user types here. They are shown as UTF-8 whatever the process's
+// locale (the toolkit keeps the C locale); bytes that are not UTF-8 (a file
+// written in a Windows code page) are shown one character per byte rather
+// than not at all.
+wxString FromBytes(const char* p, size_t n) {
+    if (n == 0) return wxString();
+    wxString text = wxString::FromUTF8(p, n);
+    return text.empty() ? wxString(p, wxConvISO8859_1, n) : text;
+}
+
+wxString Label(const CString& s) { return FromBytes(s.GetString(), static_cast<size_t>(s.GetLength())); }
+
+// ---------------------------------------------------------------------------
 // Fonts and pictures
 
 // The dialog fonts of the resource script are Windows faces; they are shown
@@ -151,11 +167,11 @@ public:
         m_dc.SetFont(MapLogFont(font));
         m_dc.SetTextForeground(Colour(color));
         m_dc.SetBackgroundMode(wxBRUSHSTYLE_TRANSPARENT);
-        m_dc.DrawText(wxString(lpsz, static_cast<size_t>(nCount)), x, yTop);
+        m_dc.DrawText(FromBytes(lpsz, static_cast<size_t>(nCount)), x, yTop);
     }
     CSize MeasureText(LPCSTR lpsz, int nCount, const LOGFONT& font) override {
         m_dc.SetFont(MapLogFont(font));
-        wxSize s = m_dc.GetTextExtent(wxString(lpsz, static_cast<size_t>(nCount)));
+        wxSize s = m_dc.GetTextExtent(FromBytes(lpsz, static_cast<size_t>(nCount)));
         if (nCount == 0) s.x = 0;
         if (s.y == 0) s.y = m_dc.GetCharHeight();
         return CSize(s.x, s.y);
@@ -272,6 +288,7 @@ public:
         SetBackgroundStyle(wxBG_STYLE_PAINT);
         Bind(wxEVT_PAINT, &CSunkenText::OnPaint, this);
     }
+    const wxString& GetText() const { return m_text; }
     void SetText(const wxString& text) {
         if (text == m_text) return;
         m_text = text;
@@ -325,7 +342,7 @@ private:
                 menu.AppendSeparator();
                 continue;
             }
-            wxMenuItem* item = menu.Append(wxID_HIGHEST + 1 + static_cast<int>(i), wxString(items[i].text.GetString()));
+            wxMenuItem* item = menu.Append(wxID_HIGHEST + 1 + static_cast<int>(i), Label(items[i].text));
             item->Enable(!(items[i].nFlags & (MF_GRAYED | MF_DISABLED)));
         }
         int chosen = GetPopupMenuSelectionFromUser(menu, at);
@@ -380,9 +397,9 @@ private:
 // Text of a list line with its tabs laid out at the list's tab stops (a
 // list without LBS_USETABSTOPS shows a tab as a blank).
 wxString ExpandTabs(const AFX_WNDSTATE* s, wxWindow* win, const CString& text) {
-    if (text.Find('\t') < 0) return wxString(text.GetString());
+    if (text.Find('\t') < 0) return Label(text);
     if (s->kind != AFX_KIND_LISTBOX || !(s->style & LBS_USETABSTOPS)) {
-        wxString plain(text.GetString());
+        wxString plain = Label(text);
         plain.Replace("\t", " ");
         return plain;
     }
@@ -394,12 +411,14 @@ wxString ExpandTabs(const AFX_WNDSTATE* s, wxWindow* win, const CString& text) {
     for (int t : s->tabStops) stops.push_back(t * base.cx / 4);
     wxString out;
     int spaceW = wxMax(dc.GetTextExtent(" ").x, 1);
-    for (int i = 0; i < text.GetLength(); ++i) {
-        char c = text[i];
-        if (c != '\t') {
-            out += wxUniChar(static_cast<unsigned char>(c));
-            continue;
-        }
+    // A tab is one byte in every encoding the texts come in: the pieces
+    // between tabs are converted whole.
+    for (int start = 0;;) {
+        int tab = text.Find('\t', start);
+        int end = tab < 0 ? text.GetLength() : tab;
+        out += FromBytes(text.GetString() + start, static_cast<size_t>(end - start));
+        if (tab < 0) break;
+        start = tab + 1;
         int w = dc.GetTextExtent(out).x;
         int next = -1;
         for (int stop : stops)
@@ -417,8 +436,6 @@ wxString ExpandTabs(const AFX_WNDSTATE* s, wxWindow* win, const CString& text) {
     }
     return out;
 }
-
-wxString Label(const CString& s) { return wxString(s.GetString()); }
 
 // ---------------------------------------------------------------------------
 // The backend
@@ -1523,6 +1540,24 @@ BOOL AfxGetScreenPixel(HWND hWnd, POINT ptClient, COLORREF* pColor) {
     const guchar* px = gdk_pixbuf_get_pixels(pb);
     if (pColor) *pColor = RGB(px[0], px[1], px[2]);
     g_object_unref(pb);
+    return TRUE;
+}
+
+BOOL AfxGetFaceText(HWND hWnd, CString* pText) {
+    WxFace* face = FaceOf(hWnd);
+    if (!face || !face->win || !pText) return FALSE;
+    wxString shown;
+    wxWindow* win = face->win;
+    if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(win)) shown = tlw->GetTitle();
+    else if (auto* t = dynamic_cast<wxTextCtrl*>(win)) shown = t->GetValue();
+    else if (auto* cb = dynamic_cast<wxComboBox*>(win)) shown = cb->GetValue();
+    else if (face->comboEdit) shown = face->comboEdit->GetValue();
+    else if (auto* lb = dynamic_cast<wxListBox*>(win)) {
+        for (unsigned i = 0; i < lb->GetCount(); ++i) shown += (i ? "\n" : "") + lb->GetString(i);
+    } else if (auto* sunken = dynamic_cast<CSunkenText*>(win)) shown = sunken->GetText();
+    else if (auto* st = dynamic_cast<wxStaticText*>(win)) shown = st->GetLabelText();
+    else shown = win->GetLabel();
+    *pText = shown.utf8_str().data();
     return TRUE;
 }
 

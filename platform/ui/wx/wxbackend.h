@@ -22,6 +22,11 @@ CUiBackend* AfxGetDesktopBackend();
 // has no face or the file cannot be written.
 BOOL AfxSaveWindowImage(HWND hWnd, LPCSTR lpszPngPath);
 
+// The text the face of a window shows, as UTF-8: a top-level window's
+// title, an edit's or combo box's value, a list box's lines (one per line),
+// a label's text. FALSE when the window has no face.
+BOOL AfxGetFaceText(HWND hWnd, CString* pText);
+
 // Where the face of a window actually stands: a child's rectangle in its
 // parent's client coordinates, a top-level window's client area on the
 // screen. FALSE when the window has no face.

@@ -471,6 +471,42 @@ TEST(DesktopInput, FileDialogReturnsTheTypedName) {
     fs::remove_all(dir);
 }
 
+// Texts are bytes: UTF-8 (from the database, the file system, the user)
+// shows as its letters whatever the process's locale, and a text that is
+// not UTF-8 (a file from a Windows code page) shows one letter per byte
+// rather than nothing. Tabbed list lines keep their letters too.
+TEST(DesktopText, TextsShowAsUtf8OrOneLetterPerByte) {
+    CDialog dlg;
+    ASSERT_TRUE(dlg.Create(IDD_LAS, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    const char* const kOelfeld = "\xC3\x96lfeld \xE2\x82\xAC \xE6\xB2\xB9\xE7\x94\xB0";  // "Ölfeld € 油田"
+    dlg.SetWindowText("Gr\xC3\xB6\xC3\x9F" "e");
+    dlg.SetDlgItemText(IDC_WELL_NAME, kOelfeld);
+    dlg.SetDlgItemText(IDC_FILE_NAME, "/tmp/\xD6lfeld.las");  // Windows-1252
+    auto* list = static_cast<CListBox*>(dlg.GetDlgItem(IDC_CURVES));
+    list->AddString("\xC3\x96L.\t\xC2\xB5s/m");
+    list->AddString("GR.\tAPI");
+    Settle();
+
+    struct Case {
+        HWND hWnd;
+        const char* shown;
+    };
+    for (const Case& c : {Case{dlg.m_hWnd, "Gr\xC3\xB6\xC3\x9F" "e"}, Case{dlg.GetDlgItem(IDC_WELL_NAME)->m_hWnd, kOelfeld},
+                          Case{dlg.GetDlgItem(IDC_FILE_NAME)->m_hWnd, "/tmp/\xC3\x96lfeld.las"}}) {
+        CString text;
+        ASSERT_TRUE(AfxGetFaceText(c.hWnd, &text));
+        EXPECT_STREQ(text, c.shown);
+    }
+    CString lines;
+    ASSERT_TRUE(AfxGetFaceText(list->m_hWnd, &lines));
+    std::string shown = lines.GetString();
+    EXPECT_EQ(shown.rfind("\xC3\x96L.", 0), 0u) << shown;
+    EXPECT_NE(shown.find("\xC2\xB5s/m\nGR."), std::string::npos) << shown;
+    EXPECT_EQ(shown.find('\t'), std::string::npos) << shown;
+    dlg.DestroyWindow();
+}
+
 // A window of a registered class paints itself through CDC; what it draws
 // reaches the screen, also while the program is busy (UpdateWindow).
 class CSolidBar : public CWnd {
