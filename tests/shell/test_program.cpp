@@ -304,16 +304,33 @@ TEST_F(ProgramTest, SecondInstanceBringsTheFirstForwardAndEnds) {
     EXPECT_EQ(first.Wait(60000), 0) << Slurp(Path("stderr1"));
 }
 
+// No display, a display that is not there, or one the toolkit cannot use:
+// one line that says what the program needs, exit code 1, no crash.
 TEST_F(ProgramTest, WithoutADisplayItSaysWhatItNeeds) {
-    m_env["DISPLAY"] = "<unset>";
-    Process program({VEXO_PROGRAM, "HALVERON Demo|MICROSOFT JET|halveron|demo|"}, m_env, Path("stdout"),
-                    Path("stderr"));
-    ASSERT_TRUE(program.Started());
-    EXPECT_EQ(program.Wait(30000), 1);
-    const std::string err = Errors();
-    EXPECT_NE(err.find("needs a graphical display"), std::string::npos) << err;
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(Slurp(Path("stdout")), "");
+    ASSERT_TRUE(StartDisplay()) << "Xvfb did not start";
+    const std::string running = m_env["DISPLAY"];
+    struct Case {
+        const char* name;
+        std::string display, backend;
+    };
+    const Case cases[] = {
+        {"unset", "<unset>", "<unset>"},
+        {"no server", ":64999", "<unset>"},
+        {"toolkit cannot start", running, "wayland"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_env["DISPLAY"] = c.display;
+        m_env["GDK_BACKEND"] = c.backend;
+        Process program({VEXO_PROGRAM, "HALVERON Demo|MICROSOFT JET|halveron|demo|"}, m_env, Path("stdout"),
+                        Path("stderr"));
+        ASSERT_TRUE(program.Started());
+        EXPECT_EQ(program.Wait(30000), 1);
+        const std::string err = Errors();
+        EXPECT_NE(err.find("needs a graphical display"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(Slurp(Path("stdout")), "");
+    }
 }
 
 }  // namespace

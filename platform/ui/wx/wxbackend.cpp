@@ -35,6 +35,7 @@
 #include <wx/imaglist.h>
 #include <wx/init.h>
 #include <wx/listbox.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -1446,22 +1447,29 @@ bool g_bWxStarted = false;
 
 }  // namespace
 
-BOOL AfxDesktopDisplayAvailable() {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return FALSE;
-    Display* d = XOpenDisplay(display);
-    if (!d) return FALSE;
-    XCloseDisplay(d);
-    return TRUE;
-}
-
 BOOL AfxInitDesktopBackend(int& argc, char** argv) {
     if (g_pBackend) return TRUE;
-    if (!AfxDesktopDisplayAvailable()) return FALSE;
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return FALSE;
+    // The probe's connection stays open until the toolkit has its own: an X
+    // server may still be taking down a connection closed just before and
+    // then refuses the toolkit's (seen with Xvfb under load).
+    Display* probe = XOpenDisplay(display);
+    if (!probe) return FALSE;
+    // The toolkit's own diagnostics go to standard error, never to a box of
+    // their own: the program's messages are its own boxes. While it starts
+    // it says nothing: when it cannot, the caller says so in its own words,
+    // and there would be no display to show a box on.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     wxApp::SetInstance(new CVexoWxApp);
-    if (!wxEntryStart(argc, argv)) {
-        wxEntryCleanup();
-        return FALSE;
+    {
+        wxLogNull quiet;
+        bool bStarted = wxEntryStart(argc, argv);
+        XCloseDisplay(probe);
+        if (!bStarted) {
+            wxEntryCleanup();
+            return FALSE;
+        }
     }
     g_bWxStarted = true;
     wxTheApp->CallOnInit();

@@ -5,9 +5,6 @@
 #include "afx/cstring.h"
 #include "ui/backend.h"
 
-// TRUE when an X display is named by DISPLAY and can be opened.
-BOOL AfxDesktopDisplayAvailable();
-
 // Starts wxWidgets and installs the desktop backend as the window layer's
 // face. FALSE (and nothing started) when no display is available or the
 // toolkit cannot start. argc/argv may be consumed by the toolkit.
