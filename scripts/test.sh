@@ -17,8 +17,20 @@ build_and_test() {
 build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DVEXO_SANITIZE=ON
 
+# Each run of the tests gets a temporary folder of its own (open to every
+# user like /tmp, since some tests act as another user), so that files left
+# by an earlier, killed run on the same machine can never meet this one.
+run_tests() {
+  local tmp
+  tmp=$(mktemp -d /tmp/vexo-tests.XXXXXX)
+  chmod 1777 "$tmp"
+  local rc=0
+  TMPDIR=$tmp TEST_TMPDIR=$tmp ctest --test-dir "$1" --output-on-failure --parallel "$jobs" || rc=$?
+  rm -rf "$tmp"
+  return $rc
+}
+
 echo "== tests (plain build) =="
-ctest --test-dir build --output-on-failure --parallel "$jobs"
+run_tests build
 echo "== tests (sanitizer build) =="
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure --parallel "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 run_tests build-asan

@@ -129,8 +129,11 @@ public:
         std::string tag = std::to_string(getpid()) + "_" + std::to_string(counter++);
         try {
             if (m_backend == Backend::SQLite) {
-                m_dir = std::filesystem::temp_directory_path() / ("vexo-odbc-" + tag);
-                std::filesystem::create_directories(m_dir);
+                // A folder no earlier run can have left behind under the same
+                // name (process numbers come round again).
+                std::string pattern = (std::filesystem::temp_directory_path() / ("vexo-odbc-" + tag + "-XXXXXX")).string();
+                if (!mkdtemp(pattern.data())) FAIL() << "cannot make a folder for the test database: " << pattern;
+                m_dir = pattern;
                 m_file = (m_dir / "test.sqlite").string();
                 if (!sqliteTemplate.empty()) std::filesystem::copy_file(sqliteTemplate, m_file);
                 m_connect = CString(("ODBC;DRIVER={SQLite3};Database=" + m_file + ";Timeout=5000;").c_str());
