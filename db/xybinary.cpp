@@ -57,6 +57,19 @@ HGLOBAL CXYBinary::FreeData() {
     return refused;
 }
 
+void CXYBinary::TakeBlock(HGLOBAL hData, DWORD dwLength) {
+    if (hData != m_hData) FreeData();  // never frees the block it is given
+    m_hData = hData;
+    m_dwDataLength = dwLength;
+}
+
+void CXYBinary::TakeFrom(CXYBinary& from) {
+    if (&from == this) return;
+    TakeBlock(from.m_hData, from.m_dwDataLength);
+    from.m_hData = nullptr;
+    from.m_dwDataLength = 0;
+}
+
 CXYBinary& CXYBinary::operator=(const CXYBinary& src) {
     if (this == &src) return *this;
     FreeData();

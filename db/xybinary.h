@@ -47,6 +47,13 @@ public:
     // Frees the block: NULL when the blob is left without one, else the
     // handle that the system refused to free (the blob keeps it).
     HGLOBAL FreeData();
+    // Frees the own block (unless it is hData) and takes hData (NULL for
+    // none) with dwLength bytes of data in its place; the blob owns the
+    // block from then on.
+    void TakeBlock(HGLOBAL hData, DWORD dwLength);
+    // Takes the block of `from` over without copying it (the own block is
+    // freed); `from` is left without a block and with length 0.
+    void TakeFrom(CXYBinary& from);
 
     int m_nGrowBy;
 

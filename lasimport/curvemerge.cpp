@@ -53,9 +53,7 @@ bool WritePoints(CXYBinary& dst, const std::vector<Point>& points) {
         std::memcpy(p + i * 16 + 8, &points[i].y, 8);
     }
     ::GlobalUnlock(h);
-    if (dst.m_hData != nullptr) ::GlobalFree(dst.m_hData);
-    dst.m_hData = h;
-    dst.m_dwDataLength = static_cast<DWORD>(bytes);
+    dst.TakeBlock(h, static_cast<DWORD>(bytes));
     return true;
 }
 
@@ -155,11 +153,7 @@ CURVE_MERGE_RESULT MergeCurve(CXYBinary& dst, const CXYBinary& src, const CurveM
                 if (!work.InsertPoint(in[static_cast<size_t>(i)].x, in[static_cast<size_t>(i)].y))
                     return MERGE_FAILED;
             }
-            if (dst.m_hData != nullptr) ::GlobalFree(dst.m_hData);
-            dst.m_hData = work.m_hData;
-            dst.m_dwDataLength = work.m_dwDataLength;
-            work.m_hData = nullptr;
-            work.m_dwDataLength = 0;
+            dst.TakeFrom(work);
             return MERGE_POINTWISE;
         }
         if (!WritePoints(dst, out)) return MERGE_FAILED;

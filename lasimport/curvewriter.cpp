@@ -16,16 +16,6 @@ namespace {
 
 constexpr COLORREF kInsertingColor = RGB(0, 255, 0);
 
-// Hands the block of `from` over to `to` (whose own block is freed); `from`
-// is left without a block.
-void HandOver(CXYBinary& from, CXYBinary& to) {
-    to.FreeData();
-    to.m_hData = from.m_hData;
-    to.m_dwDataLength = from.m_dwDataLength;
-    from.m_hData = nullptr;
-    from.m_dwDataLength = 0;
-}
-
 // Samples equal to the file's NULL value become the row's NULL value.
 void MapNullValues(CXYBinary& curve, double dFileNull, double dRowNull) {
     if (curve.m_hData == nullptr) return;
@@ -131,9 +121,9 @@ BOOL CLasImportDlg::WriteCurveToDatabase(CXYBinary& curve) {
             if (!curve.IsMonotonic(TRUE)) {
                 CXYBinary sorted;
                 if (MergeCurve(sorted, curve) == MERGE_FAILED) AfxThrowMemoryException();
-                HandOver(sorted, curve);
+                curve.TakeFrom(sorted);
             }
-            HandOver(curve, set.m_DIGITS);
+            set.m_DIGITS.TakeFrom(curve);
         } else {
             if (m_pProgress) {
                 m_pProgress->SetStatusText("Inserting " + m_strCurveName);
