@@ -314,14 +314,9 @@ BOOL CLasDlg::GetCurveValues() {
                 CXYBinary* pSamples = new CXYBinary;
                 m_arrCurveSamples.Add(pSamples);
                 m_arrCurveNulls.Add(dCurveNull);
-                if (set.m_DIGITS.GetCount() > 0) {
-                    try {
-                        *pSamples = set.m_DIGITS;
-                    } catch (CMemoryException* e) {
-                        e->Delete();
-                        bStored = FALSE;
-                    }
-                }
+                // The row's block is taken over, not copied: the set reads
+                // the next row into a block of its own.
+                if (set.m_DIGITS.GetCount() > 0) pSamples->TakeFrom(set.m_DIGITS);
             } else {
                 CSampleFinder grid(m_xyGrid);
                 CSampleFinder curve(set.m_DIGITS);
