@@ -27,6 +27,13 @@ void CLasLineReader::Close() {
 }
 
 void CLasLineReader::Seek(ULONGLONG nPosition) {
+    // A position within the chunk in memory (its end included) only moves
+    // the read position: the file stays at the chunk's end, where the next
+    // Fill reads on.
+    if (m_nEnd > 0 && nPosition >= m_nBase && nPosition - m_nBase <= m_nEnd) {
+        m_nPos = static_cast<size_t>(nPosition - m_nBase);
+        return;
+    }
     m_file.Seek(static_cast<LONGLONG>(nPosition), CFile::begin);
     m_nBase = nPosition;
     m_nPos = m_nEnd = 0;
