@@ -4,6 +4,13 @@
 
 IMPLEMENT_DYNAMIC(CWellSet, CExtRecordset)
 
+CString WellStorageUnit(const CString& strStorageUnits) {
+    CString unit = strStorageUnits.Left(1);
+    if (unit == "i" || unit == "I") unit = "FT";
+    unit.MakeUpper();
+    return unit;
+}
+
 CWellSet::CWellSet(CDatabase* pDatabase) : CExtRecordset(pDatabase) {
     // Numeric columns that start at -1, all from one value of 0 decimals.
     CNumericText minusOne;

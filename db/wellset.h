@@ -3,6 +3,10 @@
 #include "db/extrecordset.h"
 #include "db/numerictext.h"
 
+// The depth unit of a well's STORAGE_UNITS, as the LAS files give it: its
+// first letter upper-cased, "FT" for imperial ("i...").
+CString WellStorageUnit(const CString& strStorageUnits);
+
 class CWellSet : public CExtRecordset {
     DECLARE_DYNAMIC(CWellSet)
 public:

@@ -156,9 +156,7 @@ void CLasDlg::LoadWellByUwi() {
 void CLasDlg::SetWell(CWellSet& set) {
     m_strUWI = set.m_UWI;
     m_strWellName = SanitizeValue(set.m_WELL_NAME);
-    CString unit = set.m_STORAGE_UNITS.Left(1);
-    if (unit == "i" || unit == "I") unit = "FT";
-    m_strStorageUnit = unit.MakeUpper();
+    m_strStorageUnit = WellStorageUnit(set.m_STORAGE_UNITS);
     m_strCompany = SanitizeValue(set.m_LICENSEE);
     m_strField = SanitizeValue(set.m_ASSIGNED_FIELD);
     m_strLocation = SanitizeValue(set.m_SURFACE_LOCATION);

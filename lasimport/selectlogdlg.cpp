@@ -16,12 +16,7 @@ BEGIN_MESSAGE_MAP(CSelectLogDlg, CLookupTable)
     ON_LBN_DBLCLK(IDC_AVAILABLE_LOGS, OnDblClkLog)
 END_MESSAGE_MAP()
 
-CString CSelectLogDlg::StorageUnitOf(const CString& strStorageUnits) {
-    CString unit = strStorageUnits.Left(1);
-    if (unit == "i" || unit == "I") unit = "FT";
-    unit.MakeUpper();
-    return unit;
-}
+CString CSelectLogDlg::StorageUnitOf(const CString& strStorageUnits) { return WellStorageUnit(strStorageUnits); }
 
 void CSelectLogDlg::DoDataExchange(CDataExchange* pDX) {
     CLookupTable::DoDataExchange(pDX);

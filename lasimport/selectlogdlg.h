@@ -25,8 +25,8 @@ public:
     CRecWellBox m_wellBox;
     CListBox m_lstLogs;
 
-    // The depth unit of a well's STORAGE_UNITS, as the export gives it: its
-    // first letter upper-cased, "FT" for imperial ("i...").
+    // The depth unit of a well's STORAGE_UNITS, as the export gives it
+    // (WellStorageUnit).
     static CString StorageUnitOf(const CString& strStorageUnits);
 
 protected:
