@@ -51,3 +51,13 @@ void CProjectSet::BuildKeyFilter() {
     m_strKeyFilter.Empty();
     if (!m_ID.IsEmpty()) m_strKeyFilter = "ID = " + SqlQuote(m_ID);
 }
+
+void ReadWellLogIDs(CDatabase* pDatabase, const CString& strUWI, CStringArray& arrIDs) {
+    arrIDs.RemoveAll();
+    CProjectSet logs;
+    logs.m_pDatabase = pDatabase;
+    logs.m_strFilter = "PRIMARY_UWI = " + SqlQuote(strUWI);
+    logs.m_strSort = "ID";
+    if (!logs.Open(CRecordset::snapshot, nullptr, CRecordset::readOnly)) return;
+    for (; logs.IsOpen() && !logs.IsEOF(); logs.MoveNext()) arrIDs.Add(logs.m_ID);
+}

@@ -40,3 +40,9 @@ public:
     CString m_SURVEY_SYS;
     CString m_TP_NAME;
 };
+
+// The IDs of the logs of a well (the rows whose PRIMARY_UWI is strUWI),
+// sorted by ID, in place of what arrIDs held; none when the set cannot be
+// opened (no connection). A CDBException passes on, arrIDs then holding the
+// IDs read before it.
+void ReadWellLogIDs(CDatabase* pDatabase, const CString& strUWI, CStringArray& arrIDs);

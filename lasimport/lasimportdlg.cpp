@@ -277,36 +277,26 @@ void CLasImportDlg::OnLayerMapping() {
         return;
     }
 
-    CString log;
-    CProjectSet set;
-    set.m_pDatabase = m_pDatabase;
-    set.m_strFilter = "PRIMARY_UWI = " + SqlQuote(m_strUWI);
-    set.m_strSort = "ID";
+    CStringArray logs;
+    BOOL bAllRead = TRUE;
     try {
-        CStringArray logs;
-        if (set.Open(CRecordset::snapshot)) {
-            while (!set.IsEOF()) {
-                logs.Add(set.m_ID);
-                log = set.m_ID;
-                set.MoveNext();
-            }
-        }
-        if (logs.GetSize() == 0) {
-            if (set.IsOpen()) set.Close();
-            ::MessageBox(nullptr, "There are no logs for this well", "", MB_OK | MB_ICONINFORMATION);
-            return;
-        }
-        if (logs.GetSize() > 1) {
-            CPickLogDlg pick(nullptr);
-            pick.m_pLogs = &logs;
-            if (pick.DoModal() != IDOK) return;
-            log = pick.m_strLog;
-        }
+        ReadWellLogIDs(m_pDatabase, m_strUWI, logs);
     } catch (CDBException* e) {
         // Not reported: the mapping goes on with the log found so far.
         e->Delete();
+        bAllRead = FALSE;
     }
-    if (set.IsOpen()) set.Close();
+    CString log = logs.GetSize() > 0 ? logs[logs.GetSize() - 1] : CString();
+    if (bAllRead && logs.GetSize() == 0) {
+        ::MessageBox(nullptr, "There are no logs for this well", "", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (bAllRead && logs.GetSize() > 1) {
+        CPickLogDlg pick(nullptr);
+        pick.m_pLogs = &logs;
+        if (pick.DoModal() != IDOK) return;
+        log = pick.m_strLog;
+    }
     if (log.IsEmpty()) {
         ::MessageBox(nullptr, "Failed to obtain Log ID", "", MB_OK | MB_ICONERROR);
         return;

@@ -65,16 +65,18 @@ BOOL CSelectLogDlg::ReadSelectedWell(CString& strUWI, CString& strStorageUnits) 
 void CSelectLogDlg::FillLogs(const CString& strUWI) {
     m_lstLogs.ResetContent();
     if (strUWI.IsEmpty() || m_pDatabase == nullptr) return;
-    CProjectSet logs;
-    logs.m_pDatabase = m_pDatabase;
-    logs.m_strFilter = "PRIMARY_UWI = " + SqlQuote(strUWI);
-    logs.m_strSort = "ID";
+    // A database error is shown once the logs read before it are listed.
+    CStringArray logs;
+    CDBException* pError = nullptr;
     try {
-        logs.Open(CRecordset::snapshot, nullptr, CRecordset::readOnly);
-        for (; logs.IsOpen() && !logs.IsEOF(); logs.MoveNext()) m_lstLogs.AddString(logs.m_ID);
+        ReadWellLogIDs(m_pDatabase, strUWI, logs);
     } catch (CDBException* e) {
-        MessageBox(e->m_strError, "System Information", MB_OK | MB_ICONERROR);
-        e->Delete();
+        pError = e;
+    }
+    for (INT_PTR i = 0; i < logs.GetSize(); ++i) m_lstLogs.AddString(logs[i]);
+    if (pError != nullptr) {
+        MessageBox(pError->m_strError, "System Information", MB_OK | MB_ICONERROR);
+        pError->Delete();
     }
 }
 
