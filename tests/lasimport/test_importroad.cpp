@@ -34,12 +34,10 @@ protected:
         ASSERT_TRUE(theApp.StartDdeServer());
     }
     void TearDown() override {
-        // One DDE server per process: the next test makes its own.
-        theApp.m_server.Shutdown();
-        pTheServer = nullptr;
-        theApp.m_strService.Empty();
-        theApp.m_strTopic.Empty();
-        theApp.m_strUWI.Empty();
+        // One DDE server per process: the next test makes its own. The
+        // application object holds no connection here (the dialogs get the
+        // fixture's own), so nothing of the test's is deleted.
+        shelltest::ResetApp(theApp);
         ImportDbTest::TearDown();
     }
 
@@ -115,9 +113,7 @@ TEST_P(ImportRoadTest, FromChoosingAFileToTheRefreshNotice) {
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 
     EXPECT_EQ(mapping, (std::vector<std::string>{"GR is mapped to GR", "RHOB is mapped to RHOB [New]"}));
-    std::vector<std::string> boxes;
-    for (const auto& b : uitest::MessageBoxes()) boxes.push_back(b.text.str());
-    EXPECT_EQ(boxes, (std::vector<std::string>{"LAS Imported successfully"}));
+    EXPECT_EQ(shelltest::BoxTexts(), (std::vector<std::string>{"LAS Imported successfully"}));
 
     // The samples: GR merged (a gap becomes the curve's own NULL), DENS new.
     Points gr, dens;
@@ -227,8 +223,7 @@ TEST_P(ImportRoadTest, ExportedCurveImportedIntoAnotherLogKeepsItsSamples) {
     CLasDlg exportDlg(nullptr);
     exportDlg.m_pDatabase = &m_db;
     ASSERT_EQ(exportDlg.DoModal(), 50);
-    std::vector<std::string> boxes;
-    for (const auto& b : uitest::MessageBoxes()) boxes.push_back(b.text.str());
+    const std::vector<std::string> boxes = shelltest::BoxTexts();
     // The well has no directional survey: the export says so when it
     // takes the well, then writes measured depths.
     ASSERT_EQ(boxes.back(), "LAS File Created");
