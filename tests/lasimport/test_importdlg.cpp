@@ -449,13 +449,7 @@ TEST(LayerCurveMap, WithoutADatabaseTheTreeStaysEmpty) {
 }
 
 TEST_P(ImportDlgTest, SetCurveFailingIsRolledBackButCountsAsChanged) {
-    const bool pg = GetParam() == Backend::PostgreSQL;
-    if (pg) {
-        Exec("CREATE FUNCTION vexo_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'no'; END $$ LANGUAGE plpgsql");
-        Exec("CREATE TRIGGER t BEFORE UPDATE ON HV_LOG_LAYER FOR EACH ROW EXECUTE FUNCTION vexo_refuse()");
-    } else {
-        Exec("CREATE TRIGGER t BEFORE UPDATE ON HV_LOG_LAYER BEGIN SELECT RAISE(ABORT, 'no'); END");
-    }
+    RefuseRows("t", "BEFORE UPDATE", "HV_LOG_LAYER");
     CLayerCurveMapDlg dlg(&m_dlg);
     dlg.m_strLogID = "MAIN LOG";
     dlg.m_pDatabase = &m_db;
@@ -478,7 +472,7 @@ TEST_P(ImportDlgTest, SetCurveFailingIsRolledBackButCountsAsChanged) {
     EXPECT_TRUE(NewBoxes().empty());
     EXPECT_EQ(LayerCurve("MAIN LOG", "DEFAULT", "ZONE", "GR"), "GR");
     // The connection writes again afterwards.
-    Exec(pg ? "DROP TRIGGER t ON HV_LOG_LAYER" : "DROP TRIGGER t");
+    DropRefusal("t", "HV_LOG_LAYER");
     Exec("UPDATE HV_LOG_LAYER SET HV_DIGITAL_CURVE_ID = 'DT' WHERE ID = 'RHOB'");
     EXPECT_EQ(LayerCurve("MAIN LOG", "DEFAULT", "ZONE", "RHOB"), "DT");
 }
