@@ -1,4 +1,4 @@
-# One import on the desktop backend under a private Xvfb.
+# One import on the desktop backend under a private Xvfb, on SQLite.
 if(TARGET platform_ui_wx)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(VEXO_XTST_IMPORT REQUIRED IMPORTED_TARGET xtst x11)
@@ -6,11 +6,11 @@ if(TARGET platform_ui_wx)
   target_link_libraries(test_desktop_import PRIVATE lasimport shell platform_ui_wx GTest::gtest
     PkgConfig::VEXO_XTST_IMPORT)
   target_include_directories(test_desktop_import PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_compile_definitions(test_desktop_import PRIVATE VEXO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    LAS_SAMPLES_DIR="${CMAKE_CURRENT_LIST_DIR}/samples")
-  # The toolkit keeps caches for the life of the process; leaks are looked
-  # for in our code only.
-  gtest_discover_tests(test_desktop_import
+  target_compile_definitions(test_desktop_import PRIVATE LAS_SAMPLES_DIR="${CMAKE_CURRENT_LIST_DIR}/samples")
+  # The database is a private copy of the fixture's SQLite file. The toolkit
+  # keeps caches for the life of the process; leaks are looked for in our
+  # code only.
+  vexo_db_test(test_desktop_import
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/platform/ui/wx-lsan.supp:print_suppressions=0")

@@ -48,6 +48,25 @@ protected:
     }
     static std::string Q(const std::string& s) { return SqlQuote(s.c_str()).str(); }
 
+    // A trigger `name` on `table` that refuses every row of the statements
+    // `when` names ("BEFORE UPDATE", "BEFORE INSERT") with the error "row
+    // refused by the test": a function of the test's on PostgreSQL, RAISE in
+    // the trigger itself on SQLite. DropRefusal takes the trigger away again.
+    void RefuseRows(const std::string& name, const std::string& when, const std::string& table) {
+        if (GetParam() == odbctest::Backend::PostgreSQL) {
+            Exec("CREATE OR REPLACE FUNCTION vexo_refuse() RETURNS trigger AS $$ BEGIN "
+                 "RAISE EXCEPTION 'row refused by the test'; END $$ LANGUAGE plpgsql");
+            Exec("CREATE TRIGGER " + name + " " + when + " ON " + table +
+                 " FOR EACH ROW EXECUTE FUNCTION vexo_refuse()");
+        } else {
+            Exec("CREATE TRIGGER " + name + " " + when + " ON " + table +
+                 " BEGIN SELECT RAISE(ABORT, 'row refused by the test'); END");
+        }
+    }
+    void DropRefusal(const std::string& name, const std::string& table) {
+        Exec("DROP TRIGGER " + name + (GetParam() == odbctest::Backend::PostgreSQL ? " ON " + table : std::string()));
+    }
+
     void Layer(const char* log, const char* config, const char* track, const char* id, int objType, int seq,
                const char* curve) {
         Exec("INSERT INTO HV_LOG_LAYER (PRJ_ID, LOG_CONFIG_ID, TRACK_ID, ID, OBJ_TYPE, SEQ_NO, HV_DIGITAL_CURVE_ID) "

@@ -153,21 +153,6 @@ TEST_P(CurveWriterTest, NewCurveRowAndScaleRow) {
 }
 
 TEST_P(CurveWriterTest, DatabaseErrorsWriteNothingAndCountAsNotImported) {
-    const bool pg = GetParam() == Backend::PostgreSQL;
-    if (pg)
-        Exec("CREATE FUNCTION vexo_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'row refused by the test'; "
-             "END $$ LANGUAGE plpgsql");
-    auto refuse = [&](const char* name, const char* when, const char* table) {
-        if (pg)
-            Exec(std::string("CREATE TRIGGER ") + name + " " + when + " ON " + table +
-                 " FOR EACH ROW EXECUTE FUNCTION vexo_refuse()");
-        else
-            Exec(std::string("CREATE TRIGGER ") + name + " " + when + " ON " + table +
-                 " BEGIN SELECT RAISE(ABORT, 'row refused by the test'); END");
-    };
-    auto drop = [&](const char* name, const char* table) {
-        Exec(std::string("DROP TRIGGER ") + name + (pg ? std::string(" ON ") + table : std::string()));
-    };
     struct Case {
         const char* name;
         const char* trigger;
@@ -184,7 +169,7 @@ TEST_P(CurveWriterTest, DatabaseErrorsWriteNothingAndCountAsNotImported) {
     for (const Case& c : cases) {
         ResetCurves();
         MarkBoxes();
-        refuse(c.trigger, c.when, c.table);
+        RefuseRows(c.trigger, c.when, c.table);
         m_dlg.OpenProgress();
         EXPECT_FALSE(WriteItem(c.item, {{1001, 99}}, FALSE)) << c.name;
         ASSERT_EQ(NewBoxes().size(), 1u) << c.name;
@@ -195,7 +180,7 @@ TEST_P(CurveWriterTest, DatabaseErrorsWriteNothingAndCountAsNotImported) {
         EXPECT_EQ(uitest::GetText(m_dlg.m_pProgress, IDC_PROG_STATUS),
                   CString("Finished writing ") + c.curve + " to database...");
         m_dlg.CloseProgress();
-        drop(c.trigger, c.table);
+        DropRefusal(c.trigger, c.table);
         Points got;
         bool found = LoadCurve(c.curve, got);
         EXPECT_EQ(found, c.after.has_value()) << c.name;

@@ -2,15 +2,16 @@
 // import dialog opens with a LAS file and its target, the user clicks
 // "Import LAS", answers the end box with Enter, opens the About box from
 // the system menu's items (a right click in the dialog) and leaves with
-// "Exit"; the curve is then in the well database (a private SQLite file).
+// "Exit"; the curve is then in the well database (a private copy of the
+// fixture's SQLite file).
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -20,6 +21,7 @@
 #include "res/res.h"
 #include "res/resource.h"
 #include "shell/vexoapp.h"
+#include "../platform/odbc/odbc_test_db.h"
 #include "../platform/ui/xdesktop.h"
 #include "ui/wx/wxbackend.h"
 
@@ -34,23 +36,8 @@ namespace {
 
 constexpr const char* kUWI = "100/01-01-001-01W1/00";
 
-// The project's schema, statement by statement, on a fresh SQLite file.
-void MakeDatabase(CDynaDatabase& db, const fs::path& file) {
-    db.Open(nullptr, FALSE, FALSE,
-            ("ODBC;DRIVER=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database=" + file.string() + ";").c_str(),
-            FALSE);
-    std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string stmt;
-    for (char ch : text.str()) {
-        if (ch != ';') {
-            stmt += ch;
-            continue;
-        }
-        if (stmt.find("CREATE") != std::string::npos) db.ExecuteSQL(stmt.substr(stmt.find("CREATE")).c_str());
-        stmt.clear();
-    }
+// The well, its log and the log's GR layer.
+void AddRows(CDynaDatabase& db) {
     db.ExecuteSQL((std::string("INSERT INTO HV_WELL (UWI, WELL_NAME, STORAGE_UNITS) VALUES ('") + kUWI +
                    "', 'Desktop 1', 'Metric')").c_str());
     db.ExecuteSQL((std::string("INSERT INTO HV_PROJECT (ID, PRIMARY_UWI) VALUES ('LOG 1', '") + kUWI + "')").c_str());
@@ -92,14 +79,19 @@ public:
 };
 
 TEST(DesktopImport, ImportLasAboutFromTheSystemMenuThenExit) {
-    fs::path dir = fs::temp_directory_path() / ("vexo-desktop-import-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    // The LAS file's folder, one no earlier run can have left behind.
+    std::string pattern = (fs::temp_directory_path() / "vexo-desktop-import-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    // A private copy of the fixture's SQLite database (the schema, no rows);
+    // declared first so that the connection closes before the copy goes.
+    odbctest::PrivateDatabase priv(odbctest::Backend::SQLite);
     CDynaDatabase db;
+    ASSERT_NO_FATAL_FAILURE(priv.Create(db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite"));
     try {
-        MakeDatabase(db, dir / "wells.sqlite");
+        AddRows(db);
     } catch (CException* e) {
-        e->Delete();
-        FAIL() << "cannot make the database";
+        FAIL() << "cannot make the database: " << odbctest::SqlMessage(e);
     }
 
     CDesktopImportDlg dlg;

@@ -15,6 +15,7 @@
 #include "lasimport/selectlogdlg.h"
 #include "lasimport/progdlg.h"
 #include "res/resource.h"
+#include "../shell/shell_test.h"
 
 using namespace lastest;
 using odbctest::Backend;
@@ -142,12 +143,6 @@ TEST_P(ImportDlgTest, MappingListShowsWhereEachSelectedCurveGoes) {
 
 // --- the target chooser --------------------------------------------------------------
 
-std::vector<std::string> ItemsOf(CWnd* pDlg, int nID) {
-    std::vector<std::string> out;
-    for (const AFX_LISTITEM& item : AfxWndState(pDlg->GetDlgItem(nID)->m_hWnd)->items) out.push_back(item.text.str());
-    return out;
-}
-
 TEST_P(ImportDlgTest, ChooserSetsTheTargetWellAndLog) {
     ChooseFile(Write("a.las", kFile));
     uitest::SelectItems(&m_dlg, IDC_LAS_CURVES, {4, 5});
@@ -161,10 +156,11 @@ TEST_P(ImportDlgTest, ChooserSetsTheTargetWellAndLog) {
         {"cancelled", [](CDialog* d) { uitest::Click(d, IDCANCEL); }, "", "KM"},
         {"a well without logs cannot be opened",
          [&](CDialog* d) {
-             EXPECT_EQ(ItemsOf(d, IDC_RECORD_COMBO), (std::vector<std::string>{"Empty Prairie  [W-NOLOG]", leduc}));
+             EXPECT_EQ(shelltest::Items(uitest::Item(d, IDC_RECORD_COMBO)),
+                       (std::vector<std::string>{"Empty Prairie  [W-NOLOG]", leduc}));
              EXPECT_EQ(uitest::GetText(d, IDC_LABEL), "Wells");
              uitest::Select(d, IDC_RECORD_COMBO, 0);
-             EXPECT_TRUE(ItemsOf(d, IDC_AVAILABLE_LOGS).empty());
+             EXPECT_TRUE(shelltest::Items(uitest::Item(d, IDC_AVAILABLE_LOGS)).empty());
              uitest::Click(d, IDOK);  // nothing to open: the chooser stays
              uitest::Click(d, IDCANCEL);
          },
@@ -172,7 +168,8 @@ TEST_P(ImportDlgTest, ChooserSetsTheTargetWellAndLog) {
         {"a log of the well",
          [&](CDialog* d) {
              uitest::Select(d, IDC_RECORD_COMBO, 1);
-             EXPECT_EQ(ItemsOf(d, IDC_AVAILABLE_LOGS), (std::vector<std::string>{"A'PETRO", "MAIN LOG"}));
+             EXPECT_EQ(shelltest::Items(uitest::Item(d, IDC_AVAILABLE_LOGS)),
+                       (std::vector<std::string>{"A'PETRO", "MAIN LOG"}));
              uitest::Click(d, IDOK);  // no log selected yet: stays
              uitest::DoubleClick(d, IDC_AVAILABLE_LOGS, 1);
          },
@@ -193,9 +190,10 @@ TEST_P(ImportDlgTest, ChooserSetsTheTargetWellAndLog) {
     // Opened again, it starts at the target well (its page first) with its
     // logs listed.
     uitest::OnModal(IDD_SELECT_LOG, [&](CDialog* d) {
-        EXPECT_EQ(ItemsOf(d, IDC_RECORD_COMBO)[0], leduc);
+        EXPECT_EQ(shelltest::Items(uitest::Item(d, IDC_RECORD_COMBO))[0], leduc);
         EXPECT_EQ(static_cast<CComboBox*>(d->GetDlgItem(IDC_RECORD_COMBO))->GetCurSel(), 0);
-        EXPECT_EQ(ItemsOf(d, IDC_AVAILABLE_LOGS), (std::vector<std::string>{"A'PETRO", "MAIN LOG"}));
+        EXPECT_EQ(shelltest::Items(uitest::Item(d, IDC_AVAILABLE_LOGS)),
+                  (std::vector<std::string>{"A'PETRO", "MAIN LOG"}));
         uitest::Select(d, IDC_AVAILABLE_LOGS, 0);
         uitest::Click(d, IDOK);
     });
@@ -209,7 +207,7 @@ TEST_P(ImportDlgTest, ChooserStartsAtTheCommandLineWell) {
     int selected = -2;
     uitest::OnModal(IDD_SELECT_LOG, [&](CDialog* d) {
         selected = static_cast<CComboBox*>(d->GetDlgItem(IDC_RECORD_COMBO))->GetCurSel();
-        logs = ItemsOf(d, IDC_AVAILABLE_LOGS);
+        logs = shelltest::Items(uitest::Item(d, IDC_AVAILABLE_LOGS));
         uitest::Click(d, IDCANCEL);
     });
     uitest::Click(&m_dlg, IDC_CHOOSE_LOG);
@@ -231,20 +229,22 @@ TEST_P(ImportDlgTest, ChooserPagesThroughManyWells) {
     uitest::OnModal(IDD_SELECT_LOG, [&](CDialog* d) {
         // The first page, then the next: each line's logs are its own,
         // and choosing one does not move the page.
-        std::vector<std::string> page = ItemsOf(d, IDC_RECORD_COMBO);
+        std::vector<std::string> page = shelltest::Items(uitest::Item(d, IDC_RECORD_COMBO));
         ASSERT_GT(page.size(), 3u);
         ASSERT_LT(page.size(), 40u);
         uitest::Scroll(d, IDC_RECORD_SCROLL, SB_PAGEDOWN);
-        std::vector<std::string> second = ItemsOf(d, IDC_RECORD_COMBO);
+        std::vector<std::string> second = shelltest::Items(uitest::Item(d, IDC_RECORD_COMBO));
         ASSERT_FALSE(second.empty());
         for (int i : {2, 0}) {
             uitest::Select(d, IDC_RECORD_COMBO, i);
             std::string line = second[static_cast<size_t>(i)];
             std::string number = line.substr(line.find("Well ") + 5, 2);
-            EXPECT_EQ(ItemsOf(d, IDC_AVAILABLE_LOGS), (std::vector<std::string>{"LOG " + number})) << line;
+            EXPECT_EQ(shelltest::Items(uitest::Item(d, IDC_AVAILABLE_LOGS)),
+                      (std::vector<std::string>{"LOG " + number}))
+                << line;
         }
         uitest::Scroll(d, IDC_RECORD_SCROLL, SB_LINEDOWN);
-        std::vector<std::string> shifted = ItemsOf(d, IDC_RECORD_COMBO);
+        std::vector<std::string> shifted = shelltest::Items(uitest::Item(d, IDC_RECORD_COMBO));
         EXPECT_EQ(shifted[0], second[1]);
         uitest::Select(d, IDC_RECORD_COMBO, 1);
         uitest::Select(d, IDC_AVAILABLE_LOGS, 0);
@@ -449,13 +449,7 @@ TEST(LayerCurveMap, WithoutADatabaseTheTreeStaysEmpty) {
 }
 
 TEST_P(ImportDlgTest, SetCurveFailingIsRolledBackButCountsAsChanged) {
-    const bool pg = GetParam() == Backend::PostgreSQL;
-    if (pg) {
-        Exec("CREATE FUNCTION vexo_refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'no'; END $$ LANGUAGE plpgsql");
-        Exec("CREATE TRIGGER t BEFORE UPDATE ON HV_LOG_LAYER FOR EACH ROW EXECUTE FUNCTION vexo_refuse()");
-    } else {
-        Exec("CREATE TRIGGER t BEFORE UPDATE ON HV_LOG_LAYER BEGIN SELECT RAISE(ABORT, 'no'); END");
-    }
+    RefuseRows("t", "BEFORE UPDATE", "HV_LOG_LAYER");
     CLayerCurveMapDlg dlg(&m_dlg);
     dlg.m_strLogID = "MAIN LOG";
     dlg.m_pDatabase = &m_db;
@@ -478,7 +472,7 @@ TEST_P(ImportDlgTest, SetCurveFailingIsRolledBackButCountsAsChanged) {
     EXPECT_TRUE(NewBoxes().empty());
     EXPECT_EQ(LayerCurve("MAIN LOG", "DEFAULT", "ZONE", "GR"), "GR");
     // The connection writes again afterwards.
-    Exec(pg ? "DROP TRIGGER t ON HV_LOG_LAYER" : "DROP TRIGGER t");
+    DropRefusal("t", "HV_LOG_LAYER");
     Exec("UPDATE HV_LOG_LAYER SET HV_DIGITAL_CURVE_ID = 'DT' WHERE ID = 'RHOB'");
     EXPECT_EQ(LayerCurve("MAIN LOG", "DEFAULT", "ZONE", "RHOB"), "DT");
 }

@@ -15,6 +15,7 @@
 #include "shell/ddeserv.h"
 #include "shell/vexoapp.h"
 #include "tests/shell/dde_peer_util.h"
+#include "tests/shell/shell_test.h"
 
 // The import reaches the application object (refresh notice, About box).
 CVEXOApp theApp;
@@ -33,12 +34,10 @@ protected:
         ASSERT_TRUE(theApp.StartDdeServer());
     }
     void TearDown() override {
-        // One DDE server per process: the next test makes its own.
-        theApp.m_server.Shutdown();
-        pTheServer = nullptr;
-        theApp.m_strService.Empty();
-        theApp.m_strTopic.Empty();
-        theApp.m_strUWI.Empty();
+        // One DDE server per process: the next test makes its own. The
+        // application object holds no connection here (the dialogs get the
+        // fixture's own), so nothing of the test's is deleted.
+        shelltest::ResetApp(theApp);
         ImportDbTest::TearDown();
     }
 
@@ -114,9 +113,7 @@ TEST_P(ImportRoadTest, FromChoosingAFileToTheRefreshNotice) {
     EXPECT_EQ(dlg.DoModal(), IDCANCEL);
 
     EXPECT_EQ(mapping, (std::vector<std::string>{"GR is mapped to GR", "RHOB is mapped to RHOB [New]"}));
-    std::vector<std::string> boxes;
-    for (const auto& b : uitest::MessageBoxes()) boxes.push_back(b.text.str());
-    EXPECT_EQ(boxes, (std::vector<std::string>{"LAS Imported successfully"}));
+    EXPECT_EQ(shelltest::BoxTexts(), (std::vector<std::string>{"LAS Imported successfully"}));
 
     // The samples: GR merged (a gap becomes the curve's own NULL), DENS new.
     Points gr, dens;
@@ -156,19 +153,10 @@ TEST_P(ImportRoadTest, AnImportWithErrorsStillTellsVeltrano) {
 }
 
 TEST_P(ImportRoadTest, AboutFromTheSystemMenuAndHelpFromF1) {
-    fs::create_directories(m_dir / "bin");
-    const std::string args = (m_dir / "viewer-args").string();
-    {
-        std::ofstream script(m_dir / "bin/xdg-open");
-        script << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << args << ".tmp'\nmv '" << args << ".tmp' '" << args << "'\n";
-    }
-    fs::permissions(m_dir / "bin/xdg-open", fs::perms::owner_all);
-    const std::string oldPath = odbctest::Env("PATH");
-    setenv("PATH", ((m_dir / "bin").string() + ":" + oldPath).c_str(), 1);
+    shelltest::FakeHelpViewer viewer(m_dir);
     const std::string help = (m_dir / "Manual.chm").string();
     std::ofstream(help) << "help";
-    std::free(const_cast<char*>(theApp.m_pszHelpFilePath));
-    theApp.m_pszHelpFilePath = _tcsdup(help.c_str());
+    shelltest::SetAppString(theApp.m_pszHelpFilePath, help);
 
     CString aboutText;
     int abouts = 0;
@@ -193,14 +181,13 @@ TEST_P(ImportRoadTest, AboutFromTheSystemMenuAndHelpFromF1) {
         uitest::Click(d, IDCANCEL);
     });
     dlg.DoModal();
-    setenv("PATH", oldPath.c_str(), 1);
     EXPECT_EQ(abouts, 2);
     EXPECT_EQ(aboutText, "Veltrano Selvane");
-    ASSERT_TRUE(DdePeerEnv::pumpUntil([&] { return fs::exists(args); }, 10000));
-    std::ifstream in(args);
-    std::string line;
-    std::getline(in, line);
-    EXPECT_EQ(line, "file://" + help + "#/Chapter%20One-File%20Menu.htm%23p");
+    // The viewer is a process of its own (help opens it without waiting):
+    // its arguments come without any message pumping here.
+    const std::vector<std::string> args = viewer.Arguments();
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args[0], "file://" + help + "#/Chapter%20One-File%20Menu.htm%23p");
     EXPECT_TRUE(uitest::MessageBoxes().empty());
 }
 
@@ -236,8 +223,7 @@ TEST_P(ImportRoadTest, ExportedCurveImportedIntoAnotherLogKeepsItsSamples) {
     CLasDlg exportDlg(nullptr);
     exportDlg.m_pDatabase = &m_db;
     ASSERT_EQ(exportDlg.DoModal(), 50);
-    std::vector<std::string> boxes;
-    for (const auto& b : uitest::MessageBoxes()) boxes.push_back(b.text.str());
+    const std::vector<std::string> boxes = shelltest::BoxTexts();
     // The well has no directional survey: the export says so when it
     // takes the well, then writes measured depths.
     ASSERT_EQ(boxes.back(), "LAS File Created");

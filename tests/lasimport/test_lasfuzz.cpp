@@ -13,8 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,25 +31,25 @@ CVEXOApp theApp;
 
 namespace {
 
-std::string ReadAllBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> Seeds() {
-    std::vector<std::string> seeds;
-    for (const char* name : {"sample_1.2.las", "sample_2.0.las", "sample_2.0_minimal.las", "sample_2.0_tab_dlm.las",
-                             "sample_3.0.las", "sample_rev.las", "sample_1.2_wrapped.las", "1001178549.las",
-                             "6038187_v1.2_short.las", "header_only.las", "missing_a_section.las"})
-        seeds.push_back(ReadAllBytes(Sample(name)));
-    // Broken files of our own.
-    seeds.push_back(MakeLas({"GR.GAPI :", "RHOB.K/M3 :"}, "1000 1.5E+03 *** \n1001,2,3\n\t1002 NaN 1E999\n",
-                            "WRAP. NO :\nDLM. COMMA :\n"));
-    seeds.push_back(MakeLas({"A. :", "B. :", "C. :"}, "1000\n1 2\n3\n# c\n1001\n 4", "WRAP. YES :\n"));
-    seeds.push_back("~V~W~C~A\r1 2\r3 4");
-    seeds.push_back("");
-    return seeds;
-}
+class LasFuzzTest : public TempDirTest {
+protected:
+    // The samples and broken files of our own the mutations start from.
+    static std::vector<std::string> Seeds() {
+        std::vector<std::string> seeds;
+        for (const char* name :
+             {"sample_1.2.las", "sample_2.0.las", "sample_2.0_minimal.las", "sample_2.0_tab_dlm.las", "sample_3.0.las",
+              "sample_rev.las", "sample_1.2_wrapped.las", "1001178549.las", "6038187_v1.2_short.las", "header_only.las",
+              "missing_a_section.las"})
+            seeds.push_back(Slurp(Sample(name)));
+        // Broken files of our own.
+        seeds.push_back(MakeLas({"GR.GAPI :", "RHOB.K/M3 :"}, "1000 1.5E+03 *** \n1001,2,3\n\t1002 NaN 1E999\n",
+                                "WRAP. NO :\nDLM. COMMA :\n"));
+        seeds.push_back(MakeLas({"A. :", "B. :", "C. :"}, "1000\n1 2\n3\n# c\n1001\n 4", "WRAP. YES :\n"));
+        seeds.push_back("~V~W~C~A\r1 2\r3 4");
+        seeds.push_back("");
+        return seeds;
+    }
+};
 
 // What a normalised line may hold: number texts and tabs.
 bool Normalised(const std::string& s) {
@@ -61,8 +59,6 @@ bool Normalised(const std::string& s) {
             return false;
     return s.empty() || s.back() == '\t';
 }
-
-class LasFuzzTest : public TempDirTest {};
 
 TEST_F(LasFuzzTest, MutatedFilesNeverBreakTheReader) {
     uitest::Install();

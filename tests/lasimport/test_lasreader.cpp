@@ -281,17 +281,15 @@ TEST(LasDataLine, ColumnValues) {
 
 // --- the samples the import reads ----------------------------------------------------
 
-// The data of a LAS file read the plain way: every number after the data
-// section's line, split at white space (and at the file's delimiter), the
-// curve count of them to a record. Words that are no numbers are gaps.
+// The data in a LAS file's text read the plain way: every number after the
+// data section's line, split at white space (and at the file's delimiter),
+// the curve count of them to a record. Words that are no numbers are gaps.
 struct Reference {
     int curves = 0;
     std::vector<std::vector<std::string>> records;
 };
 
-Reference ReadReference(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+Reference ReadReference(std::string all) {
     for (char& ch : all)
         if (ch == '\r') ch = '\n';
     std::istringstream lines(all);
@@ -356,7 +354,7 @@ TEST_F(LasReaderTest, EverySampleImportsItsValuesOrIsRefused) {
             continue;
         }
         ASSERT_TRUE(read);
-        Reference ref = ReadReference(Sample(c.file));
+        Reference ref = ReadReference(Slurp(Sample(c.file)));
         ASSERT_EQ(ref.curves, c.curves);
         ASSERT_EQ(static_cast<int>(ref.records.size()), c.records);
         ASSERT_EQ(dlg.m_pLasFile->GetCurveCount(), c.curves);

@@ -3,18 +3,17 @@
 // receives, and can run client commands against another service.
 //
 //   veltrano_peer --record FILE [--ready FILE] [--service NAME] [--topic NAME]
-//                 [--only-system] [--reply TEXT] [--reply-delay MS]
-//                 [--hold-first-reply MS] [--exit]
+//                 [--only-system] [--reply TEXT] [--hold-first-reply MS]
+//                 [--exit]
 //                 [COMMAND ...]
 //
 // Every received transaction and every status text becomes a line of the
 // record file. A request for "UWI <uwi>" is answered with the --reply text
-// ("%s" stands for the UWI; default "WELL %s"; "<fail>" refuses it), after
-// --reply-delay milliseconds in which the peer goes on serving its other
-// conversations; with --hold-first-reply, the first such request is answered
-// only once a second one has been received (or after MS milliseconds), the
-// second one meanwhile served without delay; other items with what was last
-// poked into them. Commands, fields separated by '|':
+// ("%s" stands for the UWI; default "WELL %s"; "<fail>" refuses it); with
+// --hold-first-reply, the first such request is answered only once a second
+// one has been received (or after MS milliseconds), the peer meanwhile
+// serving its other conversations; other items with what was last poked
+// into them. Commands, fields separated by '|':
 //   connect|SERVICE|TOPIC   wild|TOPIC-or-*   disconnect   request|ITEM[|FMT]
 //   advise|ITEM[|FMT]   advstop|ITEM   poke|ITEM|TEXT   exec|TEXT
 //   refcount   sleep|MS
@@ -36,7 +35,6 @@ namespace {
 volatile sig_atomic_t g_quit = 0;
 std::string g_record;
 std::string g_reply = "WELL %s";
-long g_replyDelayMs = 0;
 long g_holdFirstMs = 0;
 int g_uwiRequests = 0;
 std::map<std::string, std::string> g_values;
@@ -68,8 +66,6 @@ public:
             const int nThis = ++g_uwiRequests;
             if (nThis == 1 && g_holdFirstMs > 0) {
                 for (long waited = 0; waited < g_holdFirstMs && g_uwiRequests < 2 && !g_quit; waited += 20) DdePump(20);
-            } else if (!(g_holdFirstMs > 0 && nThis == 2)) {
-                for (long waited = 0; waited < g_replyDelayMs && !g_quit; waited += 20) DdePump(20);
             }
             if (g_reply == "<fail>") return FALSE;
             s_reply = g_reply;
@@ -231,7 +227,6 @@ int main(int argc, char** argv) {
         else if (a == "--service") service = next();
         else if (a == "--topic") topicName = next();
         else if (a == "--reply") g_reply = next();
-        else if (a == "--reply-delay") g_replyDelayMs = strtol(next().c_str(), nullptr, 10);
         else if (a == "--hold-first-reply") g_holdFirstMs = strtol(next().c_str(), nullptr, 10);
         else if (a == "--only-system") onlySystem = true;
         else if (a == "--exit") exitAfter = true;
