@@ -1266,15 +1266,17 @@ void CRecordset::SendLongBinaryInPieces(int nField) {
     const unsigned char* p = static_cast<const unsigned char*>(::GlobalLock(value.m_hData));
     if (p == nullptr) AfxThrowMemoryException();
     f.hLocked = value.m_hData;
+    // The piece number is bound once: the driver reads n anew at each
+    // execution (closing the cursor keeps the bindings).
     SQLINTEGER n = 0;
     SQLLEN nInd = 0, bInd = 0;
+    rc = SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &n, 0, &nInd);
+    if (!Check(rc)) ThrowDBException(rc, h);
     for (size_t off = 0; off < total; off += piece, ++n) {
         size_t len = std::min(piece, total - off);
         bInd = static_cast<SQLLEN>(len);
-        rc = SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &n, 0, &nInd);
-        if (Check(rc))
-            rc = SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, len, 0,
-                                  const_cast<unsigned char*>(p + off), bInd, &bInd);
+        rc = SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, len, 0,
+                              const_cast<unsigned char*>(p + off), bInd, &bInd);
         if (Check(rc)) rc = SQLExecute(h);
         if (!Check(rc)) ThrowDBException(rc, h);
         SQLFreeStmt(h, SQL_CLOSE);
