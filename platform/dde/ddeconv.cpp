@@ -736,19 +736,24 @@ bool flushOut(Conv& c) {
     return true;
 }
 
-// Puts a frame on a conversation's way out without waiting for the partner
-// to read. False when the frame cannot be made, or the partner has gone or
-// leaves more unread than a conversation may hold; the caller ends the
-// conversation then.
-bool queueFrame(const ConvPtr& c, const Frame& f) {
-    std::string bytes;
-    if (c->fd < 0 || !encodeFrame(f, bytes)) return false;
+// Puts an encoded frame on a conversation's way out without waiting for the
+// partner to read. False when the partner has gone or leaves more unread
+// than a conversation may hold; the caller ends the conversation then.
+bool queueBytes(const ConvPtr& c, std::string&& bytes) {
+    if (c->fd < 0) return false;
     if (c->outBytes + bytes.size() > kMaxQueuedBytes) return false;
     c->outBytes += bytes.size();
     c->outCap += bytes.capacity();
     c->out.push_back(std::move(bytes));
     if (!account(*c) || c->state == CS_DEAD) return false;
     return flushOut(*c);
+}
+
+// The same for a frame, also false when the frame cannot be made.
+bool queueFrame(const ConvPtr& c, const Frame& f) {
+    std::string bytes;
+    if (c->fd < 0 || !encodeFrame(f, bytes)) return false;
+    return queueBytes(c, std::move(bytes));
 }
 
 // Sends a frame, ending the conversation when that fails.
@@ -1605,19 +1610,29 @@ HDDEDATA DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszIt
                 setError(inst, DMLERR_INVALIDPARAMETER);
                 return nullptr;
             }
-            f.data = *bytes;
-            if (!appOwned) dataFree(h);
+            // A handle the transaction frees gives up its bytes instead of
+            // a copy of them.
+            if (appOwned) {
+                f.data = *bytes;
+            } else {
+                f.data = std::move(*bytes);
+                dataFree(h);
+            }
         } else if (pData && cbData) {
             f.data.assign(pData, pData + cbData);
         }
     }
     f.xid = c->nextXid++;
     if (c->nextXid == 0) c->nextXid = 1;
-    std::string probe;
-    if (!encodeFrame(f, probe)) {
+    // Encoded once: a frame that cannot be made is a wrong parameter, one
+    // that can is what goes to the partner. The frame's copy of the data is
+    // not needed while the answer is awaited.
+    std::string encoded;
+    if (!encodeFrame(f, encoded)) {
         setError(inst, DMLERR_INVALIDPARAMETER);
         return nullptr;
     }
+    std::vector<BYTE>().swap(f.data);
     c->waitXid = f.xid;
     c->haveReply = false;
     c->curType = wType;
@@ -1625,7 +1640,7 @@ HDDEDATA DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszIt
     if (c->curItem) strRelease(inst, c->curItem);
     c->curItem = needsItem ? strAdd(inst, *item) : nullptr;
     WaitResult w = WAIT_DEAD;
-    if (queueFrame(c, f)) w = waitReply(c, dwTimeout);
+    if (queueBytes(c, std::move(encoded))) w = waitReply(c, dwTimeout);
     else closeConv(c, true);
     c->waitXid = 0;
     if (c->curItem) strRelease(inst, c->curItem);
