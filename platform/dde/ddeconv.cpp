@@ -84,12 +84,15 @@ struct Frame {
     UINT fmt = 0;
     // A registered format travels by name. It is looked up (and registered
     // when new) only once the whole frame has passed its checks; a name this
-    // process cannot take leaves fmt 0 and fmtUnknown set.
+    // process cannot take leaves fmt 0.
     std::string fmtName;
-    bool fmtUnknown = false;
     std::string s1, s2, s3;
     bool hasData = false;
     std::vector<BYTE> data;
+
+    // A format named by the partner that this process cannot take on (read
+    // once resolveFormat has looked the name up: until then fmt is 0).
+    bool fmtUnknown() const { return !fmtName.empty() && fmt == 0; }
 };
 
 // ---- encoding --------------------------------------------------------------
@@ -359,7 +362,6 @@ struct Conv {
 
     bool self() const { return partnerPid == static_cast<uint32_t>(getpid()) && partnerInst == inst; }
     HCONV handle() const { return reinterpret_cast<HCONV>(h); }
-    size_t outPending() const { return outBytes; }
 };
 
 using ConvPtr = std::shared_ptr<Conv>;
@@ -825,7 +827,6 @@ void resolveFormat(Conv& c, Frame& f) {
         f.fmt = formatAdd(f.fmtName, true);
         if (f.fmt) ++c.formatsAdded;
     }
-    f.fmtUnknown = f.fmt == 0;
 }
 
 void handleHello(const ConvPtr& c, const Frame& f) {
@@ -926,7 +927,7 @@ void handleXact(const ConvPtr& c, const Frame& f) {
     rep.type = FR_REPLY;
     rep.xid = f.xid;
     rep.fmt = f.fmt;
-    if (f.fmtUnknown) {
+    if (f.fmtUnknown()) {
         // A format this process cannot take on: the transaction is not
         // processed, the conversation goes on.
         return sendOrEnd(c, rep);
@@ -1007,7 +1008,7 @@ void handleXact(const ConvPtr& c, const Frame& f) {
 }
 
 void handleAdvData(const ConvPtr& c, const Frame& f) {
-    if (f.fmtUnknown) return;  // no link can be in a format this process does not know
+    if (f.fmtUnknown()) return;  // no link can be in a format this process does not know
     HSZ hItem = strAdd(c->inst, f.s1);
     HDDEDATA hData = f.hasData ? dataNew(c->inst, f.data.data(), f.data.size(), f.fmt, f.s1, false) : nullptr;
     callBack(c->inst, XTYP_ADVDATA, f.fmt, c->handle(), c->hszTopic, hItem, hData, 0, 0);
@@ -1308,7 +1309,7 @@ int pumpOnce(int timeoutMs) {
                 ++events;
                 ConvPtr c = convPtr(reinterpret_cast<HCONV>(static_cast<uintptr_t>(tag & ~kTagKind)));
                 if (!c || c->state == CS_DEAD || c->fd < 0) break;
-                if ((revents & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && c->outPending() && !flushOut(*c)) {
+                if ((revents & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && c->outBytes > 0 && !flushOut(*c)) {
                     closeConv(c, true);
                     break;
                 }
@@ -1678,7 +1679,7 @@ HDDEDATA DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszIt
     }
     // Data in a format this process could not take on keeps the one asked for.
     if (base == XTYP_REQUEST)
-        return dataNew(inst, r.data.data(), r.data.size(), r.fmtUnknown ? wFmt : r.fmt, *item, false);
+        return dataNew(inst, r.data.data(), r.data.size(), r.fmtUnknown() ? wFmt : r.fmt, *item, false);
     return reinterpret_cast<HDDEDATA>(1);
 }
 
