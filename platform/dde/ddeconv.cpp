@@ -84,12 +84,15 @@ struct Frame {
     UINT fmt = 0;
     // A registered format travels by name. It is looked up (and registered
     // when new) only once the whole frame has passed its checks; a name this
-    // process cannot take leaves fmt 0 and fmtUnknown set.
+    // process cannot take leaves fmt 0.
     std::string fmtName;
-    bool fmtUnknown = false;
     std::string s1, s2, s3;
     bool hasData = false;
     std::vector<BYTE> data;
+
+    // A format named by the partner that this process cannot take on (read
+    // once resolveFormat has looked the name up: until then fmt is 0).
+    bool fmtUnknown() const { return !fmtName.empty() && fmt == 0; }
 };
 
 // ---- encoding --------------------------------------------------------------
@@ -359,7 +362,6 @@ struct Conv {
 
     bool self() const { return partnerPid == static_cast<uint32_t>(getpid()) && partnerInst == inst; }
     HCONV handle() const { return reinterpret_cast<HCONV>(h); }
-    size_t outPending() const { return outBytes; }
 };
 
 using ConvPtr = std::shared_ptr<Conv>;
@@ -736,19 +738,24 @@ bool flushOut(Conv& c) {
     return true;
 }
 
-// Puts a frame on a conversation's way out without waiting for the partner
-// to read. False when the frame cannot be made, or the partner has gone or
-// leaves more unread than a conversation may hold; the caller ends the
-// conversation then.
-bool queueFrame(const ConvPtr& c, const Frame& f) {
-    std::string bytes;
-    if (c->fd < 0 || !encodeFrame(f, bytes)) return false;
+// Puts an encoded frame on a conversation's way out without waiting for the
+// partner to read. False when the partner has gone or leaves more unread
+// than a conversation may hold; the caller ends the conversation then.
+bool queueBytes(const ConvPtr& c, std::string&& bytes) {
+    if (c->fd < 0) return false;
     if (c->outBytes + bytes.size() > kMaxQueuedBytes) return false;
     c->outBytes += bytes.size();
     c->outCap += bytes.capacity();
     c->out.push_back(std::move(bytes));
     if (!account(*c) || c->state == CS_DEAD) return false;
     return flushOut(*c);
+}
+
+// The same for a frame, also false when the frame cannot be made.
+bool queueFrame(const ConvPtr& c, const Frame& f) {
+    std::string bytes;
+    if (c->fd < 0 || !encodeFrame(f, bytes)) return false;
+    return queueBytes(c, std::move(bytes));
 }
 
 // Sends a frame, ending the conversation when that fails.
@@ -820,7 +827,6 @@ void resolveFormat(Conv& c, Frame& f) {
         f.fmt = formatAdd(f.fmtName, true);
         if (f.fmt) ++c.formatsAdded;
     }
-    f.fmtUnknown = f.fmt == 0;
 }
 
 void handleHello(const ConvPtr& c, const Frame& f) {
@@ -921,7 +927,7 @@ void handleXact(const ConvPtr& c, const Frame& f) {
     rep.type = FR_REPLY;
     rep.xid = f.xid;
     rep.fmt = f.fmt;
-    if (f.fmtUnknown) {
+    if (f.fmtUnknown()) {
         // A format this process cannot take on: the transaction is not
         // processed, the conversation goes on.
         return sendOrEnd(c, rep);
@@ -1002,7 +1008,7 @@ void handleXact(const ConvPtr& c, const Frame& f) {
 }
 
 void handleAdvData(const ConvPtr& c, const Frame& f) {
-    if (f.fmtUnknown) return;  // no link can be in a format this process does not know
+    if (f.fmtUnknown()) return;  // no link can be in a format this process does not know
     HSZ hItem = strAdd(c->inst, f.s1);
     HDDEDATA hData = f.hasData ? dataNew(c->inst, f.data.data(), f.data.size(), f.fmt, f.s1, false) : nullptr;
     callBack(c->inst, XTYP_ADVDATA, f.fmt, c->handle(), c->hszTopic, hItem, hData, 0, 0);
@@ -1303,7 +1309,7 @@ int pumpOnce(int timeoutMs) {
                 ++events;
                 ConvPtr c = convPtr(reinterpret_cast<HCONV>(static_cast<uintptr_t>(tag & ~kTagKind)));
                 if (!c || c->state == CS_DEAD || c->fd < 0) break;
-                if ((revents & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && c->outPending() && !flushOut(*c)) {
+                if ((revents & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && c->outBytes > 0 && !flushOut(*c)) {
                     closeConv(c, true);
                     break;
                 }
@@ -1605,19 +1611,29 @@ HDDEDATA DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszIt
                 setError(inst, DMLERR_INVALIDPARAMETER);
                 return nullptr;
             }
-            f.data = *bytes;
-            if (!appOwned) dataFree(h);
+            // A handle the transaction frees gives up its bytes instead of
+            // a copy of them.
+            if (appOwned) {
+                f.data = *bytes;
+            } else {
+                f.data = std::move(*bytes);
+                dataFree(h);
+            }
         } else if (pData && cbData) {
             f.data.assign(pData, pData + cbData);
         }
     }
     f.xid = c->nextXid++;
     if (c->nextXid == 0) c->nextXid = 1;
-    std::string probe;
-    if (!encodeFrame(f, probe)) {
+    // Encoded once: a frame that cannot be made is a wrong parameter, one
+    // that can is what goes to the partner. The frame's copy of the data is
+    // not needed while the answer is awaited.
+    std::string encoded;
+    if (!encodeFrame(f, encoded)) {
         setError(inst, DMLERR_INVALIDPARAMETER);
         return nullptr;
     }
+    std::vector<BYTE>().swap(f.data);
     c->waitXid = f.xid;
     c->haveReply = false;
     c->curType = wType;
@@ -1625,7 +1641,7 @@ HDDEDATA DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszIt
     if (c->curItem) strRelease(inst, c->curItem);
     c->curItem = needsItem ? strAdd(inst, *item) : nullptr;
     WaitResult w = WAIT_DEAD;
-    if (queueFrame(c, f)) w = waitReply(c, dwTimeout);
+    if (queueBytes(c, std::move(encoded))) w = waitReply(c, dwTimeout);
     else closeConv(c, true);
     c->waitXid = 0;
     if (c->curItem) strRelease(inst, c->curItem);
@@ -1663,7 +1679,7 @@ HDDEDATA DdeClientTransaction(LPBYTE pData, DWORD cbData, HCONV hConv, HSZ hszIt
     }
     // Data in a format this process could not take on keeps the one asked for.
     if (base == XTYP_REQUEST)
-        return dataNew(inst, r.data.data(), r.data.size(), r.fmtUnknown ? wFmt : r.fmt, *item, false);
+        return dataNew(inst, r.data.data(), r.data.size(), r.fmtUnknown() ? wFmt : r.fmt, *item, false);
     return reinterpret_cast<HDDEDATA>(1);
 }
 

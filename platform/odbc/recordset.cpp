@@ -310,34 +310,21 @@ void CRecordset::ReadKeyRow(HSTMT h, RowKey& key, SQLUSMALLINT nFirstCol) {
     key.values.resize(m_keyColumns.size());
     for (size_t i = 0; i < m_keyColumns.size(); ++i) {
         KeyValue& v = key.values[i];
-        SQLLEN ind = 0;
-        SQLRETURN rc;
         SQLUSMALLINT col = static_cast<SQLUSMALLINT>(nFirstCol + i);
         v.bText = m_keyTypes[i] == keyText;
-        switch (m_keyTypes[i]) {
-        case keyInt: rc = SQLGetData(h, col, SQL_C_SBIGINT, &v.n, 0, &ind); break;
-        case keyDouble: rc = SQLGetData(h, col, SQL_C_DOUBLE, &v.d, 0, &ind); break;
-        default: {
-            v.text.clear();
-            char buf[512];
-            for (;;) {
-                rc = SQLGetData(h, col, SQL_C_CHAR, buf, sizeof buf, &ind);
-                if (rc == SQL_NO_DATA) {
-                    rc = SQL_SUCCESS;
-                    break;
-                }
-                if (!SQL_SUCCEEDED(rc) || ind == SQL_NULL_DATA) break;
-                if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) {
-                    v.text.append(buf, sizeof buf - 1);
-                    continue;
-                }
-                v.text.append(buf, static_cast<size_t>(ind));
-                break;
-            }
+        if (m_keyTypes[i] == keyInt || m_keyTypes[i] == keyDouble) {
+            SQLLEN ind = 0;
+            SQLRETURN rc = m_keyTypes[i] == keyInt ? SQLGetData(h, col, SQL_C_SBIGINT, &v.n, 0, &ind)
+                                                   : SQLGetData(h, col, SQL_C_DOUBLE, &v.d, 0, &ind);
+            if (!Check(rc)) ThrowDBException(rc, h);
+            v.bNull = ind == SQL_NULL_DATA;
+        } else {
+            // A text key is read whole, however long, as a text field is.
+            CFieldValue read;
+            AfxReadFieldValue(this, h, col, CFieldInfo::kindText, read);
+            v.bNull = read.bNull;
+            v.text = std::move(read.text);
         }
-        }
-        if (!Check(rc)) ThrowDBException(rc, h);
-        v.bNull = ind == SQL_NULL_DATA;
         if (m_keyTypes[i] == keyStored && !v.bNull) {
             // "R" and a double written exactly, else "T" and the stored text.
             BOOL bReal = !v.text.empty() && v.text[0] == 'R';
@@ -1279,15 +1266,17 @@ void CRecordset::SendLongBinaryInPieces(int nField) {
     const unsigned char* p = static_cast<const unsigned char*>(::GlobalLock(value.m_hData));
     if (p == nullptr) AfxThrowMemoryException();
     f.hLocked = value.m_hData;
+    // The piece number is bound once: the driver reads n anew at each
+    // execution (closing the cursor keeps the bindings).
     SQLINTEGER n = 0;
     SQLLEN nInd = 0, bInd = 0;
+    rc = SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &n, 0, &nInd);
+    if (!Check(rc)) ThrowDBException(rc, h);
     for (size_t off = 0; off < total; off += piece, ++n) {
         size_t len = std::min(piece, total - off);
         bInd = static_cast<SQLLEN>(len);
-        rc = SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &n, 0, &nInd);
-        if (Check(rc))
-            rc = SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, len, 0,
-                                  const_cast<unsigned char*>(p + off), bInd, &bInd);
+        rc = SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, len, 0,
+                              const_cast<unsigned char*>(p + off), bInd, &bInd);
         if (Check(rc)) rc = SQLExecute(h);
         if (!Check(rc)) ThrowDBException(rc, h);
         SQLFreeStmt(h, SQL_CLOSE);

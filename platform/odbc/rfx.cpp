@@ -63,6 +63,14 @@ BOOL IsZeroTime(const TIMESTAMP_STRUCT& t) {
     return std::memcmp(&t, &zero, sizeof t) == 0;
 }
 
+// The value of field i on a Fixup pass: the row's saved value when the pass
+// works on a saved row, else the column read from the statement into read.
+const CFieldValue& FixupValue(CFieldExchange* pFX, int i, CFieldInfo::Kind nKind, CFieldValue& read) {
+    if (pFX->m_pRow) return (*pFX->m_pRow)[static_cast<size_t>(i)];
+    AfxReadFieldValue(pFX->m_prs, pFX->m_hstmt, static_cast<SQLUSMALLINT>(i + 1), nKind, read);
+    return read;
+}
+
 SQLULEN ParamSize(const CFieldInfo& f, size_t nLength) {
     switch (f.nSqlType) {
     case SQL_CHAR:
@@ -172,9 +180,7 @@ void RFX_Text(CFieldExchange* pFX, LPCSTR szName, CString& value, int nMaxLength
         break;
     case CFieldExchange::Fixup: {
         CFieldValue read;
-        const CFieldValue& v = pFX->m_pRow ? (*pFX->m_pRow)[static_cast<size_t>(i)] : read;
-        if (!pFX->m_pRow)
-            AfxReadFieldValue(pFX->m_prs, pFX->m_hstmt, static_cast<SQLUSMALLINT>(i + 1), CFieldInfo::kindText, read);
+        const CFieldValue& v = FixupValue(pFX, i, CFieldInfo::kindText, read);
         // The value is kept whole, also when it is longer than the member's
         // maximum (a server that does not enforce its column lengths may hold
         // such a value): a cut text would be written back cut.
@@ -258,9 +264,7 @@ void RFX_Date(CFieldExchange* pFX, LPCSTR szName, TIMESTAMP_STRUCT& value) {
         break;
     case CFieldExchange::Fixup: {
         CFieldValue read;
-        const CFieldValue& v = pFX->m_pRow ? (*pFX->m_pRow)[static_cast<size_t>(i)] : read;
-        if (!pFX->m_pRow)
-            AfxReadFieldValue(pFX->m_prs, pFX->m_hstmt, static_cast<SQLUSMALLINT>(i + 1), CFieldInfo::kindDate, read);
+        const CFieldValue& v = FixupValue(pFX, i, CFieldInfo::kindDate, read);
         f.nStatus = 0;
         value = v.bNull ? TIMESTAMP_STRUCT{} : v.time;
         SetNullStatus(f, v.bNull);
@@ -339,8 +343,7 @@ void RFX_LongBinary(CFieldExchange* pFX, LPCSTR szName, CLongBinary& value) {
         SQLUSMALLINT col = static_cast<SQLUSMALLINT>(i + 1);
         if (pFX->m_bLongBinaryByLength) {
             CFieldValue read;
-            const CFieldValue& v = pFX->m_pRow ? (*pFX->m_pRow)[static_cast<size_t>(i)] : read;
-            if (!pFX->m_pRow) AfxReadFieldValue(prs, pFX->m_hstmt, col, CFieldInfo::kindLongBinary, read);
+            const CFieldValue& v = FixupValue(pFX, i, CFieldInfo::kindLongBinary, read);
             f.nStatus = 0;
             if (v.bNull) {
                 value.m_dwDataLength = 0;
