@@ -44,10 +44,10 @@ CVEXOApp theApp;
 
 namespace {
 
+using benchutil::kSqliteDriver;
 using benchutil::Seconds;
 using benchutil::StatusKb;
 
-constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 constexpr int kCurves = 20;
 constexpr int kSamples = 100000;
 constexpr const char* kUwi = "100/06-12-045-23W4/00";
@@ -56,8 +56,8 @@ class BenchDb {
 public:
     explicit BenchDb(const std::filesystem::path& dir) {
         std::string file = (dir / "bench.sqlite").string();
-        m_db.Open(nullptr, FALSE, FALSE, ("ODBC;DRIVER=" + std::string(kDriver) + ";Database=" + file + ";").c_str(),
-                  FALSE);
+        m_db.Open(nullptr, FALSE, FALSE,
+                  ("ODBC;DRIVER=" + std::string(kSqliteDriver) + ";Database=" + file + ";").c_str(), FALSE);
         for (const std::string& statement : benchutil::SchemaStatements(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql"))
             m_db.ExecuteSQL(statement.c_str());
         m_db.ExecuteSQL(

@@ -36,10 +36,10 @@
 
 namespace {
 
+using benchutil::kSqliteDriver;
 using benchutil::Seconds;
 using benchutil::StatusKb;
 
-constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 constexpr size_t kCurvePoints = 1000000;
 constexpr size_t kBlobBytes = 16u * 1024 * 1024;
 
@@ -126,7 +126,7 @@ private:
         m_dir = std::filesystem::temp_directory_path() / ("vexo-bench-odbc-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_dir);
         std::string file = (m_dir / "bench.sqlite").string();
-        m_connect = "ODBC;DRIVER=" + std::string(kDriver) + ";Database=" + file + ";Timeout=5000;";
+        m_connect = "ODBC;DRIVER=" + std::string(kSqliteDriver) + ";Database=" + file + ";Timeout=5000;";
         m_db.Open(nullptr, FALSE, FALSE, m_connect.c_str(), FALSE);
         // The project's schema, statement by statement.
         std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql");

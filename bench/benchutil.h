@@ -1,5 +1,6 @@
-// Small helpers the benchmarks share: elapsed seconds, and the process's
-// memory figures as the system reports them.
+// Small helpers the benchmarks share: elapsed seconds, the process's memory
+// figures as the system reports them, and what an SQLite well database of
+// a benchmark's own is made with.
 #pragma once
 #include <chrono>
 #include <cstring>
@@ -8,6 +9,9 @@
 #include <vector>
 
 namespace benchutil {
+
+// The SQLite ODBC driver the benchmarks open their own databases with.
+constexpr const char* kSqliteDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 inline double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
     return std::chrono::duration<double>(b - a).count();
