@@ -16,7 +16,6 @@
 // prints both times, the peak memory of the export, and as its last line
 // "export/baseline = <ratio>" (or "union/baseline = <ratio>"); without an
 // argument it runs both, the union last.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,6 +44,7 @@ CVEXOApp theApp;
 namespace {
 
 using benchutil::kSqliteDriver;
+using benchutil::ResetMemoryBaseline;
 using benchutil::Seconds;
 using benchutil::StatusKb;
 
@@ -197,9 +197,7 @@ Run Export(BenchDb& db, const char* prefix, int mode, const std::string& path) {
 
     // Memory freed while the database was filled goes back first, so that
     // the export cannot hide in it; the peak is counted from here.
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    long base = StatusKb("VmRSS:");
+    long base = ResetMemoryBaseline();
     auto t0 = std::chrono::steady_clock::now();
     uitest::Click(&dlg, IDC_CREATE_FILE);
     double seconds = Seconds(t0, std::chrono::steady_clock::now());

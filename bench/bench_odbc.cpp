@@ -17,7 +17,6 @@
 // through build/vexo-db-env while the fixture's server runs) the same
 // benchmarks run on a private PostgreSQL database instead.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,6 +36,7 @@
 namespace {
 
 using benchutil::kSqliteDriver;
+using benchutil::ResetMemoryBaseline;
 using benchutil::Seconds;
 using benchutil::StatusKb;
 
@@ -260,9 +260,7 @@ void BM_MoveThroughCurves_PeakMemory(benchmark::State& state) {
     for (auto _ : state) {
         // Hand freed memory (from filling the table) back to the system, so
         // that the reads cannot hide in it, and restart the peak there.
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        long base = StatusKb("VmRSS:");
+        long base = ResetMemoryBaseline();
         size_t points = 0;
         {
             CDigitalCurveSet rs;
@@ -301,9 +299,7 @@ void BM_CurveBlob_PeakMemory(benchmark::State& state) {
             rs.AddNew();
             rs.m_UWI = "PEAK";
             rs.m_ID = id;
-            malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
-            long base = StatusKb("VmRSS:");
+            long base = ResetMemoryBaseline();
             rs.m_DIGITS.m_hData = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
             std::memcpy(::GlobalLock(rs.m_DIGITS.m_hData), bytes.data(), bytes.size());
             ::GlobalUnlock(rs.m_DIGITS.m_hData);
@@ -313,9 +309,7 @@ void BM_CurveBlob_PeakMemory(benchmark::State& state) {
             worstWrite = std::max(worstWrite, static_cast<double>(peak - base) * 1024.0 / kBlobBytes);
         }
         {
-            malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
-            long base = StatusKb("VmRSS:");
+            long base = ResetMemoryBaseline();
             CDigitalCurveSet rs(&b.Db());
             rs.m_strFilter = CString("UWI = 'PEAK' AND ID = '") + id + "'";
             rs.Open();

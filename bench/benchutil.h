@@ -2,6 +2,8 @@
 // figures as the system reports them, and what an SQLite well database of
 // a benchmark's own is made with.
 #pragma once
+#include <malloc.h>
+
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -25,6 +27,15 @@ inline long StatusKb(const char* key) {
     while (std::getline(in, line))
         if (line.compare(0, n, key) == 0) return std::stol(line.substr(n + 1));
     return -1;
+}
+
+// Hands freed memory back to the system and restarts the peak resident
+// figure ("VmHWM:") from the memory now in use, so that what is measured
+// next cannot hide in memory freed before; returns that figure ("VmRSS:").
+inline long ResetMemoryBaseline() {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return StatusKb("VmRSS:");
 }
 
 // The statements of an SQL schema file (such as db/schema/sqlite.sql): its
