@@ -16,7 +16,6 @@
 // prints both times, the peak memory of the export, and as its last line
 // "export/baseline = <ratio>" (or "union/baseline = <ratio>"); without an
 // argument it runs both, the union last.
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -44,10 +43,11 @@ CVEXOApp theApp;
 
 namespace {
 
+using benchutil::kSqliteDriver;
+using benchutil::ResetMemoryBaseline;
 using benchutil::Seconds;
 using benchutil::StatusKb;
 
-constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 constexpr int kCurves = 20;
 constexpr int kSamples = 100000;
 constexpr const char* kUwi = "100/06-12-045-23W4/00";
@@ -56,8 +56,8 @@ class BenchDb {
 public:
     explicit BenchDb(const std::filesystem::path& dir) {
         std::string file = (dir / "bench.sqlite").string();
-        m_db.Open(nullptr, FALSE, FALSE, ("ODBC;DRIVER=" + std::string(kDriver) + ";Database=" + file + ";").c_str(),
-                  FALSE);
+        m_db.Open(nullptr, FALSE, FALSE,
+                  ("ODBC;DRIVER=" + std::string(kSqliteDriver) + ";Database=" + file + ";").c_str(), FALSE);
         for (const std::string& statement : benchutil::SchemaStatements(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql"))
             m_db.ExecuteSQL(statement.c_str());
         m_db.ExecuteSQL(
@@ -197,9 +197,7 @@ Run Export(BenchDb& db, const char* prefix, int mode, const std::string& path) {
 
     // Memory freed while the database was filled goes back first, so that
     // the export cannot hide in it; the peak is counted from here.
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    long base = StatusKb("VmRSS:");
+    long base = ResetMemoryBaseline();
     auto t0 = std::chrono::steady_clock::now();
     uitest::Click(&dlg, IDC_CREATE_FILE);
     double seconds = Seconds(t0, std::chrono::steady_clock::now());

@@ -48,6 +48,7 @@ constexpr const char* kUWI = "100/06-12-045-23W4/00";  // a demo well
 constexpr const char* kLog = "BENCH LOG";
 
 using Clock = std::chrono::steady_clock;
+using benchutil::kSqliteDriver;
 using benchutil::Seconds;
 
 [[noreturn]] void Fail(const std::string& what) {
@@ -62,7 +63,9 @@ std::string DbError(CException* e) {
     return text;
 }
 
-// Runs each statement of a script (one per line, or split at ";").
+// Runs each statement of the demo seed program's output (a statement ends
+// with a line that ends in ";"), leaving out its BEGIN and COMMIT: the
+// caller holds a transaction of its own around the rows.
 void RunScript(CDynaDatabase& db, const std::string& script) {
     std::string stmt;
     std::istringstream in(script);
@@ -81,20 +84,14 @@ void RunScript(CDynaDatabase& db, const std::string& script) {
     }
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // The demo database in a file of its own, with a log of 20 curve layers.
 void MakeDatabase(CDynaDatabase& db, const std::filesystem::path& dir) {
     std::string file = (dir / "bench.sqlite").string();
     db.Open(nullptr, FALSE, FALSE,
-            ("ODBC;DRIVER=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database=" + file + ";Timeout=5000;").c_str(),
+            ("ODBC;DRIVER=" + std::string(kSqliteDriver) + ";Database=" + file + ";Timeout=5000;").c_str(),
             FALSE);
-    RunScript(db, ReadFile(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql"));
+    for (const std::string& statement : benchutil::SchemaStatements(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql"))
+        db.ExecuteSQL(statement.c_str());
     FILE* seed = ::popen((std::string(VEXO_DEMO_SEED) + " sqlite").c_str(), "r");
     if (seed == nullptr) Fail("cannot run the demo seed program");
     std::string rows;

@@ -17,7 +17,6 @@
 // through build/vexo-db-env while the fixture's server runs) the same
 // benchmarks run on a private PostgreSQL database instead.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,10 +35,11 @@
 
 namespace {
 
+using benchutil::kSqliteDriver;
+using benchutil::ResetMemoryBaseline;
 using benchutil::Seconds;
 using benchutil::StatusKb;
 
-constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 constexpr size_t kCurvePoints = 1000000;
 constexpr size_t kBlobBytes = 16u * 1024 * 1024;
 
@@ -126,7 +126,7 @@ private:
         m_dir = std::filesystem::temp_directory_path() / ("vexo-bench-odbc-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_dir);
         std::string file = (m_dir / "bench.sqlite").string();
-        m_connect = "ODBC;DRIVER=" + std::string(kDriver) + ";Database=" + file + ";Timeout=5000;";
+        m_connect = "ODBC;DRIVER=" + std::string(kSqliteDriver) + ";Database=" + file + ";Timeout=5000;";
         m_db.Open(nullptr, FALSE, FALSE, m_connect.c_str(), FALSE);
         // The project's schema, statement by statement.
         std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql");
@@ -260,9 +260,7 @@ void BM_MoveThroughCurves_PeakMemory(benchmark::State& state) {
     for (auto _ : state) {
         // Hand freed memory (from filling the table) back to the system, so
         // that the reads cannot hide in it, and restart the peak there.
-        malloc_trim(0);
-        std::ofstream("/proc/self/clear_refs") << "5";
-        long base = StatusKb("VmRSS:");
+        long base = ResetMemoryBaseline();
         size_t points = 0;
         {
             CDigitalCurveSet rs;
@@ -301,9 +299,7 @@ void BM_CurveBlob_PeakMemory(benchmark::State& state) {
             rs.AddNew();
             rs.m_UWI = "PEAK";
             rs.m_ID = id;
-            malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
-            long base = StatusKb("VmRSS:");
+            long base = ResetMemoryBaseline();
             rs.m_DIGITS.m_hData = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
             std::memcpy(::GlobalLock(rs.m_DIGITS.m_hData), bytes.data(), bytes.size());
             ::GlobalUnlock(rs.m_DIGITS.m_hData);
@@ -313,9 +309,7 @@ void BM_CurveBlob_PeakMemory(benchmark::State& state) {
             worstWrite = std::max(worstWrite, static_cast<double>(peak - base) * 1024.0 / kBlobBytes);
         }
         {
-            malloc_trim(0);
-            std::ofstream("/proc/self/clear_refs") << "5";
-            long base = StatusKb("VmRSS:");
+            long base = ResetMemoryBaseline();
             CDigitalCurveSet rs(&b.Db());
             rs.m_strFilter = CString("UWI = 'PEAK' AND ID = '") + id + "'";
             rs.Open();

@@ -23,13 +23,13 @@
 
 namespace {
 
-constexpr const char* kDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 constexpr int kCurves = 20;
 constexpr size_t kSamples = 100000;
 
 // An SQLite well database with the project's schema, in a file of its own.
 void OpenWellDatabase(CDynaDatabase& db, const std::string& file) {
-    std::string connect = "ODBC;DRIVER=" + std::string(kDriver) + ";Database=" + file + ";Timeout=5000;";
+    std::string connect =
+        "ODBC;DRIVER=" + std::string(benchutil::kSqliteDriver) + ";Database=" + file + ";Timeout=5000;";
     db.Open(nullptr, FALSE, FALSE, connect.c_str(), FALSE);
     for (const std::string& statement : benchutil::SchemaStatements(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql"))
         db.ExecuteSQL(statement.c_str());

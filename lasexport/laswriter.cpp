@@ -163,7 +163,7 @@ BOOL CLasDlg::WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const 
     if (bBlocks)
         for (INT_PTR c = 0; c < nCurves; ++c)
             samples.push_back(std::make_unique<CSampleFinder>(*static_cast<CXYBinary*>(m_arrCurveSamples[c])));
-    const int nBlock = bBlocks && ValueBlockLines(nCurves) < n ? ValueBlockLines(nCurves) : n;
+    const int nBlock = bBlocks ? std::min(ValueBlockLines(nCurves), n) : n;
     // The grid indices that the values cover, as the resampling took them.
     int nValuesFirst = 0, nValuesLast = n - 1;
     if (bBlocks && !m_bExtractAll) GetGridExtractRange(nValuesFirst, nValuesLast);

@@ -195,17 +195,24 @@ void CExceptionReport::WriteCallStack(PCONTEXT pContext) {
     Print("\nCall stack:\n");
     Print("Address           Frame             Logical addr  Module\n");
 
+    // One line of the stack: the address, the frame it belongs to, and the
+    // address's section and offset in its module.
+    auto printFrame = [](DWORD64 address, DWORD64* frame) {
+        char szModule[MAX_PATH];
+        szModule[0] = '\0';
+        DWORD section = 0;
+        DWORD offset = 0;
+        GetLogicalAddress(reinterpret_cast<PVOID>(address), szModule, sizeof szModule, section, offset);
+        Print("%016llX  %016llX  %04X:%08X %s\n", address, reinterpret_cast<DWORD64>(frame), section, offset,
+              szModule);
+    };
+
     const size_t kWord = sizeof(DWORD64);
     DWORD64 pc = pContext->Rip;
     DWORD64* pFrame = reinterpret_cast<DWORD64*>(pContext->Rbp);
     bool first = true;
     for (;;) {
-        char szModule[MAX_PATH];
-        szModule[0] = '\0';
-        DWORD section = 0;
-        DWORD offset = 0;
-        GetLogicalAddress(reinterpret_cast<PVOID>(pc), szModule, sizeof szModule, section, offset);
-        Print("%016llX  %016llX  %04X:%08X %s\n", pc, reinterpret_cast<DWORD64>(pFrame), section, offset, szModule);
+        printFrame(pc, pFrame);
 
         // A function stopped where its own frame is not on the chain (a leaf
         // function that keeps none, or one inside its prologue or epilogue)
@@ -214,14 +221,7 @@ void CExceptionReport::WriteCallStack(PCONTEXT pContext) {
         // into that caller; its frame is the one in RBP.
         if (first) {
             CONTEXT caller = *pContext;
-            if (VirtualUnwindFrame(&caller) && caller.Rbp == pContext->Rbp) {
-                szModule[0] = '\0';
-                section = 0;
-                offset = 0;
-                GetLogicalAddress(reinterpret_cast<PVOID>(caller.Rip), szModule, sizeof szModule, section, offset);
-                Print("%016llX  %016llX  %04X:%08X %s\n", caller.Rip, reinterpret_cast<DWORD64>(pFrame), section,
-                      offset, szModule);
-            }
+            if (VirtualUnwindFrame(&caller) && caller.Rbp == pContext->Rbp) printFrame(caller.Rip, pFrame);
         }
 
         // The context's own frame gets the checks every next frame gets.

@@ -245,7 +245,11 @@ void onTerminate() {
         rec.ExceptionFlags = EXCEPTION_NONCONTINUABLE;
         rec.ExceptionAddress = reinterpret_cast<PVOID>(ctx.Rip);
         EXCEPTION_POINTERS ptrs{&rec, &ctx};
+        // As for a signal: the report asks for the memory map once per
+        // frame, and one copy taken here serves every ask.
+        win32_detail::FreezeMappings();
         filter(&ptrs);
+        win32_detail::ThawMappings();
     }
     std::terminate_handler previous = g_previousTerminate;
     if (previous != nullptr && previous != onTerminate) previous();

@@ -43,9 +43,9 @@ std::vector<KeptMapping> g_kept;  // oldest first
 size_t g_keptBytes = 0;
 
 // Storage of at least n bytes: a kept mapping that fits without wasting
-// more than the block itself, else a new one (which starts zero-filled).
-// *pReused tells which.
-unsigned char* mapStorage(size_t n, size_t& capacity, bool* pReused) {
+// more than the block itself, else a new one. With zeroInit its first n
+// bytes are zeros: a new mapping starts zero-filled, a kept one is cleared.
+unsigned char* mapStorage(size_t n, size_t& capacity, bool zeroInit) {
     size_t best = g_kept.size();
     for (size_t i = 0; i < g_kept.size(); ++i) {
         const size_t cap = g_kept[i].capacity;
@@ -56,13 +56,12 @@ unsigned char* mapStorage(size_t n, size_t& capacity, bool* pReused) {
         capacity = g_kept[best].capacity;
         g_keptBytes -= capacity;
         g_kept.erase(g_kept.begin() + static_cast<std::ptrdiff_t>(best));
-        if (pReused) *pReused = true;
+        if (zeroInit) std::memset(p, 0, n);
         return p;
     }
     void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     capacity = n;
-    if (pReused) *pReused = false;
     return static_cast<unsigned char*>(p);
 }
 
@@ -129,11 +128,9 @@ HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes) {
         return nullptr;
     }
     // Keep at least one byte so that a zero-size block still has an address.
-    if (b->mapped) {
-        bool reused = false;
-        b->data = mapStorage(dwBytes, b->capacity, &reused);
-        if (b->data != nullptr && reused && (uFlags & GMEM_ZEROINIT)) std::memset(b->data, 0, dwBytes);
-    } else
+    if (b->mapped)
+        b->data = mapStorage(dwBytes, b->capacity, (uFlags & GMEM_ZEROINIT) != 0);
+    else
         b->data = static_cast<unsigned char*>((uFlags & GMEM_ZEROINIT) ? std::calloc(dwBytes ? dwBytes : 1, 1)
                                                                       : std::malloc(dwBytes ? dwBytes : 1));
     if (b->data == nullptr) {

@@ -937,6 +937,9 @@ private:
         long border = (st & WS_BORDER) ? wxBORDER_SIMPLE : 0;
         if (s->exStyle & WS_EX_CLIENTEDGE) border = wxBORDER_SUNKEN;
         if (s->exStyle & WS_EX_STATICEDGE) border = wxBORDER_THEME;
+        // For a tree view and a progress bar a plain border is the theme's
+        // frame, as the other controls have.
+        const long themeBorder = border == wxBORDER_SIMPLE ? long(wxBORDER_THEME) : border;
         wxWindow* win = nullptr;
         const HWND h = face.hWnd;
         switch (s->kind) {
@@ -1104,9 +1107,7 @@ private:
             break;
         }
         case AFX_KIND_TREE: {
-            // A plain border is the theme's frame, as the other controls have.
-            long frame = border == wxBORDER_SIMPLE ? long(wxBORDER_THEME) : border;
-            auto* tc = new wxTreeCtrl(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(), TreeStyle(st) | frame);
+            auto* tc = new wxTreeCtrl(parent, wxID_ANY, rc.GetPosition(), rc.GetSize(), TreeStyle(st) | themeBorder);
             tc->Bind(wxEVT_TREE_SEL_CHANGED, [this, h, tc](wxTreeEvent& e) {
                 if (IsQuiet() || !IsWindow(h)) return;
                 WxFace* f = FaceOf(h);
@@ -1122,8 +1123,7 @@ private:
             break;
         }
         case AFX_KIND_PROGRESS:
-            // A plain border is the theme's frame, as the other controls have.
-            win = new CProgressFace(parent, h, rc, border == wxBORDER_SIMPLE ? long(wxBORDER_THEME) : border);
+            win = new CProgressFace(parent, h, rc, themeBorder);
             break;
         default:
             win = new CPaintedWindow(parent, h, rc, border);
