@@ -82,10 +82,11 @@ stop_server() {
 sweep_orphans() {
   local root owner
   for root in /tmp/vexo-pg.*; do
-    [ -d "$root" ] && [ -f "$root/owner" ] || continue
-    owner=$(cat "$root/owner")
-    if [ -f "$owner/pg_root" ] && [ "$(cat "$owner/pg_root")" = "$root" ]; then continue; fi
-    [ -n "$(find "$root" -maxdepth 0 -mmin +2)" ] || continue
+    # Another fixture may stop its server and remove its folder meanwhile:
+    # a folder that vanishes is simply passed over.
+    owner=$(cat "$root/owner" 2>/dev/null) || continue
+    if [ -f "$owner/pg_root" ] && [ "$(cat "$owner/pg_root" 2>/dev/null)" = "$root" ]; then continue; fi
+    [ -n "$(find "$root" -maxdepth 0 -mmin +2 2>/dev/null)" ] || continue
     if [ -f "$root/data/postmaster.pid" ] && [ -n "$pg_bin" ]; then
       (cd "$root" && as_pg "$pg_bin/pg_ctl" -D "$root/data" -m immediate -w -t 30 stop >/dev/null 2>&1) || true
     fi
