@@ -43,6 +43,9 @@ public:
     int m_nLineCount;
     int m_nAsciiLine;
     int m_nAsciiPos;
+    // The 0-based index of the line that ends the data section (the next
+    // section's line), or the line count when the data runs to the end.
+    int m_nAsciiEndLine;
     double m_dNullValue;
     int m_nNextColumn;
     // The file as the last successful check saw it: a file that changes
@@ -106,7 +109,30 @@ public:
     // shown) when the file cannot be read.
     BOOL ReadCurvePoints(int nColumn, CXYBinary& curve);
 
+    // Refuses (with a message, FALSE) a selection in which two columns go to
+    // one curve of the well, before anything is written.
+    BOOL CheckDistinctTargets();
+    // The lines of the end message that say what was passed over.
+    CString ImportNotes() const;
+    // What the last reading passed over: data lines (records, in a wrapped
+    // file) with the wrong number of values, and lines whose depth could not
+    // be read; and whether any depth was read.
+    int m_nWrongCountLines = 0;
+    int m_nNoDepthLines = 0;
+    BOOL m_bDepthRead = FALSE;
+    // The same over one import, and the number of curves that received no
+    // point (not imported).
+    int m_nImportWrongCount = 0;
+    int m_nImportNoDepth = 0;
+    int m_nImportEmpty = 0;
+    BOOL m_bImportAnyDepth = FALSE;
+    BOOL m_bCurveEmpty = FALSE;
+
     // --- the curve database writer ----------------------------------------------------
+    // The curve of the well that the target log's curve layer strLayerID
+    // draws; FALSE when the log has no such curve layer, or its layers of
+    // that ID name no curve or different curves. Raises CDBException.
+    BOOL FindLayerCurve(const CString& strLayerID, CString& strCurveID);
     BOOL WriteCurveToDatabase(CXYBinary& curve);
     void FillLayerCombo();
 
@@ -161,4 +187,5 @@ private:
     BOOL m_bFileFailed;
     std::string m_strLine;    // line and record buffers of the data reader
     std::string m_strRecord;
+    std::string m_strFields;  // one wrapped line, normalised
 };

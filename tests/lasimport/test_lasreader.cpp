@@ -59,8 +59,9 @@ TEST_F(LasReaderTest, SectionCheck) {
         {"no data section", "~Version\n~Well\n~Curve\n1 2\n", FALSE, " No ASCII Data Block |"},
         {"no version, no curves", "~W\n~A\n", FALSE, " No Version Block |  No Curve Block |"},
         {"empty file", "", FALSE, kAllMissing},
-        {"lower case, not at line start", "x ~version\n  ~well\n\t~curve\nabc~ascii\n", TRUE, ""},
-        {"one line holds them all", "~V~W~C~A", TRUE, ""},
+        {"lower case, after blanks and tabs", "~version\n  ~well\n\t~curve\n \t~ascii\n", TRUE, ""},
+        // Only a "~" that starts its line starts a section.
+        {"marks inside lines", "~V\nx ~well\n~C  ~A\nabc~ascii\n", FALSE, " No Well Block |  No ASCII Data Block |"},
         {"a tilde alone is no mark", "~\n~ V\n~W\n~C\n~A\n", FALSE, " No Version Block | "},
         {"CR line ends", "~V\r~W\r~C\r~A\r1 2\r", TRUE, ""},
     };
@@ -171,8 +172,10 @@ TEST_F(LasReaderTest, VersionSection) {
     } cases[] = {
         {"VERS. 2.0 : CWLS\nWRAP. NO : ONE LINE PER DEPTH STEP\n", 2.0, FALSE, LAS_DLM_SPACE},
         {"VERS. 1.20 : CWLS\nWRAP. YES : Multiple lines per depth step\n", 1.2, TRUE, LAS_DLM_SPACE},
-        {"VERS. 3.0 : CWLS LOG ASCII STANDARD -VERSION 3.0\nWRAP. NO :\nDLM . COMMA : DELIMITER\n",
-         CLasFileInfo::kUnknownVersion, FALSE, LAS_DLM_COMMA},
+        {"VERS. 3.0 : CWLS LOG ASCII STANDARD -VERSION 3.0\nWRAP. NO :\nDLM . COMMA : DELIMITER\n", 3.0, FALSE,
+         LAS_DLM_COMMA},
+        {"VERS.     3.0     :CWLS LOG ASCII STANDARD -VERSION 3.0\n", 3.0, FALSE, LAS_DLM_SPACE},
+        {"VERS. 2.0 : CWLS LOG ASCII STANDARD - VERSION 2.0, not 3.0\n", 2.0, FALSE, LAS_DLM_SPACE},
         {"VERS. 2.0 or 1.2 : both on one line\nDLM. TAB :\n", 1.2, FALSE, LAS_DLM_TAB},
         {"DLM. SPACE :\nWRAP. YES : the value decides, NOT these words\n", CLasFileInfo::kUnknownVersion, TRUE,
          LAS_DLM_SPACE},
@@ -218,7 +221,7 @@ TEST(LasDataLine, Normalisation) {
         {"  1000.5   -999.25\t45", LAS_DLM_SPACE, "1000.5\t-999.25\t45\t"},
         {"1.5E+03 2.5e-4 1E5 -3.E-2", LAS_DLM_SPACE, "1.5E+03\t2.5e-4\t1E5\t-3.E-2\t"},
         {"1000 *** NaN N/A 1.#QNAN 7", LAS_DLM_SPACE, "1000\t\t\t\t\t7\t"},
-        {"1000 1e 1.2.3 1-2 - . +5 5. .5", LAS_DLM_SPACE, "1000\t\t\t\t\t\t+5\t5.\t.5\t"},
+        {"1000 1e 1.2.3 1-2 - . +5 5. .5", LAS_DLM_SPACE, "1000\t\t\t1\t-2\t\t\t+5\t5.\t.5\t"},
         {"\t1000 5 ", LAS_DLM_SPACE, "1000\t5\t"},
         {"1000.5,45.2,2.35", LAS_DLM_SPACE, "\t"},
         {"1000.5,45.2,2.35", LAS_DLM_COMMA, "1000.5\t45.2\t2.35\t"},
@@ -404,16 +407,16 @@ TEST_F(LasReaderTest, WrappedRecordsSkipCommentsAndKeepTheirColumns) {
         "1000\n 1 2\n 3\n"
         "# a comment inside the data\n"
         "1001\n\n 4 *** 6\n"
-        "1002\n 7 8\n";  // the last record ends with the file, one value short
+        "1002\n 7 8\n";  // the last record ends with the file, one value short: passed over
     CLasImportDlg dlg;
     ASSERT_TRUE(OpenLas(dlg, Write("w.las", MakeLas({"A.X :", "B.X :", "C.X :"}, data, "WRAP. YES :\n"))));
     struct Case {
         int item;
         Points points;
     } cases[] = {
-        {1, {{1000, 1}, {1001, 4}, {1002, 7}}},
-        {2, {{1000, 2}, {1001, -999.25}, {1002, 8}}},
-        {3, {{1000, 3}, {1001, 6}, {1002, -999.25}}},
+        {1, {{1000, 1}, {1001, 4}}},
+        {2, {{1000, 2}, {1001, -999.25}}},
+        {3, {{1000, 3}, {1001, 6}}},
     };
     for (const Case& c : cases) {
         CXYBinary curve;
@@ -461,7 +464,7 @@ TEST_F(LasReaderTest, GapsDepthsAndRange) {
         {"whole-number range without NULLs", "1 12.7\n2 -999.25\n3 30.2\n4 -5.9\n",
          {{1, 12.7}, {2, -999.25}, {3, 30.2}, {4, -5.9}}, -5, 30},
         {"first value NULL keeps 0 in the range", "1 -999.25\n2 12.7\n", {{1, -999.25}, {2, 12.7}}, 0, 12},
-        {"a missing column is a gap, out of the range", "1 5\n2\n3 7 8\n", {{1, 5}, {2, -999.25}, {3, 7}}, 5, 7},
+        {"a line short of a value gives no point", "1 5\n2\n3 7 8\n", {{1, 5}, {3, 7}}, 5, 7},
         {"a text value is a gap", "1 5\n2 ***\n3 7\n", {{1, 5}, {2, -999.25}, {3, 7}}, 5, 7},
         {"a real -1.0 is a value", "1 -1.0\n2 3\n", {{1, -1.0}, {2, 3}}, -1, 3},
         {"lines without a depth give no point", "\n# note\nabc 5\n1 5\n *** 6\n2 6\n", {{1, 5}, {2, 6}}, 5, 6},
