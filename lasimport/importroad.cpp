@@ -234,6 +234,19 @@ bool IsCommentLine(const std::string& line) {
 
 }  // namespace
 
+int CLasImportDlg::NextLineValues(CLasLineReader& file) {
+    const ULONGLONG pos = file.GetPosition();
+    int n = 0;
+    while (file.ReadLine(m_strPeek)) {
+        if (IsLasSectionLine(m_strPeek.data(), m_strPeek.size())) break;
+        if (IsCommentLine(m_strPeek)) continue;
+        n = CountLasFields(m_strPeek.data(), m_strPeek.size(), m_pLasFile->m_nDelimiter, 2);
+        if (n > 0) break;
+    }
+    file.Seek(pos);
+    return n;
+}
+
 BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead, BOOL& bRaw) {
     const int nNeeded = std::max(1, m_pLasFile->GetCurveCount());
     const int nDelimiter = m_pLasFile->m_nDelimiter;
@@ -261,7 +274,6 @@ BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord,
     // holds the depth and one value per curve. A record with too few or too
     // many values is passed over, and the reading picks up again at the
     // next line that holds one value: one bad record costs that record only.
-    // (A line of one value that completes the record is its last value.)
     bRaw = FALSE;
     strRecord.clear();
     int nHeld = 0;          // values of the record being joined
@@ -277,7 +289,10 @@ BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord,
         NormalizeLasData(m_strLine.data(), m_strLine.size(), nDelimiter, m_strFields);
         const int n = CountColumns(m_strFields.data(), m_strFields.size());
         if (n == 0) continue;
-        if (nHeld > 0 && (n != 1 || nHeld + 1 == nNeeded)) {
+        // A line of one value that would complete the record is its last
+        // value when what follows is a depth line (or the end of the data),
+        // and the next record's depth when values follow it.
+        if (nHeld > 0 && (n != 1 || (nHeld + 1 == nNeeded && NextLineValues(file) <= 1))) {
             strRecord += m_strFields;
             nHeld += n;
             if (nHeld == nNeeded) return TRUE;

@@ -188,4 +188,8 @@ private:
     std::string m_strLine;    // line and record buffers of the data reader
     std::string m_strRecord;
     std::string m_strFields;  // one wrapped line, normalised
+    std::string m_strPeek;    // the line after it, looked at
+    // The number of values (0, 1 or 2 for more) of the next data line of a
+    // wrapped file, read ahead: the file is left where it was.
+    int NextLineValues(CLasLineReader& file);
 };

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../platform/afx/tempdir.h"
+#include "las_fault_files.h"
 #include "las_test_util.h"
 #include "lasimport/lasfile.h"
 #include "lasimport/lasimportdlg.h"
@@ -46,6 +47,8 @@ protected:
                                 "WRAP. NO :\nDLM. COMMA :\n"));
         seeds.push_back(MakeLas({"A. :", "B. :", "C. :"}, "1000\n1 2\n3\n# c\n1001\n 4", "WRAP. YES :\n"));
         seeds.push_back("~V~W~C~A\r1 2\r3 4");
+        // Files from the field, each with one trait of its own.
+        for (const LasFaultFile& f : LasFaultFiles()) seeds.push_back(f.content);
         seeds.push_back("");
         return seeds;
     }

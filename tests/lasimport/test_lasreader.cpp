@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../platform/afx/tempdir.h"
+#include "las_fault_files.h"
 #include "las_test_util.h"
 #include "lasimport/lasfile.h"
 #include "lasimport/lasimportdlg.h"
@@ -422,6 +423,92 @@ TEST_F(LasReaderTest, WrappedRecordsSkipCommentsAndKeepTheirColumns) {
         CXYBinary curve;
         ASSERT_TRUE(ReadAll(dlg, c.item, curve));
         EXPECT_EQ(PointsOf(curve), c.points) << "curve " << c.item;
+    }
+}
+
+// Files from the field, each with one trait that once put values into the
+// wrong curve or at the wrong depth: RHOB over the file's own interval.
+TEST_F(LasReaderTest, FieldFilesGiveEachValueToItsOwnCurve) {
+    for (const LasFaultFile& c : LasFaultFiles()) {
+        SCOPED_TRACE(c.name);
+        CLasImportDlg dlg;
+        const bool read = OpenLas(dlg, Write("f.las", c.content));
+        if (c.refusal != nullptr) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(dlg.m_strScanError, c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(dlg.m_pLasFile->m_dVersion, c.version);
+        int item = -1;
+        for (int i = 0; i < dlg.m_pLasFile->GetCurveCount(); ++i)
+            if (dlg.m_pLasFile->GetCurve(i)->m_strMnemonic == "RHOB") item = i;
+        ASSERT_GE(item, 0);
+        EXPECT_EQ(dlg.m_pLasFile->GetCurve(item)->m_strUnit, c.unit);
+        const CLasHeaderItem* well = dlg.m_pLasFile->m_wellBlock.m_items;
+        ASSERT_TRUE(ParseLeadingNumber(well[CLasWellBlock::STRT].m_strData, dlg.m_dFrom));
+        ASSERT_TRUE(ParseLeadingNumber(well[CLasWellBlock::STOP].m_strData, dlg.m_dTo));
+        CXYBinary curve;
+        ASSERT_TRUE(dlg.ReadCurvePoints(dlg.m_pLasFile->GetCurve(item)->m_nColumn, curve));
+        EXPECT_EQ(PointsOf(curve), c.rhob);
+    }
+}
+
+TEST_F(LasReaderTest, SectionsEndOnlyAtALineThatStartsWithATilde) {
+    // Every curve after a description holding "~" is there; the data stop
+    // at the next section, and the check agrees on where that is.
+    const std::string text = MakeLas({"PEF.B/E : photoelectric ~ barite corrected", "RHOB.K/M3 : ~A in the text"},
+                                     "1000 4.1 2.5\n  ~Other\n1001 4.2 2.6\n");
+    CLasImportDlg dlg;
+    ASSERT_TRUE(OpenLas(dlg, Write("t.las", text)));
+    ASSERT_EQ(dlg.m_pLasFile->GetCurveCount(), 3);
+    EXPECT_EQ(dlg.m_pLasFile->GetCurve(1)->m_strDescription, "photoelectric ~ barite corrected");
+    EXPECT_EQ(dlg.m_pLasFile->GetCurve(2)->m_strMnemonic, "RHOB");
+    EXPECT_EQ(dlg.m_nAsciiEndLine, dlg.m_nAsciiLine + 2);
+    EXPECT_EQ(dlg.m_nLineCount, dlg.m_nAsciiLine + 4);
+    CXYBinary curve;
+    ASSERT_TRUE(ReadAll(dlg, 2, curve));
+    EXPECT_EQ(PointsOf(curve), (Points{{1000, 2.5}}));
+}
+
+TEST(LasText, Windows1252BecomesUtf8) {
+    struct Case {
+        const char* text;
+        const char* utf8;
+    } cases[] = {
+        {"B/E\xB5", "B/E\xC2\xB5"},
+        {"\x80 \x93quoted\x94 \x9F", "\xE2\x82\xAC \xE2\x80\x9Cquoted\xE2\x80\x9D \xC5\xB8"},
+        {"\x81\xFF", "\xC2\x81\xC3\xBF"},
+        {"already UTF-8: \xC2\xB5 \xE2\x82\xAC", "already UTF-8: \xC2\xB5 \xE2\x82\xAC"},
+        {"half a letter \xC2", "half a letter \xC3\x82"},
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LasTextToUtf8(c.text, std::strlen(c.text)), c.utf8) << c.text;
+}
+
+TEST(LasDataLine, FieldsAndRunTogetherNumbers) {
+    struct Case {
+        const char* line;
+        int delimiter;
+        int fields;
+        int column;
+        double value;
+    } cases[] = {
+        {"101 1.5-2.5 3", LAS_DLM_SPACE, 4, 3, -2.5},
+        {"1001 7.330-19508.961", LAS_DLM_SPACE, 3, 3, -19508.961},
+        {"1001 7.-1", LAS_DLM_SPACE, 3, 3, -1.0},
+        {"1 1.5E-03 2.5e-4", LAS_DLM_SPACE, 3, 2, 1.5E-03},
+        {"1 -2 -3", LAS_DLM_SPACE, 3, 3, -3.0},
+        {"1,1.5-2.5,3", LAS_DLM_COMMA, 3, 3, 3.0},  // delimited fields are never split
+        {"", LAS_DLM_SPACE, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CountLasFields(c.line, std::strlen(c.line), c.delimiter), c.fields) << c.line;
+        double v = 0.0;
+        if (c.fields >= c.column) {
+            ASSERT_TRUE(GetLasColumnValue(c.line, std::strlen(c.line), c.delimiter, c.column, v)) << c.line;
+            EXPECT_EQ(v, c.value) << c.line;
+        }
     }
 }
 
