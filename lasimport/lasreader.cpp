@@ -85,7 +85,10 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
                 const char letter = SectionLetter(line);
                 if (!bVersion && letter == 'V') bVersion = TRUE;
                 if (!bWell && letter == 'W') bWell = TRUE;
-                if (!bCurve && letter == 'C') bCurve = TRUE;
+                // The curve section describes the data that follow it: a
+                // "~C..." section after the data section belongs to other
+                // data (LAS 3.0's ~Core_Definition, for one).
+                if (!bCurve && !bAscii && letter == 'C') bCurve = TRUE;
                 if (!bAscii && letter == 'A') {
                     bAscii = bInData = TRUE;
                     m_nAsciiPos = static_cast<int>(static_cast<DWORD>(file.GetPosition()));
@@ -108,17 +111,19 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
 
 BOOL CLasImportDlg::ParseLasFile(CString strPath) {
     BOOL bRead = ReadLasPass(strPath, [this](CLasLineReader& file) {
-        BOOL bVersion = FALSE, bWell = FALSE, bCurve = FALSE;
+        BOOL bVersion = FALSE, bWell = FALSE, bCurve = FALSE, bData = FALSE;
         std::string line;
         while (file.ReadLine(line)) {
             const char letter = SectionLetter(line);
+            // A curve section after the data section is not the data's.
+            if (letter == 'A') bData = TRUE;
             if (!bVersion && letter == 'V') {
                 bVersion = TRUE;
                 ParseVersionBlock(file, CString(line));
             } else if (!bWell && letter == 'W') {
                 bWell = TRUE;
                 ParseWellBlock(file, CString(line));
-            } else if (!bCurve && letter == 'C') {
+            } else if (!bCurve && !bData && letter == 'C') {
                 bCurve = TRUE;
                 ParseCurveBlock(file, CString(line));
             }

@@ -65,6 +65,9 @@ TEST_F(LasReaderTest, SectionCheck) {
         {"marks inside lines", "~V\nx ~well\n~C  ~A\nabc~ascii\n", FALSE, " No Well Block |  No ASCII Data Block |"},
         {"a tilde alone is no mark", "~\n~ V\n~W\n~C\n~A\n", FALSE, " No Version Block | "},
         {"CR line ends", "~V\r~W\r~C\r~A\r1 2\r", TRUE, ""},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF~V\n~W\n~C\n~A\n", TRUE, ""},
+        {"a curve section after the data", "~V\n~W\n~A\n1 2\n~Core_Definition\nCORET.M :\n", FALSE,
+         " No Curve Block |"},
     };
     for (const Case& c : cases) {
         CLasImportDlg dlg;
