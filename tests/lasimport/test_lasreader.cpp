@@ -515,6 +515,33 @@ TEST(LasDataLine, FieldsAndRunTogetherNumbers) {
     }
 }
 
+// A wrapped record starts at the line that holds its depth alone: a bad
+// record costs that record only, and each is counted once.
+TEST_F(LasReaderTest, WrappedRecordsResynchroniseAtTheNextDepth) {
+    struct Case {
+        const char* name;
+        const char* data;
+        Points a;
+        int wrong;
+    } cases[] = {
+        {"the last value alone on its line", "1000\n 1 2\n 3\n1001\n 4 5\n 6\n", {{1000, 1}, {1001, 4}}, 0},
+        {"one value too many", "1000\n 1 2 3 9\n1001\n 4 5 6\n", {{1001, 4}}, 1},
+        {"a value dropped", "1000\n 1 2\n1001\n 4 5 6\n", {{1001, 4}}, 1},
+        {"values before any depth", " 7 8\n 9 9\n1000\n 1 2 3\n", {{1000, 1}}, 1},
+        {"a whole record on one line", "1000 1 2 3\n1001\n 4 5 6\n", {{1000, 1}, {1001, 4}}, 0},
+        {"cut short by the next section", "1000\n 1 2 3\n1001\n 4 5\n~Other\n6\n", {{1000, 1}}, 1},
+        {"run-together numbers", "1000\n 1 2-3\n1001\n 4.5-5 6\n", {{1000, 1}, {1001, 4.5}}, 0},
+    };
+    for (const Case& c : cases) {
+        CLasImportDlg dlg;
+        ASSERT_TRUE(OpenLas(dlg, Write("w.las", MakeLas({"A.X :", "B.X :", "C.X :"}, c.data, "WRAP. YES :\n"))));
+        CXYBinary curve;
+        ASSERT_TRUE(ReadAll(dlg, 1, curve)) << c.name;
+        EXPECT_EQ(PointsOf(curve), c.a) << c.name;
+        EXPECT_EQ(dlg.m_nWrongCountLines, c.wrong) << c.name;
+    }
+}
+
 // --- the interval and the range ------------------------------------------------------
 
 TEST_F(LasReaderTest, IntervalFollowsTheDirectionOfTheDepths) {
