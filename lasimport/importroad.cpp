@@ -251,20 +251,13 @@ BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord,
     const int nNeeded = std::max(1, m_pLasFile->GetCurveCount());
     const int nDelimiter = m_pLasFile->m_nDelimiter;
     if (!m_pLasFile->m_bWrap) {
-        // One line, one record: its columns are read where they stand. A
-        // line with fewer values than curves is passed over (its values
-        // cannot be told apart); one with more keeps its leading columns.
+        // One line, one record: its columns are read where they stand
+        // (ReadRecordValues counts them).
         bRaw = TRUE;
         while (file.ReadLine(strRecord)) {
             if (nLinesRead < INT_MAX) ++nLinesRead;
             if (IsLasSectionLine(strRecord.data(), strRecord.size())) return FALSE;  // the next section
             if (IsCommentLine(strRecord)) continue;
-            const int nFields = CountLasFields(strRecord.data(), strRecord.size(), nDelimiter, nNeeded);
-            if (nFields == 0) continue;
-            if (nFields < nNeeded) {
-                if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
-                continue;
-            }
             return TRUE;
         }
         return FALSE;
@@ -324,9 +317,35 @@ BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord,
     return FALSE;
 }
 
-BOOL CLasImportDlg::GetRecordValue(const std::string& strRecord, BOOL bRaw, int nColumn, double& dValue) const {
-    return bRaw ? GetLasColumnValue(strRecord.data(), strRecord.size(), m_pLasFile->m_nDelimiter, nColumn, dValue)
-                : GetColumnValue(strRecord.c_str(), nColumn, dValue);
+BOOL CLasImportDlg::ReadRecordValues(const std::string& strRecord, BOOL bRaw, int nColumn, BOOL& bDepth,
+                                     double& dDepth, BOOL& bValue, double& dValue) {
+    bDepth = bValue = FALSE;
+    if (!bRaw) {
+        // A joined record holds every value.
+        bDepth = GetColumnValue(strRecord.c_str(), 1, dDepth);
+        bValue = GetColumnValue(strRecord.c_str(), nColumn, dValue);
+        return TRUE;
+    }
+    // One pass over the line: its depth, the column's value and whether it
+    // has a value for every curve. A line with fewer values than curves is
+    // passed over, its values cannot be told apart; one with more keeps its
+    // leading columns. A line of white space alone is no data line.
+    const int nNeeded = std::max(1, m_pLasFile->GetCurveCount());
+    CLasFieldReader fields(strRecord.data(), strRecord.size(), m_pLasFile->m_nDelimiter);
+    const char* f;
+    size_t len;
+    int nFields = 0;
+    while (nFields < nNeeded && fields.Next(f, len)) {
+        ++nFields;
+        if (nFields == 1) bDepth = len > 0 && ParseLasNumber(f, len, dDepth);
+        if (nFields == nColumn) bValue = len > 0 && ParseLasNumber(f, len, dValue);
+    }
+    if (nFields == 0) return FALSE;
+    if (nFields < nNeeded) {
+        if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CLasImportDlg::IsDataDescending(CLasLineReader& file) {
@@ -335,8 +354,9 @@ BOOL CLasImportDlg::IsDataDescending(CLasLineReader& file) {
     BOOL bFirst = FALSE, bRaw = FALSE;
     double first = 0.0;
     while (ReadDataRecord(file, record, nLines, bRaw)) {
-        double depth;
-        if (!GetRecordValue(record, bRaw, 1, depth)) continue;
+        double depth, value;
+        BOOL bDepth, bValue;
+        if (!ReadRecordValues(record, bRaw, 1, bDepth, depth, bValue, value) || !bDepth) continue;
         if (!bFirst) {
             bFirst = TRUE;
             first = depth;
@@ -403,16 +423,18 @@ BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
         BOOL bRangeStarted = FALSE, bRaw = FALSE;
         while (ReadDataRecord(file, record, n, bRaw)) {
             if (m_pProgress) m_pProgress->SetPercent(static_cast<int>(std::min<long long>(100, 100LL * n / lines)));
-            double depth;
+            double depth, value;
+            BOOL bDepth, bValue;
+            // A line short of values gives no value for any curve.
+            if (!ReadRecordValues(record, bRaw, nColumn, bDepth, depth, bValue, value)) continue;
             // A line whose depth cannot be read gives no point.
-            if (!GetRecordValue(record, bRaw, 1, depth)) {
+            if (!bDepth) {
                 if (m_nNoDepthLines < INT_MAX) ++m_nNoDepthLines;
                 continue;
             }
             m_bDepthRead = TRUE;
-            double value;
             // A missing or unreadable value is a gap: the NULL value.
-            if (!GetRecordValue(record, bRaw, nColumn, value)) value = m_dNullValue;
+            if (!bValue) value = m_dNullValue;
             if (m_pProgress) {
                 m_pProgress->SetDepthLabel("Depth:");
                 m_pProgress->SetDepthText(FormatValue(depth));

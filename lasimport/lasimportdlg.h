@@ -170,12 +170,17 @@ private:
     // The clean-up when the dialog ends.
     void CleanUp();
     // Reads the file's data records from the data position: each record is
-    // one line, or in a wrapped file the lines joined (normalised) until the
-    // depth and every curve's value are there. FALSE at the end of the file.
-    // bRaw tells whether the record is the line as it stands (one line per
-    // depth) or normalised (joined lines).
+    // one line (comment lines left out), or in a wrapped file the lines of
+    // one depth joined (normalised), records with the wrong number of values
+    // passed over and counted. FALSE at the end of the data section: the
+    // next section's line or the end of the file. bRaw tells whether the
+    // record is the line as it stands (one line per depth) or normalised
+    // (joined lines).
     BOOL ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead, BOOL& bRaw);
-    BOOL GetRecordValue(const std::string& strRecord, BOOL bRaw, int nColumn, double& dValue) const;
+    // The depth and the value in nColumn of a record; FALSE for a line with
+    // no values, or too few for the curves (counted in m_nWrongCountLines).
+    BOOL ReadRecordValues(const std::string& strRecord, BOOL bRaw, int nColumn, BOOL& bDepth, double& dDepth,
+                          BOOL& bValue, double& dValue);
     // Whether the depths of the data section run downwards (each smaller
     // than the one before), from the first two different depths.
     BOOL IsDataDescending(CLasLineReader& file);
