@@ -86,6 +86,9 @@ TEST_F(LasFuzzTest, MutatedFilesNeverBreakTheReader) {
             ASSERT_TRUE(dlg.m_strScanError.IsEmpty());
             ASSERT_GE(dlg.m_nAsciiLine, 0);
             ASSERT_LT(dlg.m_nAsciiLine, dlg.m_nLineCount);
+            // The data section ends after its own line, at the latest with the file.
+            ASSERT_GT(dlg.m_nAsciiEndLine, dlg.m_nAsciiLine);
+            ASSERT_LE(dlg.m_nAsciiEndLine, dlg.m_nLineCount);
             ASSERT_LE(static_cast<size_t>(static_cast<DWORD>(dlg.m_nAsciiPos)), input.size());
             ASSERT_TRUE(dlg.ParseLasFile(path.c_str()));
             ASSERT_TRUE(std::isfinite(dlg.m_dNullValue));
