@@ -163,8 +163,8 @@ CString CLasImportDlg::ImportNotes() const {
                        bWrap ? "data records had" : "data lines had") +
                  " the wrong number of values and " + (m_nImportWrongCount == 1 ? "was" : "were") + " not imported.";
     if (m_nImportNoDepth > 0)
-        notes += "\n" + Count(m_nImportNoDepth, "data line had", "data lines had") + " no depth that could be read and " +
-                 (m_nImportNoDepth == 1 ? "was" : "were") + " not imported.";
+        notes += "\n" + Count(m_nImportNoDepth, "data line had", "data lines had") +
+                 " no depth that could be read and " + (m_nImportNoDepth == 1 ? "was" : "were") + " not imported.";
     return notes;
 }
 

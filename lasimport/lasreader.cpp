@@ -163,7 +163,8 @@ void CLasImportDlg::ParseVersionBlock(CLasLineReader& file, const CString&) {
             // The item's value when it is a version number; the numbers
             // anywhere on the line otherwise.
             double number = 0.0;
-            if (bItem && mnemonic == "VERS" && ParseLasNumber(data.GetString(), static_cast<size_t>(data.GetLength()), number) &&
+            if (bItem && mnemonic == "VERS" &&
+                ParseLasNumber(data.GetString(), static_cast<size_t>(data.GetLength()), number) &&
                 (number == 1.2 || number == 2.0 || number == 3.0)) {
                 m_pLasFile->m_dVersion = number;
             } else {
