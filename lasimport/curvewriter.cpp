@@ -56,26 +56,11 @@ BOOL CLasImportDlg::WriteCurveToDatabase(CXYBinary& curve) {
             e->Delete();
         }
     };
-    CLogLayerSet layers;
     CDigitalCurveSet set;
     CDigitalCurveScaleSet scale;
     try {
-        layers.m_pDatabase = m_pDatabase;
-        layers.m_strFilter = "PRJ_ID = " + SqlQuote(m_strLog) + " AND OBJ_TYPE = 1 AND ID = " + SqlQuote(m_strCurveName);
-        if (!layers.Open(CRecordset::snapshot) || layers.IsEOF()) {
-            if (layers.IsOpen()) layers.Close();
-            return FALSE;
-        }
-        // Every matching layer must name one and the same curve: a layer
-        // without a curve, or layers that disagree, give no curve to write.
-        CString curveID = layers.m_HV_DIGITAL_CURVE_ID;
-        for (; !layers.IsEOF(); layers.MoveNext()) {
-            if (layers.m_HV_DIGITAL_CURVE_ID.IsEmpty() || layers.m_HV_DIGITAL_CURVE_ID != curveID) {
-                layers.Close();
-                return FALSE;
-            }
-        }
-        layers.Close();
+        CString curveID;
+        if (!FindLayerCurve(m_strCurveName, curveID)) return FALSE;
         m_strCurveName = curveID;
 
         // A replacement with no point would wipe the stored samples.
@@ -187,6 +172,28 @@ BOOL CLasImportDlg::WriteCurveToDatabase(CXYBinary& curve) {
     if (m_pProgress) m_pProgress->SetStatusText("Finished writing " + m_strCurveName + " to database...");
     FillLayerCombo();
     return bResult;
+}
+
+BOOL CLasImportDlg::FindLayerCurve(const CString& strLayerID, CString& strCurveID) {
+    CLogLayerSet layers;
+    layers.m_pDatabase = m_pDatabase;
+    layers.m_strFilter = "PRJ_ID = " + SqlQuote(m_strLog) + " AND OBJ_TYPE = 1 AND ID = " + SqlQuote(strLayerID);
+    if (!layers.Open(CRecordset::snapshot) || layers.IsEOF()) {
+        if (layers.IsOpen()) layers.Close();
+        return FALSE;
+    }
+    // Every matching layer must name one and the same curve: a layer
+    // without a curve, or layers that disagree, give no curve to write.
+    CString curveID = layers.m_HV_DIGITAL_CURVE_ID;
+    for (; !layers.IsEOF(); layers.MoveNext()) {
+        if (layers.m_HV_DIGITAL_CURVE_ID.IsEmpty() || layers.m_HV_DIGITAL_CURVE_ID != curveID) {
+            layers.Close();
+            return FALSE;
+        }
+    }
+    layers.Close();
+    strCurveID = curveID;
+    return TRUE;
 }
 
 void CLasImportDlg::FillLayerCombo() {

@@ -47,6 +47,7 @@ void CLasImportDlg::OnImportLas() {
         ::MessageBox(nullptr, "Please select some curves to import.", "System Message", MB_OK | MB_ICONINFORMATION);
         return;
     }
+    if (!CheckDistinctTargets()) return;
     if (m_bReplaceCurves &&
         MessageBox("This will replace your existing curves.\nDo you wish to continue?", "System Information",
                    MB_YESNO | MB_ICONINFORMATION) != IDYES)
@@ -56,10 +57,9 @@ void CLasImportDlg::OnImportLas() {
     OpenProgress();
     ImportSelectedCurves();
     EndWaitCursor();
-    ::MessageBox(nullptr,
-                 m_bImportErrors ? "LAS Imported with errors, not all selected curves imported."
-                                 : "LAS Imported successfully",
-                 "", MB_OK);
+    CString text = m_bImportErrors ? "LAS Imported with errors, not all selected curves imported."
+                                   : "LAS Imported successfully";
+    ::MessageBox(nullptr, text + ImportNotes(), "", MB_OK);
     CloseProgress();
     theApp.NotifyWellRefresh(m_strUWI);
 }
@@ -114,11 +114,86 @@ void CLasImportDlg::CloseProgress() {
 BOOL CLasImportDlg::ImportSelectedCurves() {
     m_bImportErrors = FALSE;
     m_bFileFailed = FALSE;
+    m_nImportWrongCount = m_nImportNoDepth = m_nImportEmpty = 0;
+    m_bImportAnyDepth = FALSE;
     for (INT_PTR i = 0; i < m_arrSelectedCurves.GetSize(); ++i) {
         const int nItem = i < static_cast<INT_PTR>(m_arrSelectedItems.size()) ? m_arrSelectedItems[static_cast<size_t>(i)] : -1;
+        m_bCurveEmpty = FALSE;
         // After the file itself failed, the curves that follow cannot be
         // read either.
         if (m_bFileFailed || !ImportCurve(m_arrSelectedCurves[i], nItem)) m_bImportErrors = TRUE;
+        // Every curve reads the same lines: what one passed over, all did.
+        m_nImportWrongCount = std::max(m_nImportWrongCount, m_nWrongCountLines);
+        m_nImportNoDepth = std::max(m_nImportNoDepth, m_nNoDepthLines);
+        if (m_bDepthRead) m_bImportAnyDepth = TRUE;
+        if (m_bCurveEmpty) ++m_nImportEmpty;
+    }
+    return TRUE;
+}
+
+namespace {
+
+CString Count(int n, LPCSTR lpszOne, LPCSTR lpszMany) {
+    CString text;
+    text.Format("%d %s", n, n == 1 ? lpszOne : lpszMany);
+    return text;
+}
+
+CString Depth(double d) {
+    CString text;
+    text.Format("%.10g", d);
+    return text;
+}
+
+}  // namespace
+
+CString CLasImportDlg::ImportNotes() const {
+    CString notes;
+    if (m_nImportEmpty > 0) {
+        if (!m_bImportAnyDepth)
+            notes += "\nNo depth could be read from the data lines, so no point was imported.";
+        else
+            notes += "\nNo data line fell inside the interval from " + Depth(m_dFrom) + " to " + Depth(m_dTo) +
+                     ", so no point was imported.";
+    }
+    const bool bWrap = m_pLasFile != nullptr && m_pLasFile->m_bWrap;
+    if (m_nImportWrongCount > 0)
+        notes += "\n" +
+                 Count(m_nImportWrongCount, bWrap ? "data record had" : "data line had",
+                       bWrap ? "data records had" : "data lines had") +
+                 " the wrong number of values and " + (m_nImportWrongCount == 1 ? "was" : "were") + " not imported.";
+    if (m_nImportNoDepth > 0)
+        notes += "\n" + Count(m_nImportNoDepth, "data line had", "data lines had") +
+                 " no depth that could be read and " + (m_nImportNoDepth == 1 ? "was" : "were") + " not imported.";
+    return notes;
+}
+
+BOOL CLasImportDlg::CheckDistinctTargets() {
+    if (m_pLasFile == nullptr) return TRUE;
+    // The curve each selected column goes to, in the order of selection.
+    std::vector<std::pair<CString, const CLasCurveItem*>> targets;
+    try {
+        for (int nItem : m_arrSelectedItems) {
+            if (nItem < 0 || nItem >= m_pLasFile->GetCurveCount()) continue;
+            const CLasCurveItem* item = m_pLasFile->GetCurve(nItem);
+            CString curve;
+            if (!FindLayerCurve(item->m_strCurveID, curve)) continue;  // reported as not imported
+            for (const auto& earlier : targets) {
+                if (earlier.first != curve) continue;
+                CString text;
+                text.Format("The LAS columns %d (%s) and %d (%s) both go to the curve %s. Select only one of them; "
+                            "nothing was imported.",
+                            earlier.second->m_nColumn, earlier.second->m_strMnemonic.GetString(), item->m_nColumn,
+                            item->m_strMnemonic.GetString(), curve.GetString());
+                ::MessageBox(nullptr, text, "System Message", MB_OK | MB_ICONINFORMATION);
+                return FALSE;
+            }
+            targets.emplace_back(curve, item);
+        }
+    } catch (CDBException* e) {
+        MessageBox(e->m_strError, "System Information", MB_OK | MB_ICONERROR);
+        e->Delete();
+        return FALSE;
     }
     return TRUE;
 }
@@ -150,34 +225,127 @@ void CLasImportDlg::ReportFileFailure(const CString& strText) {
     ::MessageBox(nullptr, strText, "LAS File Error", MB_OK | MB_ICONERROR);
 }
 
-BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead, BOOL& bRaw) {
-    strRecord.clear();
-    const BOOL bWrap = m_pLasFile->m_bWrap;
-    if (!bWrap) {
-        // One line, one record: its columns are read where they stand.
-        bRaw = TRUE;
-        if (!file.ReadLine(strRecord)) return FALSE;
-        if (nLinesRead < INT_MAX) ++nLinesRead;
-        return TRUE;
-    }
-    // A wrapped record holds the depth and one value per curve.
-    bRaw = FALSE;
-    const int nNeeded = std::max(1, m_pLasFile->GetCurveCount());
-    while (file.ReadLine(m_strLine)) {
-        if (nLinesRead < INT_MAX) ++nLinesRead;
-        // Comment lines carry no values.
-        size_t first = m_strLine.find_first_not_of(" \t");
-        if (first != std::string::npos && m_strLine[first] == '#') continue;
-        NormalizeLasData(m_strLine.data(), m_strLine.size(), m_pLasFile->m_nDelimiter, strRecord);
-        if (CountColumns(strRecord.data(), strRecord.size()) >= nNeeded) return TRUE;
-    }
-    // A record cut short by the end of the file still gives what it holds.
-    return strRecord.empty() ? FALSE : TRUE;
+namespace {
+
+bool IsCommentLine(const std::string& line) {
+    size_t first = line.find_first_not_of(" \t");
+    return first != std::string::npos && line[first] == '#';
 }
 
-BOOL CLasImportDlg::GetRecordValue(const std::string& strRecord, BOOL bRaw, int nColumn, double& dValue) const {
-    return bRaw ? GetLasColumnValue(strRecord.data(), strRecord.size(), m_pLasFile->m_nDelimiter, nColumn, dValue)
-                : GetColumnValue(strRecord.c_str(), nColumn, dValue);
+}  // namespace
+
+int CLasImportDlg::NextLineValues(CLasLineReader& file) {
+    const ULONGLONG pos = file.GetPosition();
+    int n = 0;
+    while (file.ReadLine(m_strPeek)) {
+        if (IsLasSectionLine(m_strPeek.data(), m_strPeek.size())) break;
+        if (IsCommentLine(m_strPeek)) continue;
+        n = CountLasFields(m_strPeek.data(), m_strPeek.size(), m_pLasFile->m_nDelimiter, 2);
+        if (n > 0) break;
+    }
+    file.Seek(pos);
+    return n;
+}
+
+BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead, BOOL& bRaw) {
+    const int nNeeded = std::max(1, m_pLasFile->GetCurveCount());
+    const int nDelimiter = m_pLasFile->m_nDelimiter;
+    if (!m_pLasFile->m_bWrap) {
+        // One line, one record: its columns are read where they stand
+        // (ReadRecordValues counts them).
+        bRaw = TRUE;
+        while (file.ReadLine(strRecord)) {
+            if (nLinesRead < INT_MAX) ++nLinesRead;
+            if (IsLasSectionLine(strRecord.data(), strRecord.size())) return FALSE;  // the next section
+            if (IsCommentLine(strRecord)) continue;
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    // A wrapped record starts at a line that holds the depth alone, and
+    // holds the depth and one value per curve. A record with too few or too
+    // many values is passed over, and the reading picks up again at the
+    // next line that holds one value: one bad record costs that record only.
+    bRaw = FALSE;
+    strRecord.clear();
+    int nHeld = 0;          // values of the record being joined
+    bool bBroken = false;   // lines of a bad record are being passed over
+    auto wrong = [this] {
+        if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
+    };
+    while (file.ReadLine(m_strLine)) {
+        if (nLinesRead < INT_MAX) ++nLinesRead;
+        if (IsLasSectionLine(m_strLine.data(), m_strLine.size())) break;  // the next section
+        if (IsCommentLine(m_strLine)) continue;
+        m_strFields.clear();
+        NormalizeLasData(m_strLine.data(), m_strLine.size(), nDelimiter, m_strFields);
+        const int n = CountColumns(m_strFields.data(), m_strFields.size());
+        if (n == 0) continue;
+        // A line of one value that would complete the record is its last
+        // value when what follows is a depth line (or the end of the data),
+        // and the next record's depth when values follow it.
+        if (nHeld > 0 && (n != 1 || (nHeld + 1 == nNeeded && NextLineValues(file) <= 1))) {
+            strRecord += m_strFields;
+            nHeld += n;
+            if (nHeld == nNeeded) return TRUE;
+            if (nHeld > nNeeded) {
+                wrong();
+                strRecord.clear();
+                nHeld = 0;
+                bBroken = true;
+            }
+            continue;
+        }
+        if (nHeld > 0) wrong();  // cut short by the next depth
+        if (n == 1 || n == nNeeded) {
+            // A depth line, or a whole record on one line.
+            bBroken = false;
+            strRecord = m_strFields;
+            nHeld = n;
+            if (n == nNeeded) return TRUE;
+            continue;
+        }
+        // Values without a depth line before them belong to a bad record.
+        strRecord.clear();
+        nHeld = 0;
+        if (!bBroken) wrong();
+        bBroken = true;
+    }
+    if (nHeld > 0) wrong();  // cut short by the end of the data
+    strRecord.clear();
+    return FALSE;
+}
+
+BOOL CLasImportDlg::ReadRecordValues(const std::string& strRecord, BOOL bRaw, int nColumn, BOOL& bDepth,
+                                     double& dDepth, BOOL& bValue, double& dValue) {
+    bDepth = bValue = FALSE;
+    if (!bRaw) {
+        // A joined record holds every value.
+        bDepth = GetColumnValue(strRecord.c_str(), 1, dDepth);
+        bValue = GetColumnValue(strRecord.c_str(), nColumn, dValue);
+        return TRUE;
+    }
+    // One pass over the line: its depth, the column's value and whether it
+    // has a value for every curve. A line with fewer values than curves is
+    // passed over, its values cannot be told apart; one with more keeps its
+    // leading columns. A line of white space alone is no data line.
+    const int nNeeded = std::max(1, m_pLasFile->GetCurveCount());
+    CLasFieldReader fields(strRecord.data(), strRecord.size(), m_pLasFile->m_nDelimiter);
+    const char* f;
+    size_t len;
+    int nFields = 0;
+    while (nFields < nNeeded && fields.Next(f, len)) {
+        ++nFields;
+        if (nFields == 1) bDepth = len > 0 && ParseLasNumber(f, len, dDepth);
+        if (nFields == nColumn) bValue = len > 0 && ParseLasNumber(f, len, dValue);
+    }
+    if (nFields == 0) return FALSE;
+    if (nFields < nNeeded) {
+        if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL CLasImportDlg::IsDataDescending(CLasLineReader& file) {
@@ -186,8 +354,9 @@ BOOL CLasImportDlg::IsDataDescending(CLasLineReader& file) {
     BOOL bFirst = FALSE, bRaw = FALSE;
     double first = 0.0;
     while (ReadDataRecord(file, record, nLines, bRaw)) {
-        double depth;
-        if (!GetRecordValue(record, bRaw, 1, depth)) continue;
+        double depth, value;
+        BOOL bDepth, bValue;
+        if (!ReadRecordValues(record, bRaw, 1, bDepth, depth, bValue, value) || !bDepth) continue;
         if (!bFirst) {
             bFirst = TRUE;
             first = depth;
@@ -201,6 +370,11 @@ BOOL CLasImportDlg::IsDataDescending(CLasLineReader& file) {
 BOOL CLasImportDlg::ReadCurveData(int nColumn) {
     CXYBinary curve;
     if (!ReadCurvePoints(nColumn, curve)) return FALSE;
+    // A curve that received no point is not imported: nothing is written.
+    if (curve.GetCount() == 0) {
+        m_bCurveEmpty = TRUE;
+        return FALSE;
+    }
     if (m_pProgress) {
         m_pProgress->SetPercent(100);
         m_pProgress->SetStatusText("Writing " + m_strCurveName + " to database...");
@@ -213,8 +387,11 @@ BOOL CLasImportDlg::ReadCurveData(int nColumn) {
 }
 
 BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
-    const int lines = std::max(1, m_nLineCount - m_nAsciiLine);
+    const int nEnd = m_nAsciiEndLine > m_nAsciiLine ? m_nAsciiEndLine : m_nLineCount;
+    const int lines = std::max(1, nEnd - m_nAsciiLine);
     m_nMaxValue = m_nMinValue = -9999;
+    m_nWrongCountLines = m_nNoDepthLines = 0;
+    m_bDepthRead = FALSE;
     if (m_pProgress) m_pProgress->SetPercent(0);
 
     CLasLineReader file;
@@ -237,6 +414,8 @@ BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
         // run, whichever end was typed first.
         const BOOL bDescending = IsDataDescending(file);
         file.Seek(dataPos);
+        // The tallies are of the reading itself.
+        m_nWrongCountLines = m_nNoDepthLines = 0;
         const double lo = std::min(m_dFrom, m_dTo), hi = std::max(m_dFrom, m_dTo);
 
         std::string& record = m_strRecord;
@@ -244,12 +423,18 @@ BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
         BOOL bRangeStarted = FALSE, bRaw = FALSE;
         while (ReadDataRecord(file, record, n, bRaw)) {
             if (m_pProgress) m_pProgress->SetPercent(static_cast<int>(std::min<long long>(100, 100LL * n / lines)));
-            double depth;
+            double depth, value;
+            BOOL bDepth, bValue;
+            // A line short of values gives no value for any curve.
+            if (!ReadRecordValues(record, bRaw, nColumn, bDepth, depth, bValue, value)) continue;
             // A line whose depth cannot be read gives no point.
-            if (!GetRecordValue(record, bRaw, 1, depth)) continue;
-            double value;
+            if (!bDepth) {
+                if (m_nNoDepthLines < INT_MAX) ++m_nNoDepthLines;
+                continue;
+            }
+            m_bDepthRead = TRUE;
             // A missing or unreadable value is a gap: the NULL value.
-            if (!GetRecordValue(record, bRaw, nColumn, value)) value = m_dNullValue;
+            if (!bValue) value = m_dNullValue;
             if (m_pProgress) {
                 m_pProgress->SetDepthLabel("Depth:");
                 m_pProgress->SetDepthText(FormatValue(depth));

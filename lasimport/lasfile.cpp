@@ -54,6 +54,91 @@ bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' ||
 
 }  // namespace
 
+BOOL IsLasSectionLine(const char* p, size_t n) {
+    size_t i = 0;
+    while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+    return i < n && p[i] == '~' ? TRUE : FALSE;
+}
+
+char LasSectionLetter(const char* p, size_t n) {
+    size_t i = 0;
+    while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+    if (i + 1 >= n || p[i] != '~') return 0;
+    const char c = p[i + 1];
+    if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
+    if (c >= 'A' && c <= 'Z') return c;
+    return 0;
+}
+
+BOOL IsUtf8Text(const char* p, size_t n) {
+    const unsigned char* s = reinterpret_cast<const unsigned char*>(p);
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        size_t more;
+        unsigned int code;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            code = c & 0x07;
+        } else {
+            return FALSE;
+        }
+        if (n - i <= more) return FALSE;
+        for (size_t k = 1; k <= more; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return FALSE;
+            code = (code << 6) | (s[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points beyond Unicode.
+        if ((more == 2 && code < 0x800) || (more == 3 && (code < 0x10000 || code > 0x10FFFF)) ||
+            (code >= 0xD800 && code <= 0xDFFF))
+            return FALSE;
+        i += more + 1;
+    }
+    return TRUE;
+}
+
+namespace {
+
+// The code points of Windows-1252's bytes 0x80 to 0x9F; the five bytes it
+// leaves undefined keep their own value, as Windows converts them.
+const unsigned short kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+}  // namespace
+
+std::string LasTextToUtf8(const char* p, size_t n) {
+    if (IsUtf8Text(p, n)) return std::string(p, n);
+    std::string out;
+    out.reserve(n + n / 2);
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        unsigned int code = c < 0x80 ? c : c < 0xA0 ? kCp1252High[c - 0x80] : c;
+        if (code < 0x80) {
+            out.push_back(static_cast<char>(code));
+        } else if (code < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+        }
+    }
+    return out;
+}
+
 BOOL SplitLasItemLine(const CString& strLine, CString& strMnemonic, CString& strUnit, CString& strData,
                       CString& strDescription) {
     strMnemonic.Empty();
@@ -125,44 +210,69 @@ size_t NumberPrefix(const char* p, size_t n) {
 
 BOOL IsLasNumber(const char* p, size_t n) { return n > 0 && NumberPrefix(p, n) == n ? TRUE : FALSE; }
 
-namespace {
-
-void AppendColumn(const char* p, size_t n, std::string& out) {
-    // Blanks and other white space around a field are not part of it.
-    while (n > 0 && IsWhite(*p)) ++p, --n;
-    while (n > 0 && IsWhite(p[n - 1])) --n;
-    if (n > 0 && IsLasNumber(p, n)) out.append(p, n);
-    out.push_back('\t');
+CLasFieldReader::CLasFieldReader(const char* p, size_t n, int nDelimiter)
+    : m_p(p), m_end(p + n), m_chSeparator(0), m_bDone(false) {
+    if (nDelimiter == LAS_DLM_TAB || nDelimiter == LAS_DLM_COMMA) {
+        m_chSeparator = nDelimiter == LAS_DLM_TAB ? '\t' : ',';
+        // A line of nothing but white space has no fields.
+        const char* q = p;
+        while (q < m_end && IsWhite(*q)) ++q;
+        m_bDone = q == m_end;
+    }
 }
 
-}  // namespace
+BOOL CLasFieldReader::Next(const char*& pField, size_t& nLength) {
+    if (m_bDone) return FALSE;
+    const char* s;
+    const char* e;
+    if (m_chSeparator != 0) {
+        s = m_p;
+        const char* sep = static_cast<const char*>(std::memchr(m_p, m_chSeparator, static_cast<size_t>(m_end - m_p)));
+        if (sep == nullptr) {
+            e = m_end;
+            m_bDone = true;
+        } else {
+            e = sep;
+            m_p = sep + 1;
+        }
+        while (s < e && IsWhite(*s)) ++s;
+        while (e > s && IsWhite(e[-1])) --e;
+    } else {
+        const char* p = m_p;
+        while (p < m_end && IsWhite(*p)) ++p;
+        if (p == m_end) {
+            m_bDone = true;
+            return FALSE;
+        }
+        s = p++;
+        // A minus after a digit or a point starts the next number.
+        while (p < m_end && !IsWhite(*p) &&
+               !(*p == '-' && ((p[-1] >= '0' && p[-1] <= '9') || p[-1] == '.')))
+            ++p;
+        e = p;
+        m_p = p;
+    }
+    pField = s;
+    nLength = static_cast<size_t>(e - s);
+    return TRUE;
+}
+
+int CountLasFields(const char* p, size_t n, int nDelimiter, int nMax) {
+    CLasFieldReader fields(p, n, nDelimiter);
+    const char* f;
+    size_t len;
+    int count = 0;
+    while (count < nMax && fields.Next(f, len)) ++count;
+    return count;
+}
 
 void NormalizeLasData(const char* p, size_t n, int nDelimiter, std::string& out) {
-    const char* end = p + n;
-    if (nDelimiter == LAS_DLM_TAB || nDelimiter == LAS_DLM_COMMA) {
-        // Single separators: an empty field between two of them is a column.
-        const char sep = nDelimiter == LAS_DLM_TAB ? '\t' : ',';
-        // A line of nothing but white space has no columns.
-        const char* q = p;
-        while (q < end && IsWhite(*q)) ++q;
-        if (q == end) return;
-        for (;;) {
-            const char* s = static_cast<const char*>(std::memchr(p, sep, static_cast<size_t>(end - p)));
-            if (s == nullptr) {
-                AppendColumn(p, static_cast<size_t>(end - p), out);
-                return;
-            }
-            AppendColumn(p, static_cast<size_t>(s - p), out);
-            p = s + 1;
-        }
-    }
-    // Runs of white space separate the columns.
-    for (;;) {
-        while (p < end && IsWhite(*p)) ++p;
-        if (p == end) return;
-        const char* s = p;
-        while (p < end && !IsWhite(*p)) ++p;
-        AppendColumn(s, static_cast<size_t>(p - s), out);
+    CLasFieldReader fields(p, n, nDelimiter);
+    const char* f;
+    size_t len;
+    while (fields.Next(f, len)) {
+        if (len > 0 && IsLasNumber(f, len)) out.append(f, len);
+        out.push_back('\t');
     }
 }
 
@@ -218,37 +328,13 @@ BOOL ParseLeadingNumber(LPCSTR lpszText, double& dValue) {
 
 BOOL GetLasColumnValue(const char* p, size_t n, int nDelimiter, int nColumn, double& dValue) {
     if (p == nullptr || nColumn < 1) return FALSE;
-    const char* end = p + n;
-    const char* field = nullptr;
-    size_t length = 0;
-    if (nDelimiter == LAS_DLM_TAB || nDelimiter == LAS_DLM_COMMA) {
-        const char sep = nDelimiter == LAS_DLM_TAB ? '\t' : ',';
-        for (int k = 1;; ++k) {
-            const char* s = static_cast<const char*>(std::memchr(p, sep, static_cast<size_t>(end - p)));
-            if (k == nColumn) {
-                field = p;
-                length = static_cast<size_t>((s ? s : end) - p);
-                break;
-            }
-            if (s == nullptr) return FALSE;
-            p = s + 1;
-        }
-        while (length > 0 && IsWhite(*field)) ++field, --length;
-        while (length > 0 && IsWhite(field[length - 1])) --length;
-    } else {
-        for (int k = 1;; ++k) {
-            while (p < end && IsWhite(*p)) ++p;
-            if (p == end) return FALSE;
-            const char* s = p;
-            while (p < end && !IsWhite(*p)) ++p;
-            if (k == nColumn) {
-                field = s;
-                length = static_cast<size_t>(p - s);
-                break;
-            }
-        }
+    CLasFieldReader fields(p, n, nDelimiter);
+    const char* f;
+    size_t len;
+    for (int k = 1;; ++k) {
+        if (!fields.Next(f, len)) return FALSE;
+        if (k == nColumn) return len > 0 ? ParseLasNumber(f, len, dValue) : FALSE;
     }
-    return length > 0 ? ParseLasNumber(field, length, dValue) : FALSE;
 }
 
 int CountColumns(const char* p, size_t n) {

@@ -2,6 +2,7 @@
 // and curve sections, and the helpers that turn the lines of its ASCII
 // section into columns and read numbers out of them.
 #pragma once
+#include <climits>
 #include <string>
 
 #include "afx/afx.h"
@@ -83,6 +84,21 @@ public:
 // white space stay.
 void TrimBlanks(CString& strText);
 
+// Whether a line starts a section: its first character other than a blank
+// or a tab is "~". A "~" anywhere else belongs to the line's text.
+BOOL IsLasSectionLine(const char* p, size_t n);
+// The letter that names the section a line starts ("~Curve Information"
+// gives 'C'), upper-cased; 0 for a line that starts no section or whose
+// "~" is not followed by a letter.
+char LasSectionLetter(const char* p, size_t n);
+
+// Whether [p, p + n) is well-formed UTF-8.
+BOOL IsUtf8Text(const char* p, size_t n);
+// A text taken from a file as the program shows and stores it: UTF-8 text
+// stays as it is; any other is taken as Windows-1252 (as LAS files written
+// on Windows are) and converted to UTF-8.
+std::string LasTextToUtf8(const char* p, size_t n);
+
 // Splits one header line into its four parts; FALSE (parts empty) for an
 // empty line, a line without a ".", or a comment line (first character
 // "#" after the leading blanks).
@@ -102,10 +118,35 @@ BOOL ParseLasNumber(const char* p, size_t n, double& dValue);
 // would read it there, but only in the forms IsLasNumber takes.
 BOOL ParseLeadingNumber(LPCSTR lpszText, double& dValue);
 
-// The normalised form of a data line: every column followed by one tab.
-// Columns are split by the delimiter; a column that holds a number keeps its
-// text, any other column (text, "***", "NaN", an empty field) becomes empty,
-// so that the columns after it keep their places. Appends to strOut.
+// The fields of a data line, one after the other. With the TAB or COMMA
+// delimiter every single separator ends a field (an empty field between two
+// is a field); a line of nothing but white space has none. With SPACE, runs
+// of white space separate the fields, and two numbers run together by a
+// minus sign are two fields: a "-" right after a digit or a "." starts a new
+// field ("7.330-19508.961" is 7.330 and -19508.961; the minus of an
+// exponent, "1.5E-03", follows a letter and stays). White space around a
+// field is not part of it.
+class CLasFieldReader {
+public:
+    CLasFieldReader(const char* p, size_t n, int nDelimiter);
+    // The next field; FALSE after the last.
+    BOOL Next(const char*& pField, size_t& nLength);
+
+private:
+    const char* m_p;
+    const char* m_end;
+    char m_chSeparator;  // 0 for runs of white space
+    bool m_bDone;
+};
+
+// The number of fields of a data line as CLasFieldReader splits it,
+// counted up to nMax at most.
+int CountLasFields(const char* p, size_t n, int nDelimiter, int nMax = INT_MAX);
+
+// The normalised form of a data line: every field followed by one tab.
+// A field that holds a number keeps its text, any other (text, "***",
+// "NaN", an empty field) becomes empty, so that the fields after it keep
+// their places. Appends to strOut.
 void NormalizeLasData(const char* p, size_t n, int nDelimiter, std::string& strOut);
 
 // The number in the n-th column (1-based) of a normalised line. FALSE when

@@ -25,6 +25,7 @@ CLasImportDlg::CLasImportDlg(CWnd* pParent)
       m_nLineCount(0),
       m_nAsciiLine(0),
       m_nAsciiPos(-1),
+      m_nAsciiEndLine(0),
       m_dNullValue(kDefaultNullValue),
       m_nNextColumn(1),
       m_bImportEntireInterval(TRUE),
@@ -221,7 +222,10 @@ void CLasImportDlg::OnSelChangeLasCurves() {
             if (!set.Open(CRecordset::snapshot) || set.IsEOF()) id += " [New]";
             text += id;
             if (set.IsOpen()) set.Close();
-            m_listMapping.AddString(text);
+            // The line knows its curve item, whose whole mnemonic (blanks
+            // and all) selecting the line puts into the edit.
+            const int at = m_listMapping.AddString(text);
+            if (at >= 0) m_listMapping.SetItemData(at, static_cast<DWORD_PTR>(nItem) + 1);
         }
     } catch (CDBException* e) {
         MessageBox(e->m_strError, "System Information", MB_OK | MB_ICONERROR);
@@ -232,19 +236,36 @@ void CLasImportDlg::OnSelChangeLasCurves() {
 void CLasImportDlg::OnSelChangeMapping() {
     int sel = m_listMapping.GetCurSel();
     if (sel < 0) return;
+    const DWORD_PTR data = m_listMapping.GetItemData(sel);
+    const int nItem = static_cast<int>(data) - 1;
+    if (m_pLasFile != nullptr && nItem >= 0 && nItem < m_pLasFile->GetCurveCount()) {
+        m_editMnemonic.SetWindowText(m_pLasFile->GetCurve(nItem)->m_strMnemonic);
+        return;
+    }
+    // A line "Update" wrote: the mnemonic is what stands before the
+    // mapping's words.
     CString text;
     m_listMapping.GetText(sel, text);
-    int blank = text.Find(' ');
-    if (blank >= 0) m_editMnemonic.SetWindowText(text.Left(blank));
+    int at = text.Find(" is mapped to ");
+    if (at >= 0) m_editMnemonic.SetWindowText(text.Left(at));
 }
 
 void CLasImportDlg::OnUpdateMapping() {
     if (!UpdateData(TRUE)) return;
+    // The mnemonic as the curve section gives it: blanks inside it belong
+    // to it, blanks at its ends do not.
+    TrimBlanks(m_strMnemonic);
     int sel = m_listMapping.GetCurSel();
     if (m_strMnemonic.IsEmpty() || m_strCurveID.IsEmpty() || sel < 0) return;
     CString text = m_strMnemonic + " is mapped to " + m_strCurveID;
+    const DWORD_PTR data = m_listMapping.GetItemData(sel);
     m_listMapping.DeleteString(static_cast<UINT>(sel));
     m_listMapping.InsertString(sel, text);
+    // The line keeps its curve item when it still names that curve.
+    const int nItem = static_cast<int>(data) - 1;
+    if (nItem >= 0 && m_pLasFile != nullptr && nItem < m_pLasFile->GetCurveCount() &&
+        m_pLasFile->GetCurve(nItem)->m_strMnemonic == m_strMnemonic)
+        m_listMapping.SetItemData(sel, data);
     m_listMapping.SetCurSel(sel);
     SetCurveMapping(m_strMnemonic, m_strCurveID);
 }

@@ -43,6 +43,9 @@ public:
     int m_nLineCount;
     int m_nAsciiLine;
     int m_nAsciiPos;
+    // The 0-based index of the line that ends the data section (the next
+    // section's line), or the line count when the data runs to the end.
+    int m_nAsciiEndLine;
     double m_dNullValue;
     int m_nNextColumn;
     // The file as the last successful check saw it: a file that changes
@@ -106,7 +109,30 @@ public:
     // shown) when the file cannot be read.
     BOOL ReadCurvePoints(int nColumn, CXYBinary& curve);
 
+    // Refuses (with a message, FALSE) a selection in which two columns go to
+    // one curve of the well, before anything is written.
+    BOOL CheckDistinctTargets();
+    // The lines of the end message that say what was passed over.
+    CString ImportNotes() const;
+    // What the last reading passed over: data lines (records, in a wrapped
+    // file) with the wrong number of values, and lines whose depth could not
+    // be read; and whether any depth was read.
+    int m_nWrongCountLines = 0;
+    int m_nNoDepthLines = 0;
+    BOOL m_bDepthRead = FALSE;
+    // The same over one import, and the number of curves that received no
+    // point (not imported).
+    int m_nImportWrongCount = 0;
+    int m_nImportNoDepth = 0;
+    int m_nImportEmpty = 0;
+    BOOL m_bImportAnyDepth = FALSE;
+    BOOL m_bCurveEmpty = FALSE;
+
     // --- the curve database writer ----------------------------------------------------
+    // The curve of the well that the target log's curve layer strLayerID
+    // draws; FALSE when the log has no such curve layer, or its layers of
+    // that ID name no curve or different curves. Raises CDBException.
+    BOOL FindLayerCurve(const CString& strLayerID, CString& strCurveID);
     BOOL WriteCurveToDatabase(CXYBinary& curve);
     void FillLayerCombo();
 
@@ -144,12 +170,17 @@ private:
     // The clean-up when the dialog ends.
     void CleanUp();
     // Reads the file's data records from the data position: each record is
-    // one line, or in a wrapped file the lines joined (normalised) until the
-    // depth and every curve's value are there. FALSE at the end of the file.
-    // bRaw tells whether the record is the line as it stands (one line per
-    // depth) or normalised (joined lines).
+    // one line (comment lines left out), or in a wrapped file the lines of
+    // one depth joined (normalised), records with the wrong number of values
+    // passed over and counted. FALSE at the end of the data section: the
+    // next section's line or the end of the file. bRaw tells whether the
+    // record is the line as it stands (one line per depth) or normalised
+    // (joined lines).
     BOOL ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead, BOOL& bRaw);
-    BOOL GetRecordValue(const std::string& strRecord, BOOL bRaw, int nColumn, double& dValue) const;
+    // The depth and the value in nColumn of a record; FALSE for a line with
+    // no values, or too few for the curves (counted in m_nWrongCountLines).
+    BOOL ReadRecordValues(const std::string& strRecord, BOOL bRaw, int nColumn, BOOL& bDepth, double& dDepth,
+                          BOOL& bValue, double& dValue);
     // Whether the depths of the data section run downwards (each smaller
     // than the one before), from the first two different depths.
     BOOL IsDataDescending(CLasLineReader& file);
@@ -161,4 +192,9 @@ private:
     BOOL m_bFileFailed;
     std::string m_strLine;    // line and record buffers of the data reader
     std::string m_strRecord;
+    std::string m_strFields;  // one wrapped line, normalised
+    std::string m_strPeek;    // the line after it, looked at
+    // The number of values (0, 1 or 2 for more) of the next data line of a
+    // wrapped file, read ahead: the file is left where it was.
+    int NextLineValues(CLasLineReader& file);
 };

@@ -47,6 +47,15 @@ bool CLasLineReader::Fill() {
 }
 
 BOOL CLasLineReader::ReadLine(std::string& strLine) {
+    const bool bFirst = GetPosition() == 0;
+    if (!ReadLineText(strLine)) return FALSE;
+    // A UTF-8 byte-order mark at the start of the file is not part of the
+    // first line.
+    if (bFirst && strLine.compare(0, 3, "\xEF\xBB\xBF") == 0) strLine.erase(0, 3);
+    return TRUE;
+}
+
+BOOL CLasLineReader::ReadLineText(std::string& strLine) {
     strLine.clear();
     bool any = false;
     auto append = [&strLine](const char* p, size_t n) {

@@ -25,7 +25,8 @@ public:
     void Close();
     BOOL IsOpen() const { return m_file.m_hFile != CFile::hFileNull; }
 
-    // The next line without its line end; FALSE at the end of the file.
+    // The next line without its line end (nor, on the first line, a UTF-8
+    // byte-order mark); FALSE at the end of the file.
     // Raises CFileException when the file cannot be read and
     // CMemoryException when a line is longer than kMaxLineLength or memory
     // runs out.
@@ -37,6 +38,8 @@ public:
     BOOL GetStatus(CFileStatus& rStatus) const { return m_file.GetStatus(rStatus); }
 
 private:
+    // The next line as the file holds it.
+    BOOL ReadLineText(std::string& strLine);
     // Reads the next chunk; FALSE at the end of the file.
     bool Fill();
 

@@ -17,16 +17,19 @@ const char kLineTooLong[] = "Not enough memory to read the LAS file: a line of i
 // Files larger than this are refused: the data position is kept in 32 bits.
 constexpr ULONGLONG kMaxFileSize = 0xFFFFFFFFull;
 
-// TRUE when the line, upper-cased, holds "~" followed by the letter.
-bool HoldsMark(const std::string& line, char chLetter) {
-    const char lower = static_cast<char>(chLetter - 'A' + 'a');
-    for (size_t at = line.find('~'); at != std::string::npos; at = line.find('~', at + 1)) {
-        if (at + 1 < line.size() && (line[at + 1] == chLetter || line[at + 1] == lower)) return true;
-    }
-    return false;
-}
+const char kUtf16[] =
+    "The LAS file is UTF-16 text, which is not read. Save it as ANSI or UTF-8 text and open it again.";
 
-bool HoldsTilde(const CString& line) { return line.Find('~') >= 0; }
+// The letter of the section the line starts, or 0.
+char SectionLetter(const std::string& line) { return LasSectionLetter(line.data(), line.size()); }
+
+bool StartsSection(const std::string& line) { return IsLasSectionLine(line.data(), line.size()) != FALSE; }
+
+// A header line as the program shows and stores it: UTF-8.
+CString FileText(const std::string& line) {
+    if (IsUtf8Text(line.data(), line.size())) return CString(line);
+    return CString(LasTextToUtf8(line.data(), line.size()));
+}
 
 CString Upper(const CString& s) {
     CString u(s);
@@ -66,17 +69,35 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
         }
         if (!file.GetStatus(m_scanStatus)) m_scanStatus = CFileStatus();
         std::string line;
+        BOOL bInData = FALSE;
         while (file.ReadLine(line)) {
-            if (!bVersion && HoldsMark(line, 'V')) bVersion = TRUE;
-            if (!bWell && HoldsMark(line, 'W')) bWell = TRUE;
-            if (!bCurve && HoldsMark(line, 'C')) bCurve = TRUE;
-            if (!bAscii && HoldsMark(line, 'A')) {
-                bAscii = TRUE;
-                m_nAsciiPos = static_cast<int>(static_cast<DWORD>(file.GetPosition()));
-                m_nAsciiLine = m_nLineCount;
+            if (m_nLineCount == 0 && line.size() >= 2 &&
+                ((line[0] == '\xFF' && line[1] == '\xFE') || (line[0] == '\xFE' && line[1] == '\xFF'))) {
+                m_strScanError = kUtf16;
+                return FALSE;
+            }
+            if (StartsSection(line)) {
+                // The data section runs up to the next section's line.
+                if (bInData) {
+                    bInData = FALSE;
+                    m_nAsciiEndLine = m_nLineCount;
+                }
+                const char letter = SectionLetter(line);
+                if (!bVersion && letter == 'V') bVersion = TRUE;
+                if (!bWell && letter == 'W') bWell = TRUE;
+                // The curve section describes the data that follow it: a
+                // "~C..." section after the data section belongs to other
+                // data (LAS 3.0's ~Core_Definition, for one).
+                if (!bCurve && !bAscii && letter == 'C') bCurve = TRUE;
+                if (!bAscii && letter == 'A') {
+                    bAscii = bInData = TRUE;
+                    m_nAsciiPos = static_cast<int>(static_cast<DWORD>(file.GetPosition()));
+                    m_nAsciiLine = m_nLineCount;
+                }
             }
             if (m_nLineCount < INT_MAX) ++m_nLineCount;
         }
+        if (bInData) m_nAsciiEndLine = m_nLineCount;
         return TRUE;
     });
     if (!bRead) return FALSE;
@@ -90,16 +111,19 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
 
 BOOL CLasImportDlg::ParseLasFile(CString strPath) {
     BOOL bRead = ReadLasPass(strPath, [this](CLasLineReader& file) {
-        BOOL bVersion = FALSE, bWell = FALSE, bCurve = FALSE;
+        BOOL bVersion = FALSE, bWell = FALSE, bCurve = FALSE, bData = FALSE;
         std::string line;
         while (file.ReadLine(line)) {
-            if (!bVersion && HoldsMark(line, 'V')) {
+            const char letter = SectionLetter(line);
+            // A curve section after the data section is not the data's.
+            if (letter == 'A') bData = TRUE;
+            if (!bVersion && letter == 'V') {
                 bVersion = TRUE;
                 ParseVersionBlock(file, CString(line));
-            } else if (!bWell && HoldsMark(line, 'W')) {
+            } else if (!bWell && letter == 'W') {
                 bWell = TRUE;
                 ParseWellBlock(file, CString(line));
-            } else if (!bCurve && HoldsMark(line, 'C')) {
+            } else if (!bCurve && !bData && letter == 'C') {
                 bCurve = TRUE;
                 ParseCurveBlock(file, CString(line));
             }
@@ -124,21 +148,31 @@ void CLasImportDlg::ParseVersionBlock(CLasLineReader& file, const CString&) {
     ULONGLONG pos = file.GetPosition();
     std::string raw;
     while (file.ReadLine(raw)) {
-        CString line(raw);
-        CString upper = Upper(line);
-        if (HoldsTilde(upper)) {
+        if (StartsSection(raw)) {
             file.Seek(pos);  // the main pass reads the next section's line
             return;
         }
-        if (upper.Find("VERS") >= 0) {
-            if (upper.Find("2.0") >= 0) m_pLasFile->m_dVersion = 2.0;
-            if (upper.Find("1.2") >= 0) m_pLasFile->m_dVersion = 1.2;
-        }
+        CString line = FileText(raw);
+        CString upper = Upper(line);
         CString mnemonic, unit, data, description;
         const BOOL bItem = SplitLasItemLine(line, mnemonic, unit, data, description);
         mnemonic.MakeUpper();
         data.Trim();
         data.MakeUpper();
+        if (upper.Find("VERS") >= 0) {
+            // The item's value when it is a version number; the numbers
+            // anywhere on the line otherwise.
+            double number = 0.0;
+            if (bItem && mnemonic == "VERS" &&
+                ParseLasNumber(data.GetString(), static_cast<size_t>(data.GetLength()), number) &&
+                (number == 1.2 || number == 2.0 || number == 3.0)) {
+                m_pLasFile->m_dVersion = number;
+            } else {
+                if (upper.Find("3.0") >= 0) m_pLasFile->m_dVersion = 3.0;
+                if (upper.Find("2.0") >= 0) m_pLasFile->m_dVersion = 2.0;
+                if (upper.Find("1.2") >= 0) m_pLasFile->m_dVersion = 1.2;
+            }
+        }
         if (upper.Find("WRAP") >= 0) {
             // The item's value decides when it is YES or NO; the words
             // anywhere on the line otherwise.
@@ -173,13 +207,13 @@ void CLasImportDlg::ParseItemSection(CLasLineReader& file, BOOL bWellBlock) {
     std::string raw;
     CString mnemonic, unit, data, description;
     while (file.ReadLine(raw)) {
-        CString line(raw);
         // The next section's line ends this one; the main pass reads it next.
-        if (HoldsTilde(line)) {
+        // A "~" inside a line is part of its text.
+        if (StartsSection(raw)) {
             file.Seek(pos);
             return;
         }
-        ParseItemLine(line, mnemonic, unit, data, description, bWellBlock);
+        ParseItemLine(FileText(raw), mnemonic, unit, data, description, bWellBlock);
         pos = file.GetPosition();
     }
 }

@@ -104,8 +104,11 @@ TEST_P(ImportDlgTest, OpeningAFileShowsItsHeaderAndCurves) {
     EXPECT_EQ(m_dlg.m_pLasFile->GetCurveCount(), 0);
     EXPECT_EQ(uitest::GetText(&m_dlg, IDC_FILE_NAME), CString(Write("a.las", kFile).c_str()));
 
-    // A file of unknown version says so.
-    ChooseFile(Write("v3.las", "~V\nVERS. 3.0 :\n~W\n~C\nDEPT.M :\n~A\n"));
+    // A LAS 3.0 file shows its version (the export's own VERS line); a
+    // file of unknown version says so.
+    ChooseFile(Write("v3.las", "~V\nVERS.     3.0     :CWLS LOG ASCII STANDARD -VERSION 3.0\n~W\n~C\nDEPT.M :\n~A\n"));
+    EXPECT_EQ(uitest::GetText(&m_dlg, IDC_LAS_DESCRIPTION).Left(16), "Version : \t3.0\r\n");
+    ChooseFile(Write("v9.las", "~V\nVERS. 9.9 :\n~W\n~C\nDEPT.M :\n~A\n"));
     EXPECT_EQ(uitest::GetText(&m_dlg, IDC_LAS_DESCRIPTION).Left(20), "Version : \tunknown\r\n");
 }
 

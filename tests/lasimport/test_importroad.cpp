@@ -8,6 +8,7 @@
 
 #include "db/loglayerset.h"
 #include "import_db_fixture.h"
+#include "las_fault_files.h"
 #include "lasexport/lasdlg.h"
 #include "lasimport/lasimportdlg.h"
 #include "lasimport/layercurvemapdlg.h"
@@ -254,6 +255,149 @@ TEST_P(ImportRoadTest, ExportedCurveImportedIntoAnotherLogKeepsItsSamples) {
     ASSERT_TRUE(LoadCurve("SP COPY", copy));
     EXPECT_EQ(copy, samples);
     theApp.m_strWellName.Empty();
+}
+
+// The field files through "Import LAS": RHOB goes into the curve DENS that
+// its layer draws, point by point, or nowhere and the end message says why.
+TEST_P(ImportRoadTest, FieldFilesLandInTheirOwnCurvesOrNowhereAndSaySo) {
+    for (const LasFaultFile& c : LasFaultFiles()) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM HV_DIGITAL_CURVE_SCALE WHERE CURVE_ID = 'DENS'");
+        Exec("DELETE FROM HV_DIGITAL_CURVE WHERE ID = 'DENS'");
+        MarkBoxes();
+        const std::string file = Write("field.las", c.content);
+        CLasImportDlg dlg(nullptr);
+        dlg.m_pDatabase = &m_db;
+        ASSERT_TRUE(dlg.Create(IDD_LAS_IMPORT, nullptr));
+        dlg.ShowWindow(SW_SHOW);
+        uitest::AnswerFileDialog(file.c_str());
+        uitest::Click(&dlg, IDC_CHOOSE_FILE);
+        std::vector<std::string> boxes;
+        if (c.refusal != nullptr) {
+            for (const auto& b : NewBoxes()) boxes.push_back(b.text.str());
+            EXPECT_EQ(boxes, (std::vector<std::string>{c.refusal}));
+            EXPECT_EQ(dlg.m_listLasCurves.GetCount(), 0);
+            dlg.DestroyWindow();
+            continue;
+        }
+        dlg.SetTarget(kUWI, "MAIN LOG", "M");
+        const int line = IndexOf(&dlg, IDC_LAS_CURVES, "RHOB\t");
+        ASSERT_GE(line, 0);
+        CString shown;
+        dlg.m_listLasCurves.GetText(line, shown);
+        EXPECT_EQ(shown.Mid(5, static_cast<int>(std::strlen(c.unit))), c.unit);
+        uitest::SelectItems(&dlg, IDC_LAS_CURVES, {line});
+        uitest::Click(&dlg, IDC_IMPORT_LAS);
+        for (const auto& b : NewBoxes()) boxes.push_back(b.text.str());
+        const bool imported = !c.rhob.empty();
+        EXPECT_EQ(boxes, (std::vector<std::string>{std::string(imported ? "LAS Imported successfully"
+                                                                         : "LAS Imported with errors, not all "
+                                                                           "selected curves imported.") +
+                                                   c.notes}));
+        Points dens;
+        CString units;
+        EXPECT_EQ(LoadCurve("DENS", dens, &units), imported);
+        if (imported) {
+            EXPECT_EQ(dens, c.rhob);
+            EXPECT_EQ(units, c.unit);
+        }
+        dlg.DestroyWindow();
+    }
+}
+
+// A mnemonic with a blank: the mapping list, its edit, "Update" and the
+// import all use the whole mnemonic, and the samples land in the curve the
+// list shows.
+TEST_P(ImportRoadTest, AMnemonicWithABlankLandsWhereTheListSays) {
+    Layer("MAIN LOG", "DEFAULT", "ZONE", "CORE DENSITY", 1, 7, "DT");
+    Layer("MAIN LOG", "DEFAULT", "ZONE", "CORE", 1, 8, "GR");
+    const std::string file = Write("core.las", MakeLas({" CORE DENSITY .G/C3 : CORE DENSITY"}, "1000 2.31\n1001 2.42\n"));
+    CLasImportDlg dlg(nullptr);
+    dlg.m_pDatabase = &m_db;
+    ASSERT_TRUE(dlg.Create(IDD_LAS_IMPORT, nullptr));
+    dlg.ShowWindow(SW_SHOW);
+    uitest::AnswerFileDialog(file.c_str());
+    uitest::Click(&dlg, IDC_CHOOSE_FILE);
+    dlg.SetTarget(kUWI, "MAIN LOG", "M");
+    uitest::SelectItems(&dlg, IDC_LAS_CURVES, {4});
+    CString text;
+    dlg.m_listMapping.GetText(0, text);
+    EXPECT_EQ(text, "CORE DENSITY is mapped to CORE DENSITY [New]");
+    uitest::Select(&dlg, IDC_MAPPING_LIST, 0);
+    EXPECT_EQ(uitest::GetText(&dlg, IDC_MNEMONIC), "CORE DENSITY");
+    uitest::SetText(&dlg, IDC_MAPPED_CURVE_ID, "RHOB");
+    uitest::Click(&dlg, IDC_UPDATE_MAPPING);
+    dlg.m_listMapping.GetText(0, text);
+    EXPECT_EQ(text, "CORE DENSITY is mapped to RHOB");
+    // Selecting the updated line gives the same mnemonic again.
+    uitest::Select(&dlg, IDC_MAPPING_LIST, 0);
+    EXPECT_EQ(uitest::GetText(&dlg, IDC_MNEMONIC), "CORE DENSITY");
+    MarkBoxes();
+    uitest::Click(&dlg, IDC_IMPORT_LAS);
+    ASSERT_EQ(NewBoxes().size(), 1u);
+    EXPECT_EQ(NewBoxes()[0].text, "LAS Imported successfully");
+    Points dens, dt, gr;
+    ASSERT_TRUE(LoadCurve("DENS", dens));
+    EXPECT_EQ(dens, (Points{{1000, 2.31}, {1001, 2.42}}));
+    ASSERT_TRUE(LoadCurve("DT", dt));
+    EXPECT_EQ(dt, (Points{{1000, 80}}));
+    ASSERT_TRUE(LoadCurve("GR", gr));
+    EXPECT_EQ(gr, (Points{{1000, 10}, {1001, 11}, {1002, 12}}));
+    dlg.DestroyWindow();
+}
+
+// Two selected columns that go to one curve are refused before anything is
+// written, whether they share a mnemonic or were mapped to one layer.
+TEST_P(ImportRoadTest, TwoColumnsToOneCurveAreRefusedAndWriteNothing) {
+    Layer("MAIN LOG", "DEFAULT", "ZONE", "CALI", 1, 9, "CALI");
+    struct Case {
+        const char* name;
+        std::vector<std::string> curves;
+        std::vector<int> lines;
+        const char* remap;  // the mnemonic mapped to GR through "Update", or nullptr
+        const char* message;
+    } cases[] = {
+        {"one mnemonic twice", {"CALI.IN : FIRST", "CALI.MM : SECOND"}, {4, 5}, nullptr,
+         "The LAS columns 2 (CALI) and 3 (CALI) both go to the curve CALI. Select only one of them; nothing was "
+         "imported."},
+        {"two mnemonics mapped to one layer", {"GR.GAPI : GAMMA", "RHOB.K/M3 : DENSITY"}, {4, 5}, "RHOB",
+         "The LAS columns 2 (GR) and 3 (RHOB) both go to the curve GR. Select only one of them; nothing was "
+         "imported."},
+        {"two layers drawing one curve", {"GR.GAPI : GAMMA", "CORE.GAPI : GAMMA TOO"}, {4, 5}, nullptr,
+         "The LAS columns 2 (GR) and 3 (CORE) both go to the curve GR. Select only one of them; nothing was "
+         "imported."},
+    };
+    Layer("MAIN LOG", "DEFAULT", "ZONE", "CORE", 1, 8, "GR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = Write("two.las", MakeLas(c.curves, "1000 7 178\n1005 8 203\n"));
+        CLasImportDlg dlg(nullptr);
+        dlg.m_pDatabase = &m_db;
+        ASSERT_TRUE(dlg.Create(IDD_LAS_IMPORT, nullptr));
+        dlg.ShowWindow(SW_SHOW);
+        uitest::AnswerFileDialog(file.c_str());
+        uitest::Click(&dlg, IDC_CHOOSE_FILE);
+        dlg.SetTarget(kUWI, "MAIN LOG", "M");
+        uitest::SelectItems(&dlg, IDC_LAS_CURVES, c.lines);
+        if (c.remap != nullptr) {
+            uitest::Select(&dlg, IDC_MAPPING_LIST, 1);
+            EXPECT_EQ(uitest::GetText(&dlg, IDC_MNEMONIC), c.remap);
+            uitest::SetText(&dlg, IDC_MAPPED_CURVE_ID, "GR");
+            uitest::Click(&dlg, IDC_UPDATE_MAPPING);
+        }
+        dlg.CheckDlgButton(IDC_REPLACE_CURVES, BST_CHECKED);  // refused before the question
+        MarkBoxes();
+        uitest::Click(&dlg, IDC_IMPORT_LAS);
+        ASSERT_EQ(NewBoxes().size(), 1u);
+        EXPECT_EQ(NewBoxes()[0].text, c.message);
+        EXPECT_EQ(NewBoxes()[0].caption, "System Message");
+        Points gr, cali;
+        ASSERT_TRUE(LoadCurve("GR", gr));
+        EXPECT_EQ(gr, (Points{{1000, 10}, {1001, 11}, {1002, 12}}));
+        EXPECT_FALSE(LoadCurve("CALI", cali));
+        EXPECT_TRUE(LoadScales("CALI").empty());
+        dlg.DestroyWindow();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, ImportRoadTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../platform/afx/tempdir.h"
+#include "las_fault_files.h"
 #include "las_test_util.h"
 #include "lasimport/lasfile.h"
 #include "lasimport/lasimportdlg.h"
@@ -46,6 +47,8 @@ protected:
                                 "WRAP. NO :\nDLM. COMMA :\n"));
         seeds.push_back(MakeLas({"A. :", "B. :", "C. :"}, "1000\n1 2\n3\n# c\n1001\n 4", "WRAP. YES :\n"));
         seeds.push_back("~V~W~C~A\r1 2\r3 4");
+        // Files from the field, each with one trait of its own.
+        for (const LasFaultFile& f : LasFaultFiles()) seeds.push_back(f.content);
         seeds.push_back("");
         return seeds;
     }
@@ -83,6 +86,9 @@ TEST_F(LasFuzzTest, MutatedFilesNeverBreakTheReader) {
             ASSERT_TRUE(dlg.m_strScanError.IsEmpty());
             ASSERT_GE(dlg.m_nAsciiLine, 0);
             ASSERT_LT(dlg.m_nAsciiLine, dlg.m_nLineCount);
+            // The data section ends after its own line, at the latest with the file.
+            ASSERT_GT(dlg.m_nAsciiEndLine, dlg.m_nAsciiLine);
+            ASSERT_LE(dlg.m_nAsciiEndLine, dlg.m_nLineCount);
             ASSERT_LE(static_cast<size_t>(static_cast<DWORD>(dlg.m_nAsciiPos)), input.size());
             ASSERT_TRUE(dlg.ParseLasFile(path.c_str()));
             ASSERT_TRUE(std::isfinite(dlg.m_dNullValue));

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../platform/afx/tempdir.h"
+#include "las_fault_files.h"
 #include "las_test_util.h"
 #include "lasimport/lasfile.h"
 #include "lasimport/lasimportdlg.h"
@@ -59,10 +60,14 @@ TEST_F(LasReaderTest, SectionCheck) {
         {"no data section", "~Version\n~Well\n~Curve\n1 2\n", FALSE, " No ASCII Data Block |"},
         {"no version, no curves", "~W\n~A\n", FALSE, " No Version Block |  No Curve Block |"},
         {"empty file", "", FALSE, kAllMissing},
-        {"lower case, not at line start", "x ~version\n  ~well\n\t~curve\nabc~ascii\n", TRUE, ""},
-        {"one line holds them all", "~V~W~C~A", TRUE, ""},
+        {"lower case, after blanks and tabs", "~version\n  ~well\n\t~curve\n \t~ascii\n", TRUE, ""},
+        // Only a "~" that starts its line starts a section.
+        {"marks inside lines", "~V\nx ~well\n~C  ~A\nabc~ascii\n", FALSE, " No Well Block |  No ASCII Data Block |"},
         {"a tilde alone is no mark", "~\n~ V\n~W\n~C\n~A\n", FALSE, " No Version Block | "},
         {"CR line ends", "~V\r~W\r~C\r~A\r1 2\r", TRUE, ""},
+        {"a UTF-8 byte-order mark", "\xEF\xBB\xBF~V\n~W\n~C\n~A\n", TRUE, ""},
+        {"a curve section after the data", "~V\n~W\n~A\n1 2\n~Core_Definition\nCORET.M :\n", FALSE,
+         " No Curve Block |"},
     };
     for (const Case& c : cases) {
         CLasImportDlg dlg;
@@ -171,8 +176,10 @@ TEST_F(LasReaderTest, VersionSection) {
     } cases[] = {
         {"VERS. 2.0 : CWLS\nWRAP. NO : ONE LINE PER DEPTH STEP\n", 2.0, FALSE, LAS_DLM_SPACE},
         {"VERS. 1.20 : CWLS\nWRAP. YES : Multiple lines per depth step\n", 1.2, TRUE, LAS_DLM_SPACE},
-        {"VERS. 3.0 : CWLS LOG ASCII STANDARD -VERSION 3.0\nWRAP. NO :\nDLM . COMMA : DELIMITER\n",
-         CLasFileInfo::kUnknownVersion, FALSE, LAS_DLM_COMMA},
+        {"VERS. 3.0 : CWLS LOG ASCII STANDARD -VERSION 3.0\nWRAP. NO :\nDLM . COMMA : DELIMITER\n", 3.0, FALSE,
+         LAS_DLM_COMMA},
+        {"VERS.     3.0     :CWLS LOG ASCII STANDARD -VERSION 3.0\n", 3.0, FALSE, LAS_DLM_SPACE},
+        {"VERS. 2.0 : CWLS LOG ASCII STANDARD - VERSION 2.0, not 3.0\n", 2.0, FALSE, LAS_DLM_SPACE},
         {"VERS. 2.0 or 1.2 : both on one line\nDLM. TAB :\n", 1.2, FALSE, LAS_DLM_TAB},
         {"DLM. SPACE :\nWRAP. YES : the value decides, NOT these words\n", CLasFileInfo::kUnknownVersion, TRUE,
          LAS_DLM_SPACE},
@@ -218,7 +225,7 @@ TEST(LasDataLine, Normalisation) {
         {"  1000.5   -999.25\t45", LAS_DLM_SPACE, "1000.5\t-999.25\t45\t"},
         {"1.5E+03 2.5e-4 1E5 -3.E-2", LAS_DLM_SPACE, "1.5E+03\t2.5e-4\t1E5\t-3.E-2\t"},
         {"1000 *** NaN N/A 1.#QNAN 7", LAS_DLM_SPACE, "1000\t\t\t\t\t7\t"},
-        {"1000 1e 1.2.3 1-2 - . +5 5. .5", LAS_DLM_SPACE, "1000\t\t\t\t\t\t+5\t5.\t.5\t"},
+        {"1000 1e 1.2.3 1-2 - . +5 5. .5", LAS_DLM_SPACE, "1000\t\t\t1\t-2\t\t\t+5\t5.\t.5\t"},
         {"\t1000 5 ", LAS_DLM_SPACE, "1000\t5\t"},
         {"1000.5,45.2,2.35", LAS_DLM_SPACE, "\t"},
         {"1000.5,45.2,2.35", LAS_DLM_COMMA, "1000.5\t45.2\t2.35\t"},
@@ -404,21 +411,134 @@ TEST_F(LasReaderTest, WrappedRecordsSkipCommentsAndKeepTheirColumns) {
         "1000\n 1 2\n 3\n"
         "# a comment inside the data\n"
         "1001\n\n 4 *** 6\n"
-        "1002\n 7 8\n";  // the last record ends with the file, one value short
+        "1002\n 7 8\n";  // the last record ends with the file, one value short: passed over
     CLasImportDlg dlg;
     ASSERT_TRUE(OpenLas(dlg, Write("w.las", MakeLas({"A.X :", "B.X :", "C.X :"}, data, "WRAP. YES :\n"))));
     struct Case {
         int item;
         Points points;
     } cases[] = {
-        {1, {{1000, 1}, {1001, 4}, {1002, 7}}},
-        {2, {{1000, 2}, {1001, -999.25}, {1002, 8}}},
-        {3, {{1000, 3}, {1001, 6}, {1002, -999.25}}},
+        {1, {{1000, 1}, {1001, 4}}},
+        {2, {{1000, 2}, {1001, -999.25}}},
+        {3, {{1000, 3}, {1001, 6}}},
     };
     for (const Case& c : cases) {
         CXYBinary curve;
         ASSERT_TRUE(ReadAll(dlg, c.item, curve));
         EXPECT_EQ(PointsOf(curve), c.points) << "curve " << c.item;
+    }
+}
+
+// Files from the field, each with one trait that once put values into the
+// wrong curve or at the wrong depth: RHOB over the file's own interval.
+TEST_F(LasReaderTest, FieldFilesGiveEachValueToItsOwnCurve) {
+    for (const LasFaultFile& c : LasFaultFiles()) {
+        SCOPED_TRACE(c.name);
+        CLasImportDlg dlg;
+        const bool read = OpenLas(dlg, Write("f.las", c.content));
+        if (c.refusal != nullptr) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(dlg.m_strScanError, c.refusal);
+            continue;
+        }
+        ASSERT_TRUE(read);
+        EXPECT_EQ(dlg.m_pLasFile->m_dVersion, c.version);
+        int item = -1;
+        for (int i = 0; i < dlg.m_pLasFile->GetCurveCount(); ++i)
+            if (dlg.m_pLasFile->GetCurve(i)->m_strMnemonic == "RHOB") item = i;
+        ASSERT_GE(item, 0);
+        EXPECT_EQ(dlg.m_pLasFile->GetCurve(item)->m_strUnit, c.unit);
+        const CLasHeaderItem* well = dlg.m_pLasFile->m_wellBlock.m_items;
+        ASSERT_TRUE(ParseLeadingNumber(well[CLasWellBlock::STRT].m_strData, dlg.m_dFrom));
+        ASSERT_TRUE(ParseLeadingNumber(well[CLasWellBlock::STOP].m_strData, dlg.m_dTo));
+        CXYBinary curve;
+        ASSERT_TRUE(dlg.ReadCurvePoints(dlg.m_pLasFile->GetCurve(item)->m_nColumn, curve));
+        EXPECT_EQ(PointsOf(curve), c.rhob);
+    }
+}
+
+TEST_F(LasReaderTest, SectionsEndOnlyAtALineThatStartsWithATilde) {
+    // Every curve after a description holding "~" is there; the data stop
+    // at the next section, and the check agrees on where that is.
+    const std::string text = MakeLas({"PEF.B/E : photoelectric ~ barite corrected", "RHOB.K/M3 : ~A in the text"},
+                                     "1000 4.1 2.5\n  ~Other\n1001 4.2 2.6\n");
+    CLasImportDlg dlg;
+    ASSERT_TRUE(OpenLas(dlg, Write("t.las", text)));
+    ASSERT_EQ(dlg.m_pLasFile->GetCurveCount(), 3);
+    EXPECT_EQ(dlg.m_pLasFile->GetCurve(1)->m_strDescription, "photoelectric ~ barite corrected");
+    EXPECT_EQ(dlg.m_pLasFile->GetCurve(2)->m_strMnemonic, "RHOB");
+    EXPECT_EQ(dlg.m_nAsciiEndLine, dlg.m_nAsciiLine + 2);
+    EXPECT_EQ(dlg.m_nLineCount, dlg.m_nAsciiLine + 4);
+    CXYBinary curve;
+    ASSERT_TRUE(ReadAll(dlg, 2, curve));
+    EXPECT_EQ(PointsOf(curve), (Points{{1000, 2.5}}));
+}
+
+TEST(LasText, Windows1252BecomesUtf8) {
+    struct Case {
+        const char* text;
+        const char* utf8;
+    } cases[] = {
+        {"B/E\xB5", "B/E\xC2\xB5"},
+        {"\x80 \x93quoted\x94 \x9F", "\xE2\x82\xAC \xE2\x80\x9Cquoted\xE2\x80\x9D \xC5\xB8"},
+        {"\x81\xFF", "\xC2\x81\xC3\xBF"},
+        {"already UTF-8: \xC2\xB5 \xE2\x82\xAC", "already UTF-8: \xC2\xB5 \xE2\x82\xAC"},
+        {"half a letter \xC2", "half a letter \xC3\x82"},
+        {"plain", "plain"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LasTextToUtf8(c.text, std::strlen(c.text)), c.utf8) << c.text;
+}
+
+TEST(LasDataLine, FieldsAndRunTogetherNumbers) {
+    struct Case {
+        const char* line;
+        int delimiter;
+        int fields;
+        int column;
+        double value;
+    } cases[] = {
+        {"101 1.5-2.5 3", LAS_DLM_SPACE, 4, 3, -2.5},
+        {"1001 7.330-19508.961", LAS_DLM_SPACE, 3, 3, -19508.961},
+        {"1001 7.-1", LAS_DLM_SPACE, 3, 3, -1.0},
+        {"1 1.5E-03 2.5e-4", LAS_DLM_SPACE, 3, 2, 1.5E-03},
+        {"1 -2 -3", LAS_DLM_SPACE, 3, 3, -3.0},
+        {"1,1.5-2.5,3", LAS_DLM_COMMA, 3, 3, 3.0},  // delimited fields are never split
+        {"", LAS_DLM_SPACE, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CountLasFields(c.line, std::strlen(c.line), c.delimiter), c.fields) << c.line;
+        double v = 0.0;
+        if (c.fields >= c.column) {
+            ASSERT_TRUE(GetLasColumnValue(c.line, std::strlen(c.line), c.delimiter, c.column, v)) << c.line;
+            EXPECT_EQ(v, c.value) << c.line;
+        }
+    }
+}
+
+// A wrapped record starts at the line that holds its depth alone: a bad
+// record costs that record only, and each is counted once.
+TEST_F(LasReaderTest, WrappedRecordsResynchroniseAtTheNextDepth) {
+    struct Case {
+        const char* name;
+        const char* data;
+        Points a;
+        int wrong;
+    } cases[] = {
+        {"the last value alone on its line", "1000\n 1 2\n 3\n1001\n 4 5\n 6\n", {{1000, 1}, {1001, 4}}, 0},
+        {"one value too many", "1000\n 1 2 3 9\n1001\n 4 5 6\n", {{1001, 4}}, 1},
+        {"a value dropped", "1000\n 1 2\n1001\n 4 5 6\n", {{1001, 4}}, 1},
+        {"values before any depth", " 7 8\n 9 9\n1000\n 1 2 3\n", {{1000, 1}}, 1},
+        {"a whole record on one line", "1000 1 2 3\n1001\n 4 5 6\n", {{1000, 1}, {1001, 4}}, 0},
+        {"cut short by the next section", "1000\n 1 2 3\n1001\n 4 5\n~Other\n6\n", {{1000, 1}}, 1},
+        {"run-together numbers", "1000\n 1 2-3\n1001\n 4.5-5 6\n", {{1000, 1}, {1001, 4.5}}, 0},
+    };
+    for (const Case& c : cases) {
+        CLasImportDlg dlg;
+        ASSERT_TRUE(OpenLas(dlg, Write("w.las", MakeLas({"A.X :", "B.X :", "C.X :"}, c.data, "WRAP. YES :\n"))));
+        CXYBinary curve;
+        ASSERT_TRUE(ReadAll(dlg, 1, curve)) << c.name;
+        EXPECT_EQ(PointsOf(curve), c.a) << c.name;
+        EXPECT_EQ(dlg.m_nWrongCountLines, c.wrong) << c.name;
     }
 }
 
@@ -461,7 +581,7 @@ TEST_F(LasReaderTest, GapsDepthsAndRange) {
         {"whole-number range without NULLs", "1 12.7\n2 -999.25\n3 30.2\n4 -5.9\n",
          {{1, 12.7}, {2, -999.25}, {3, 30.2}, {4, -5.9}}, -5, 30},
         {"first value NULL keeps 0 in the range", "1 -999.25\n2 12.7\n", {{1, -999.25}, {2, 12.7}}, 0, 12},
-        {"a missing column is a gap, out of the range", "1 5\n2\n3 7 8\n", {{1, 5}, {2, -999.25}, {3, 7}}, 5, 7},
+        {"a line short of a value gives no point", "1 5\n2\n3 7 8\n", {{1, 5}, {3, 7}}, 5, 7},
         {"a text value is a gap", "1 5\n2 ***\n3 7\n", {{1, 5}, {2, -999.25}, {3, 7}}, 5, 7},
         {"a real -1.0 is a value", "1 -1.0\n2 3\n", {{1, -1.0}, {2, 3}}, -1, 3},
         {"lines without a depth give no point", "\n# note\nabc 5\n1 5\n *** 6\n2 6\n", {{1, 5}, {2, 6}}, 5, 6},
