@@ -225,4 +225,23 @@ TEST_F(StartupTest, SecondInstanceEndsSilently) {
     CloseHandle(first);
 }
 
+// A single-instance lock that cannot be made at all is no sign that no other
+// copy runs: the program says so and ends before it touches anything.
+TEST_F(StartupTest, LockThatCannotBeMadeIsReportedAndEndsTheProgram) {
+    // The lock's file name is taken by a folder.
+    fs::create_directories(Path("runtime/named-mutexes/PreventSecondInstance"));
+    fs::permissions(Path("runtime/named-mutexes"), fs::perms::owner_all, fs::perm_options::replace);
+    Start({"VEXO_TEST_SQLITE||halveron|secret|"});
+    EXPECT_FALSE(theApp.InitInstance());
+    ASSERT_EQ(uitest::MessageBoxes().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("cannot make the lock that keeps a second copy of it from running"),
+              std::string::npos)
+        << BoxTexts()[0];
+    EXPECT_EQ(uitest::MessageBoxes()[0].Icon(), static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(uitest::MessageBoxes()[0].caption, "Veltrano Selvane");
+    EXPECT_TRUE(DialogsRun().empty());
+    EXPECT_EQ(theApp.m_pDatabase, nullptr);
+    EXPECT_FALSE(fs::exists(m_strIni)) << "the settings file is not written";
+}
+
 }  // namespace
