@@ -254,6 +254,11 @@ TEST_F(StartupTest, LockThatCannotBeMadeIsReportedAndEndsTheProgram) {
 // write starts the copy from it, and that file stays as it was.
 TEST_F(StartupTest, SettingsOfAProgramFolderTheUserCannotWrite) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    for (fs::path dir = ProgramFolder(); dir.has_relative_path(); dir = dir.parent_path()) {
+        struct stat st {};
+        if (stat(dir.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH))
+            GTEST_SKIP() << "other users cannot reach the program's folder: " << dir;
+    }
     const uid_t nobody = 65534;
     const std::string shipped = "[General]\r\nBackup Database=n\r\nDatabase Name=Shipped\r\n";
     Spit(m_strIni, shipped);

@@ -142,14 +142,23 @@ protected:
         else unsetenv("XDG_RUNTIME_DIR");
     }
     // The probe's answer; with a user id other than 0, run as that user.
-    static std::string Probe(const std::string& name, uid_t uid = 0) {
+    std::string Probe(const std::string& name, uid_t uid = 0) {
         Child c(AsUser(uid, {INSTANCEPROBE_PATH, name}));
         std::string line = c.Line();
         c.Wait();
         return line;
     }
-    static std::vector<std::string> AsUser(uid_t uid, std::vector<std::string> args) {
+    // The command run as another user, with the probe taken from a copy that
+    // user can reach (the build folder may lie where only root can).
+    std::vector<std::string> AsUser(uid_t uid, std::vector<std::string> args) {
         if (uid == 0) return args;
+        fs::path probe = dir_.path() / "instanceprobe";
+        if (!fs::exists(probe)) {
+            fs::copy_file(INSTANCEPROBE_PATH, probe);
+            fs::permissions(dir_.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+            fs::permissions(probe, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        }
+        if (args[0] == INSTANCEPROBE_PATH) args[0] = probe.string();
         std::string id = std::to_string(uid);
         std::vector<std::string> all = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
         all.insert(all.end(), args.begin(), args.end());
