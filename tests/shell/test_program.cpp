@@ -374,7 +374,13 @@ TEST_F(ProgramTest, InstalledWhereItsUserCannotWrite) {
               "[General]\r\nPrinter Settings Path=" + install + "/\r\n");
     // A crash.
     ASSERT_EQ(kill(program.Pid(), SIGSEGV), 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // The report passes the fault on to the sanitizer's handler, which ends
+    // the program with its own report.
+    EXPECT_EQ(program.Wait(30000), 1);
+#else
     EXPECT_EQ(program.Wait(30000), -1) << "ended by the signal";
+#endif
     const std::string report = Slurp(home + "/.local/state/vexo/vexo.TXT");
     EXPECT_EQ(report.rfind("//=====================================================\nException code: E053470B", 0), 0u)
         << report << Errors();
