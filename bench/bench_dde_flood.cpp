@@ -1,8 +1,10 @@
-// Three floods from misbehaving partners against a DDE service, one after
+// Four floods from misbehaving partners against a DDE service, one after
 // the other, while a well-behaved client connects, asks for System|Topics
 // and disconnects every 100 ms: format names (20,000 requests over 200
-// connections, each naming a new format), partners that ask and never read,
-// and connections that never greet or never finish a 16 MiB frame. Prints
+// connections, each naming a new format), partners that ask for a large
+// item and never read, one partner that asks without pause for a small one
+// and never reads, and connections that never greet or never finish a
+// 16 MiB frame. Prints
 // each flood's figures, and last the slowest answer the client saw:
 //   worst round trip ms = <n>
 // (-1 when a request failed).
@@ -20,6 +22,7 @@ int main(int argc, char** argv) {
     const Flood floods[] = {
         {"format names", ddeflood::floodFormats},
         {"partners that never read", ddeflood::floodNonReaders},
+        {"one partner that never reads small answers", ddeflood::floodSlowReader},
         {"connections that never greet or never finish a frame", ddeflood::floodConnections},
     };
     double worst = 0;

@@ -3,6 +3,7 @@
 #include "win32/errors.h"
 #include "win32/fileapi.h"
 #include "win32/module.h"
+#include "win32/userfolder.h"
 #include "win32/wsprintf.h"
 
 #include <cstdarg>
@@ -79,6 +80,29 @@ void ProgramPath(char (&path)[MAX_PATH]) {
     if (n == 0 || n >= MAX_PATH) path[0] = '\0';
 }
 
+// The path of the report (ext "TXT") or the marker ("BAD"): beside the
+// program file, or, when the program's folder takes no writes (a system
+// install), under the same name in the user's state folder for the program.
+// Without such a folder the path stays beside the program, where writing
+// it fails.
+void MakeReportPath(char* dst, const char* ext) {
+    char path[MAX_PATH];
+    ProgramPath(path);
+    MakeSiblingPath(dst, path, ext);
+    if (dst[0] == '\0' || IsProgramFolderWritable()) return;
+    const char* name = std::strrchr(dst, '/');
+    char user[MAX_PATH];
+    if (GetUserFilePathA(USERFOLDER_STATE, name != nullptr ? name + 1 : dst, user, MAX_PATH) != 0)
+        std::memcpy(dst, user, std::strlen(user) + 1);
+}
+
+// Opens the report or the marker for writing at its end, making the user's
+// state folder first when that is where it goes.
+HANDLE OpenReportFile(const char* path, DWORD dwAccess) {
+    if (path[0] != '\0') CreateFolderForFileA(path);
+    return CreateFileA(path, dwAccess, 0, nullptr, OPEN_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+}
+
 // TRUE when len bytes from p are committed writable memory, asked without
 // touching them.
 BOOL IsWritableMemory(const void* p, size_t len) {
@@ -94,31 +118,28 @@ BOOL IsWritableMemory(const void* p, size_t len) {
 
 CExceptionReport::CExceptionReport() {
     m_pfnPreviousFilter = SetUnhandledExceptionFilter(ExceptionFilter);
-    char path[MAX_PATH];
-    ProgramPath(path);
-    MakeSiblingPath(m_szReportPath, path, "TXT");
+    MakeReportPath(m_szReportPath, "TXT");
     SetMarkerFileName();
 }
 
 CExceptionReport::~CExceptionReport() { SetUnhandledExceptionFilter(m_pfnPreviousFilter); }
 
-void CExceptionReport::SetMarkerFileName() {
-    char path[MAX_PATH];
-    ProgramPath(path);
-    MakeSiblingPath(m_szMarkerPath, path, "BAD");
-}
+void CExceptionReport::SetMarkerFileName() { MakeReportPath(m_szMarkerPath, "BAD"); }
 
 LONG CExceptionReport::ExceptionFilter(PEXCEPTION_POINTERS pExceptionInfo) {
-    m_hReportFile = CreateFileA(m_szReportPath, FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS, FILE_FLAG_WRITE_THROUGH,
-                                nullptr);
-    HANDLE hMarker = CreateFileA(m_szMarkerPath, GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_FLAG_WRITE_THROUGH,
-                                 nullptr);
+    m_hReportFile = OpenReportFile(m_szReportPath, FILE_APPEND_DATA);
+    HANDLE hMarker = OpenReportFile(m_szMarkerPath, GENERIC_WRITE);
     if (hMarker != INVALID_HANDLE_VALUE) CloseHandle(hMarker);
 
     if (m_hReportFile != INVALID_HANDLE_VALUE) {
         SetFilePointer(m_hReportFile, 0, nullptr, FILE_END);
         WriteReport(pExceptionInfo);
         CloseHandle(m_hReportFile);
+    } else {
+        // The crash would leave no trace: standard error says so.
+        m_hReportFile = GetStdHandle(STD_ERROR_HANDLE);
+        Print("The crash report could not be written to %s.\n",
+              m_szReportPath[0] != '\0' ? m_szReportPath : "a file beside the program (its path is too long)");
     }
     m_hReportFile = nullptr;
 

@@ -1,7 +1,10 @@
 // Crash report: when a fault or an uncaught exception reaches the top of the
 // process, a plain-text report block is appended to a file beside the program
 // file (its path with the extension "TXT") and an empty marker file (extension
-// "BAD") is left beside it; then the fault takes its normal course.
+// "BAD") is left beside it; then the fault takes its normal course. When the
+// program's folder takes no writes (a system install), the two files go to
+// the user's state folder for the program instead (win32/userfolder.h); when
+// the report cannot be written at all, standard error says so.
 //
 // The one object, theExceptionReport, installs the filter when it is
 // constructed and restores the previous one when it is destroyed. The
@@ -16,7 +19,8 @@ public:
     CExceptionReport();
     ~CExceptionReport();
 
-    // Fills m_szMarkerPath from the program file's path.
+    // Fills m_szMarkerPath from the program file's path (and the program's
+    // folder, see above).
     static void SetMarkerFileName();
 
     // The unhandled-exception filter.

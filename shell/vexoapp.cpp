@@ -15,6 +15,9 @@
 namespace {
 
 const char kFailedToConnect[] = "Failed to connect to database.";
+const char kNoInstanceLock[] =
+    "The program cannot make the lock that keeps a second copy of it from running, so it cannot tell whether "
+    "another copy runs already. It ends.";
 
 // Replaces one of the framework's owned path strings.
 void ReplaceAppString(LPCSTR& psz, const CString& value) {
@@ -101,6 +104,12 @@ BOOL CVEXOApp::InitInstance() {
 
 BOOL CVEXOApp::IsFirstInstance() {
     m_hInstanceMutex = ::CreateMutexA(nullptr, TRUE, "PreventSecondInstance");
+    if (m_hInstanceMutex == nullptr) {
+        // Without the lock another copy may well run: the program says so
+        // and ends rather than run beside it.
+        AfxMessageBox(kNoInstanceLock, MB_OK | MB_ICONERROR);
+        return FALSE;
+    }
     if (::GetLastError() != ERROR_ALREADY_EXISTS) return TRUE;
     // The running instance's window carries the application title: only a
     // framework message box of it does.

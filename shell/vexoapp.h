@@ -13,7 +13,9 @@
 //
 // On this platform the program's folder is the folder of its program file
 // (paths use "/"): the settings file HALVERON32.INI and the help file
-// Manual.chm stand there.
+// Manual.chm stand there. When users cannot write to that folder, the
+// platform's profile functions keep the settings in the user's own settings
+// folder for the program (win32/userfolder.h).
 #pragma once
 #include "db/dynadatabase.h"
 #include "shell/ddeclient.h"

@@ -14,6 +14,11 @@
 //   not written: it would change the meaning of other lines.
 // - The new contents go to a temporary file beside the settings file, which
 //   then replaces it, so that a write that fails leaves the file as it was.
+// - A settings file in the program's folder, when that folder takes no
+//   writes (a system install), lives in the user's settings folder for the
+//   program (see win32/userfolder.h): the user's copy is read when there is
+//   one, else the file in the program's folder, and the first write makes
+//   the user's copy from that file, which stays as it is.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -26,6 +31,7 @@
 #include <vector>
 
 #include "afx/app.h"
+#include "win32/userfolder.h"
 
 namespace {
 
@@ -205,14 +211,43 @@ bool profilePath(const CWinApp* app, std::string& path) {
     return true;
 }
 
+// The folder part of a path, without the slashes that end it; empty when
+// there is none.
+std::string folderOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return std::string();
+    std::string folder = path.substr(0, slash);
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+// Where the settings are read and where they are written: the settings file
+// itself, or for one in a program folder that takes no writes, the user's
+// copy (read only once it exists).
+bool profileFiles(const CWinApp* app, std::string& readPath, std::string& writePath) {
+    std::string path;
+    if (!profilePath(app, path)) return false;
+    readPath = writePath = path;
+    std::string folder = folderOf(path);
+    if (folder.empty() || folder != folderOf(AfxGetModuleFileName().GetString()) || IsProgramFolderWritable())
+        return true;
+    char user[4096];
+    if (GetUserFilePathA(USERFOLDER_SETTINGS, path.c_str() + path.rfind('/') + 1, user, sizeof user) == 0)
+        return true;  // nowhere else to go: writes fail as they would
+    writePath = user;
+    struct stat st;
+    if (::lstat(user, &st) == 0) readPath = user;
+    return true;
+}
+
 }  // namespace
 
 CString CWinApp::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault) {
     // The default loses its trailing blanks, as the platform's lookup does.
     CString def(lpszDefault);
     def.TrimRight(' ');
-    std::string path, content;
-    if (lpszSection == nullptr || lpszEntry == nullptr || !profilePath(this, path)) return def;
+    std::string path, writePath, content;
+    if (lpszSection == nullptr || lpszEntry == nullptr || !profileFiles(this, path, writePath)) return def;
     if (readFile(path, content) != ReadResult::ok) return def;
     IniText ini = split(content);
     size_t header, first, last, index;
@@ -244,16 +279,18 @@ UINT CWinApp::GetProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nDefault) 
 }
 
 BOOL CWinApp::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszValue) {
-    std::string path, content;
-    if (lpszSection == nullptr || !profilePath(this, path)) return FALSE;
+    std::string readPath, path, content;
+    if (lpszSection == nullptr || !profileFiles(this, readPath, path)) return FALSE;
     // A line end inside a name or value, or "=" inside a key, would change
     // the file's other lines; such a write is refused.
     auto breaksLines = [](LPCSTR text) { return text != nullptr && std::strpbrk(text, "\r\n") != nullptr; };
     if (breaksLines(lpszSection) || breaksLines(lpszEntry) || breaksLines(lpszValue)) return FALSE;
     if (lpszEntry != nullptr && std::strchr(lpszEntry, '=') != nullptr) return FALSE;
-    ReadResult read = readFile(path, content);
+    ReadResult read = readFile(readPath, content);
     // A file that exists but cannot be read must not be replaced.
     if (read == ReadResult::failed) return FALSE;
+    // The user's copy of a settings file may be the first in its folder.
+    if (path != readPath && !CreateFolderForFileA(path.c_str())) return FALSE;
     IniText ini = split(content);
     size_t header = 0, first = 0, last = 0, index = 0;
     std::string key, value;

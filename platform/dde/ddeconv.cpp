@@ -317,6 +317,101 @@ bool decodeFrame(const uint8_t* p, size_t n, Frame& f) {
 
 // ---- state -----------------------------------------------------------------
 
+// Frames waiting in one direction, kept as their bytes in blocks of up to
+// 64 KiB, each frame whole inside one block (a larger frame is a block of
+// its own). What the queue costs is then what it counts: its blocks, not an
+// allocation and a queue slot for every small frame.
+class FrameBytes {
+public:
+    size_t bytes() const { return m_bytes; }
+    size_t cost() const { return m_cost; }
+    bool empty() const { return m_bytes == 0; }
+
+    void push(const char* p, size_t n) {
+        std::string* back = room(n);
+        if (!back) {
+            std::string block;
+            block.reserve(std::max(n, blockSize()));
+            m_blocks.push_back(std::move(block));
+            m_cost += m_blocks.back().capacity() + kBlockOverhead;
+            back = &m_blocks.back();
+        }
+        back->append(p, n);  // within its capacity: earlier frames do not move
+        m_bytes += n;
+    }
+    void push(std::string&& frame) {
+        if (frame.size() >= kBlock && !room(frame.size())) {
+            // Large: taken over as a block of its own, not copied.
+            m_bytes += frame.size();
+            m_blocks.push_back(std::move(frame));
+            m_cost += m_blocks.back().capacity() + kBlockOverhead;
+            return;
+        }
+        push(frame.data(), frame.size());
+    }
+    // The waiting bytes from the front, block by block, for a gathering
+    // write: up to max pieces.
+    int pieces(iovec* iov, int max) {
+        int n = 0;
+        size_t skip = m_head;
+        for (auto it = m_blocks.begin(); it != m_blocks.end() && n < max; ++it, skip = 0) {
+            if (it->size() == skip) continue;
+            iov[n].iov_base = it->data() + skip;
+            iov[n].iov_len = it->size() - skip;
+            ++n;
+        }
+        return n;
+    }
+    // The frame at the front (its length word and payload), when there is
+    // one; frames are pushed whole, so it lies in one block.
+    bool front(const uint8_t*& payload, uint32_t& len) const {
+        if (m_bytes < 4) return false;
+        const std::string& b = m_blocks.front();
+        const auto* p = reinterpret_cast<const uint8_t*>(b.data() + m_head);
+        len = p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+        payload = p + 4;
+        return true;
+    }
+    // Drops k bytes from the front, and the blocks they empty.
+    void consume(size_t k) {
+        m_bytes -= k;
+        while (k > 0 || (!m_blocks.empty() && m_blocks.front().size() == m_head)) {
+            size_t left = m_blocks.front().size() - m_head;
+            if (k < left) {
+                m_head += k;
+                return;
+            }
+            k -= left;
+            m_cost -= m_blocks.front().capacity() + kBlockOverhead;
+            m_blocks.pop_front();
+            m_head = 0;
+        }
+    }
+    void clear() {
+        m_blocks.clear();
+        m_head = m_bytes = m_cost = 0;
+    }
+
+private:
+    static constexpr size_t kBlock = 64u << 10;
+    static constexpr size_t kBlockOverhead = 64;  // the allocation's header and the block's slot
+
+    // The last block when n more bytes fit in it without moving it.
+    std::string* room(size_t n) {
+        if (m_blocks.empty()) return nullptr;
+        std::string& b = m_blocks.back();
+        return b.capacity() - b.size() >= n ? &b : nullptr;
+    }
+    // New blocks grow with what waits: a conversation whose frames go at
+    // once keeps a small one.
+    size_t blockSize() const { return std::clamp<size_t>(m_bytes, 4096, kBlock); }
+
+    std::deque<std::string> m_blocks;
+    size_t m_head = 0;   // what of the first block has gone already
+    size_t m_bytes = 0;  // bytes waiting
+    size_t m_cost = 0;   // memory the blocks take
+};
+
 struct Link {
     std::string item;
     UINT fmt;
@@ -335,14 +430,12 @@ struct Conv {
     uint32_t partnerPid = 0, partnerInst = 0;
     HSZ hszSvc = nullptr, hszTopic = nullptr, hszSvcPartner = nullptr;
     std::vector<char> inbuf;   // bytes of frames not yet complete
-    std::deque<Frame> queue;   // complete frames waiting for dispatch
-    size_t queuedBytes = 0;
-    std::deque<std::string> out;  // frames waiting for the partner to take them
-    size_t outOff = 0;            // what of the first one has gone already
-    size_t outBytes = 0;          // bytes still to go
-    size_t outCap = 0;            // memory the waiting frames take
+    FrameBytes queue;          // complete frames waiting for dispatch (checked already)
+    FrameBytes out;            // frames waiting for the partner to take them
+    bool greeted = false;      // the greeting (or its answer) has come in
     uint32_t polled = 0;       // what the loop's set watches of fd
     size_t charged = 0;        // what it counts against the shared buffer budget
+    size_t growing = 0;        // a larger inbuf about to be made
     int64_t acceptedAt = 0;    // a connection the service accepted: when
     pid_t peerPid = 0;         // and from which process
     int64_t frameStartedAt = 0;  // when the frame now in inbuf began (service side)
@@ -647,7 +740,7 @@ void closeConv(const ConvPtr& c, bool notify);
 // budget of all conversations together, the one that holds most loses its
 // conversation; false when that is this one.
 bool account(Conv& c) {
-    size_t held = c.inbuf.capacity() + c.queuedBytes + c.outCap;
+    size_t held = c.inbuf.capacity() + c.growing + c.queue.cost() + c.out.cost();
     size_t charge = held > kFreeBytesPerConv ? held - kFreeBytesPerConv : 0;
     g_charged = g_charged - c.charged + charge;
     c.charged = charge;
@@ -666,16 +759,14 @@ bool account(Conv& c) {
 // closed, and for writing while bytes wait to go out.
 void updatePolled(Conv& c) {
     uint32_t want = c.eof ? 0u : static_cast<uint32_t>(EPOLLIN);
-    if (c.outBytes) want |= static_cast<uint32_t>(EPOLLOUT);
+    if (!c.out.empty()) want |= static_cast<uint32_t>(EPOLLOUT);
     setPolled(c.fd, kTagConv | c.h, c.polled, want);
 }
 
 void dropBuffers(Conv& c) {
     std::vector<char>().swap(c.inbuf);
     c.out.clear();
-    c.outOff = c.outBytes = c.outCap = 0;
     c.queue.clear();
-    c.queuedBytes = 0;
     g_charged -= c.charged;
     c.charged = 0;
 }
@@ -703,35 +794,16 @@ void closeConv(const ConvPtr& c, bool notify) {
 // Sends what the socket takes now; the rest waits until the partner reads.
 // False when the partner has gone.
 bool flushOut(Conv& c) {
-    while (c.outBytes > 0) {
+    while (!c.out.empty()) {
         iovec iov[64];
-        int n = 0;
-        size_t skip = c.outOff;
-        for (auto it = c.out.begin(); it != c.out.end() && n < 64; ++it, ++n) {
-            iov[n].iov_base = it->data() + skip;
-            iov[n].iov_len = it->size() - skip;
-            skip = 0;
-        }
         msghdr m{};
         m.msg_iov = iov;
-        m.msg_iovlen = static_cast<size_t>(n);
+        m.msg_iovlen = static_cast<size_t>(c.out.pieces(iov, 64));
         ssize_t sent = sendmsg(c.fd, &m, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent < 0 && errno == EINTR) continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
         if (sent <= 0) return false;
-        size_t k = static_cast<size_t>(sent);
-        c.outBytes -= k;
-        while (k > 0) {
-            size_t left = c.out.front().size() - c.outOff;
-            if (k < left) {
-                c.outOff += k;
-                break;
-            }
-            k -= left;
-            c.outCap -= c.out.front().capacity();
-            c.out.pop_front();
-            c.outOff = 0;
-        }
+        c.out.consume(static_cast<size_t>(sent));
     }
     updatePolled(c);
     account(c);
@@ -743,10 +815,8 @@ bool flushOut(Conv& c) {
 // than a conversation may hold; the caller ends the conversation then.
 bool queueBytes(const ConvPtr& c, std::string&& bytes) {
     if (c->fd < 0) return false;
-    if (c->outBytes + bytes.size() > kMaxQueuedBytes) return false;
-    c->outBytes += bytes.size();
-    c->outCap += bytes.capacity();
-    c->out.push_back(std::move(bytes));
+    if (c->out.bytes() + bytes.size() > kMaxQueuedBytes) return false;
+    c->out.push(std::move(bytes));
     if (!account(*c) || c->state == CS_DEAD) return false;
     return flushOut(*c);
 }
@@ -813,7 +883,7 @@ bool takeData(HDDEDATA h, std::vector<BYTE>& bytes, UINT& fmt) {
 void updateDeadline(Conv& c) {
     c.deadline = 0;
     if (c.client || c.state == CS_DEAD) return;
-    if (c.state == CS_HANDSHAKE) c.deadline = c.acceptedAt + kGreetingMs;
+    if (c.state == CS_HANDSHAKE && !c.greeted) c.deadline = c.acceptedAt + kGreetingMs;
     else if (!c.inbuf.empty() && c.frameStartedAt) c.deadline = c.frameStartedAt + kFrameMs;
 }
 
@@ -1051,12 +1121,16 @@ bool needsDispatch(const Conv& c) {
 bool dispatch(const ConvPtr& c) {
     if (!needsDispatch(*c)) return false;
     c->busy = true;
-    if (!c->queue.empty()) {
-        Frame f = std::move(c->queue.front());
-        c->queue.pop_front();
-        c->queuedBytes -= std::min(c->queuedBytes, f.data.size() + 64);
+    const uint8_t* payload = nullptr;
+    uint32_t len = 0;
+    if (c->queue.front(payload, len)) {
+        // The frame passed its checks when it came in.
+        Frame f;
+        bool ok = decodeFrame(payload, len, f);
+        c->queue.consume(4 + static_cast<size_t>(len));
         account(*c);
-        handleFrame(c, f);
+        if (ok) handleFrame(c, f);
+        else closeConv(c, true);
     }
     c->busy = false;
     if (c->eof && c->queue.empty() && c->state != CS_DEAD) closeConv(c, true);
@@ -1094,13 +1168,15 @@ int dispatchReady() {
     return handled;
 }
 
-// Takes one decoded frame off the wire: answers go to the waiting caller at
-// once, everything else waits in the queue for dispatch.
-bool route(const ConvPtr& c, Frame&& f) {
+// Takes one decoded frame off the wire (raw: its length word and payload):
+// answers go to the waiting caller at once, everything else waits in the
+// queue for dispatch, as the bytes it came in.
+bool route(const ConvPtr& c, Frame&& f, const char* raw, size_t rawLen) {
     if (f.type == FR_ACK) {
         if (!c->client || c->state != CS_CONNECTING || c->haveReply) return false;
         c->reply = std::move(f);
         c->haveReply = true;
+        c->greeted = true;
         return true;
     }
     if (f.type == FR_REPLY) {
@@ -1112,8 +1188,10 @@ bool route(const ConvPtr& c, Frame&& f) {
         }
         return true;  // a late answer to a transaction that timed out is dropped
     }
-    c->queuedBytes += f.data.size() + 64;
-    c->queue.push_back(std::move(f));
+    // What follows a greeting is held to the limits of a greeted
+    // connection, also before the greeting has been answered.
+    if (!c->client && c->state == CS_HANDSHAKE && (f.type == FR_HELLO || f.type == FR_NOTIFY)) c->greeted = true;
+    c->queue.push(raw, rawLen);
     return account(*c);
 }
 
@@ -1150,21 +1228,27 @@ void onReadable(const ConvPtr& c) {
             // Grow by doubling, but never past the end of the frame.
             size_t target = need;
             if (frameEnd) target = std::max(need, std::min(2 * in.capacity(), frameEnd));
+            // The new buffer is counted before it is made, together with the
+            // old one, which stays while the bytes move over.
+            c->growing = target;
+            if (!account(*c)) return closeConv(c, true);
+            c->growing = 0;
             in.reserve(target);
         }
         in.insert(in.end(), buf, buf + n);
-        // A greeting (and its answer) is small; no frame is empty or larger
-        // than the bound.
-        const uint32_t limit = c->state == CS_ESTABLISHED ? kMaxFrame : kMaxGreetingFrame;
         size_t off = 0;
         bool took = false;
         while (in.size() - off >= 4) {
+            // A greeting (and its answer) is small; the frames after it, also
+            // those that came in the same read, are held to the bound of a
+            // greeted connection. No frame is empty.
+            const uint32_t limit = c->state == CS_ESTABLISHED || c->greeted ? kMaxFrame : kMaxGreetingFrame;
             uint32_t len = frameLength(in, off);
             if (len == 0 || len > limit) return closeConv(c, true);
             if (in.size() - off - 4 < len) break;
             Frame f;
             if (!decodeFrame(reinterpret_cast<const uint8_t*>(in.data() + off + 4), len, f) ||
-                !route(c, std::move(f)))
+                !route(c, std::move(f), in.data() + off, 4 + static_cast<size_t>(len)))
                 return closeConv(c, true);
             off += 4 + static_cast<size_t>(len);
             took = true;
@@ -1189,7 +1273,8 @@ bool evictSilent(DWORD inst, pid_t peer = 0) {
     int64_t now = nowMs();
     ConvPtr mute, slow;
     for (auto& [h, c] : convs()) {
-        if (c->inst != inst || c->client || c->state != CS_HANDSHAKE || (peer && c->peerPid != peer)) continue;
+        if (c->inst != inst || c->client || c->state != CS_HANDSHAKE || c->greeted || (peer && c->peerPid != peer))
+            continue;
         int pending = 0;
         if (c->inbuf.empty() && ioctl(c->fd, FIONREAD, &pending) == 0 && pending == 0) {
             if (!mute || c->acceptedAt < mute->acceptedAt) mute = c;
@@ -1309,7 +1394,7 @@ int pumpOnce(int timeoutMs) {
                 ++events;
                 ConvPtr c = convPtr(reinterpret_cast<HCONV>(static_cast<uintptr_t>(tag & ~kTagKind)));
                 if (!c || c->state == CS_DEAD || c->fd < 0) break;
-                if ((revents & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && c->outBytes > 0 && !flushOut(*c)) {
+                if ((revents & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && !c->out.empty() && !flushOut(*c)) {
                     closeConv(c, true);
                     break;
                 }

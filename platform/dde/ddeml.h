@@ -11,7 +11,8 @@
 // take from it: 64 open connections per instance, 16 of them from one
 // process; 2 s to greet after connecting, 5 s to finish a frame once begun;
 // 64 MiB of frames waiting in or out per conversation, and 64 MiB for all
-// conversations together beyond 128 KiB each; 32 new format names per
+// conversations together beyond 128 KiB each (counted as the memory that
+// the waiting frames take); 32 new format names per
 // conversation. Past a bound a new connection is refused (one that has not
 // greeted may give up its place), or the conversation that passes it ends.
 //

@@ -215,3 +215,14 @@ BOOL CloseHandle(HANDLE hObject) {
     }
     return TRUE;
 }
+
+HANDLE GetStdHandle(DWORD nStdHandle) {
+    switch (nStdHandle) {
+    case STD_INPUT_HANDLE: return HandleFromFd(0);
+    case STD_OUTPUT_HANDLE: return HandleFromFd(1);
+    case STD_ERROR_HANDLE: return HandleFromFd(2);
+    default:
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+    }
+}

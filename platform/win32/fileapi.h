@@ -56,3 +56,12 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
 BOOL DeleteFileA(LPCSTR lpFileName);
 // Closes any handle of this layer (file, named mutex).
 BOOL CloseHandle(HANDLE hObject);
+
+#define STD_INPUT_HANDLE (static_cast<DWORD>(-10))
+#define STD_OUTPUT_HANDLE (static_cast<DWORD>(-11))
+#define STD_ERROR_HANDLE (static_cast<DWORD>(-12))
+
+// The process's standard input, output or error as a handle (for
+// WriteFile); the process keeps it, it is not to be closed.
+// INVALID_HANDLE_VALUE for any other value.
+HANDLE GetStdHandle(DWORD nStdHandle);

@@ -3,10 +3,14 @@
 #include "win32/errors.h"
 #include "win32/fdhandle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,16 +30,63 @@ bool ensurePrivateFolder(const std::string& path) {
     return isPrivateFolder(path);
 }
 
-// The folder of the lock files: in the user's runtime folder when there is
-// one, else in /tmp under the user's id.
-std::string lockFolder() {
+// The folders of the lock files, in the order they are searched; locks are
+// taken in the first. False when there is none.
+// - In the user's runtime folder when there is one: "named-mutexes" there,
+//   only.
+// - Otherwise in /tmp, which every user may write: "named-mutexes-<uid>",
+//   and every "named-mutexes-<uid>.<random>" that is a private folder of
+//   ours. Another user may take the plain name first (or leave something
+//   else under it); then the locks go into such a folder of ours, made with
+//   an unpredictable name when there is none. Nobody else can make a folder
+//   that belongs to us, so what is searched is ours alone.
+bool lockFolders(std::vector<std::string>& folders) {
+    folders.clear();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (runtime != nullptr && runtime[0] == '/' && isPrivateFolder(runtime)) {
         std::string dir = std::string(runtime) + "/named-mutexes";
-        if (ensurePrivateFolder(dir)) return dir;
+        if (ensurePrivateFolder(dir)) {
+            folders.push_back(dir);
+            return true;
+        }
     }
-    std::string dir = "/tmp/named-mutexes-" + std::to_string(::geteuid());
-    return ensurePrivateFolder(dir) ? dir : std::string();
+    const std::string base = "/tmp";
+    const std::string prefix = "named-mutexes-" + std::to_string(::geteuid());
+    const std::string plain = base + "/" + prefix;
+    if (ensurePrivateFolder(plain)) folders.push_back(plain);
+    std::vector<std::string> others;
+    if (DIR* d = ::opendir(base.c_str())) {
+        while (dirent* e = ::readdir(d)) {
+            if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0 || e->d_name[prefix.size()] != '.')
+                continue;
+            std::string dir = base + "/" + e->d_name;
+            if (isPrivateFolder(dir)) others.push_back(dir);
+        }
+        ::closedir(d);
+    }
+    std::sort(others.begin(), others.end());
+    folders.insert(folders.end(), others.begin(), others.end());
+    if (folders.empty()) {
+        std::string made = plain + ".XXXXXX";
+        if (::mkdtemp(made.data()) == nullptr) return false;
+        ::chmod(made.c_str(), 0700);
+        if (!isPrivateFolder(made)) return false;
+        folders.push_back(made);
+    }
+    return true;
+}
+
+// True when another handle holds the lock file at path.
+bool heldElsewhere(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return false;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_SH | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    bool held = rc != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 // Any name becomes one file name: characters other than letters, digits,
@@ -66,12 +117,13 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR lpName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::string dir = lockFolder();
-    if (dir.empty()) {
+    std::vector<std::string> folders;
+    if (!lockFolders(folders)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }
-    std::string path = dir + "/" + fileNameFor(lpName);
+    const std::string file = fileNameFor(lpName);
+    std::string path = folders.front() + "/" + file;
     // Not inherited: a program started by this one must not keep the mutex
     // alive after this process has ended.
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -91,6 +143,17 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR lpName) {
         }
         SetLastError(ERROR_ALREADY_EXISTS);
         return win32_detail::HandleFromFd(fd);
+    }
+    // A process that started while the folders were others (the plain name
+    // was taken, or free again) holds its lock in another folder of ours.
+    // Looked at only now that ours is held: of two processes that start
+    // together, at least the later one sees the other.
+    for (size_t i = 1; i < folders.size(); ++i) {
+        if (heldElsewhere(folders[i] + "/" + file)) {
+            ::flock(fd, LOCK_UN);
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return win32_detail::HandleFromFd(fd);
+        }
     }
     SetLastError(ERROR_SUCCESS);
     return win32_detail::HandleFromFd(fd);

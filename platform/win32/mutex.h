@@ -10,6 +10,11 @@ struct SECURITY_ATTRIBUTES;
 // mutex already exists, held by another handle, the handle is still returned
 // and GetLastError() is ERROR_ALREADY_EXISTS; such a handle does not own the
 // mutex. NULL when the mutex cannot be made (no name, or no per-user folder
-// for it).
+// for it): the caller cannot tell whether another process holds it.
+//
+// The lock files live in a private folder of the user: "named-mutexes" in
+// $XDG_RUNTIME_DIR, else /tmp/named-mutexes-<uid>, or, when another user has
+// taken that name first, a folder of the user's own beside it
+// (/tmp/named-mutexes-<uid>.<random>, found by its owner and mode).
 // bInitialOwner is accepted; the creating handle always holds the mutex.
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES* lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);

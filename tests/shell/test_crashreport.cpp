@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
+#include <poll.h>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -28,6 +30,14 @@ namespace {
 struct RunResult {
     int status = 0;
     std::string out;
+    std::string err;
+};
+
+// Another user to run the program as, and changes to its environment (a
+// value of nullptr unsets the variable).
+struct RunAs {
+    uid_t uid;
+    std::vector<std::pair<std::string, const char*>> env;
 };
 
 class CrashReportTest : public ::testing::Test {
@@ -55,17 +65,26 @@ protected:
     // stack size so that a stack overflow comes quickly; previousFilter has
     // the program install a filter of its own before the crash report;
     // fileSizeLimit > 0 makes every write past that size fail.
+    // as runs it as another user.
     static RunResult Run(const std::string& program, const std::string& command, rlim_t stackLimit = 0,
-                         bool previousFilter = false, rlim_t fileSizeLimit = 0) {
-        int fds[2];
+                         bool previousFilter = false, rlim_t fileSizeLimit = 0, const RunAs* as = nullptr) {
+        int fds[2], errFds[2];
         EXPECT_EQ(pipe(fds), 0);
+        EXPECT_EQ(pipe(errFds), 0);
         pid_t pid = fork();
         if (pid == 0) {
             dup2(fds[1], 1);
-            int devnull = open("/dev/null", O_WRONLY);
-            dup2(devnull, 2);
-            close(fds[0]);
-            close(fds[1]);
+            dup2(errFds[1], 2);
+            for (int fd : {fds[0], fds[1], errFds[0], errFds[1]}) close(fd);
+            if (as != nullptr) {
+                for (const auto& [name, value] : as->env) {
+                    if (value != nullptr) setenv(name.c_str(), value, 1);
+                    else unsetenv(name.c_str());
+                }
+                if (setgroups(0, nullptr) != 0 || setresgid(as->uid, as->uid, as->uid) != 0 ||
+                    setresuid(as->uid, as->uid, as->uid) != 0)
+                    _exit(126);
+            }
             if (previousFilter) setenv("CRASHPROBE_PREVIOUS", "1", 1);
             if (fileSizeLimit > 0) {
                 // A write past the limit fails (instead of ending the process).
@@ -84,11 +103,25 @@ protected:
             _exit(127);
         }
         close(fds[1]);
+        close(errFds[1]);
         RunResult r;
-        char buf[512];
-        ssize_t n;
-        while ((n = read(fds[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
-        close(fds[0]);
+        pollfd p[2] = {{fds[0], POLLIN, 0}, {errFds[0], POLLIN, 0}};
+        std::string* text[2] = {&r.out, &r.err};
+        for (int open = 2; open > 0;) {
+            if (poll(p, 2, -1) < 0 && errno != EINTR) break;
+            for (int i = 0; i < 2; ++i) {
+                if (p[i].fd < 0 || p[i].revents == 0) continue;
+                char buf[512];
+                ssize_t n = read(p[i].fd, buf, sizeof buf);
+                if (n > 0) {
+                    text[i]->append(buf, static_cast<size_t>(n));
+                } else {
+                    close(p[i].fd);
+                    p[i].fd = -1;
+                    --open;
+                }
+            }
+        }
         waitpid(pid, &r.status, 0);
         return r;
     }
@@ -532,6 +565,61 @@ TEST_F(CrashReportTest, ReportThatCannotBeOpened) {
     EXPECT_TRUE(fs::is_directory(dir_ / "crashprobe.TXT"));
     EXPECT_TRUE(fs::is_empty(dir_ / "crashprobe.TXT"));
     EXPECT_TRUE(fs::exists(dir_ / "crashprobe.BAD"));
+}
+
+// Installed where its user cannot write (a folder of root's, the program run
+// as another user), the program leaves its report and marker in the user's
+// state folder for it ($XDG_STATE_HOME, else ~/.local/state); when that
+// cannot be made either, standard error says so.
+TEST_F(CrashReportTest, ProgramFolderThatTheUserCannotWrite) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to install the program for another user";
+    const uid_t nobody = 65534;
+    std::string program = Install("crashprobe");
+    const fs::perms openToAll = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(dir_, openToAll);
+    fs::permissions(program, openToAll);
+    const std::string home = (dir_ / "home").string();
+    const std::string stateHome = home + "/state";
+    struct Case {
+        const char* name;
+        const char* stateHome;  // nullptr: unset
+        std::string folder;     // where the report goes
+    };
+    const Case cases[] = {
+        {"XDG_STATE_HOME", stateHome.c_str(), stateHome + "/crashprobe"},
+        {"~/.local/state", nullptr, home + "/.local/state/crashprobe"},
+        {"a relative XDG_STATE_HOME counts as unset", "state", home + "/.local/state/crashprobe"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directory(home);
+        ASSERT_EQ(chown(home.c_str(), nobody, nobody), 0);
+        RunAs as{nobody, {{"HOME", home.c_str()}, {"XDG_STATE_HOME", c.stateHome}}};
+        RunResult run = Run(program, "null", 0, false, 0, &as);
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+        EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+        auto blocks = Blocks(ReadFile(fs::path(c.folder) / "crashprobe.TXT"));
+        ASSERT_EQ(blocks.size(), 1u);
+        EXPECT_EQ(blocks[0][1], "Exception code: C0000005 ACCESS_VIOLATION");
+        ASSERT_TRUE(fs::exists(fs::path(c.folder) / "crashprobe.BAD"));
+        EXPECT_EQ(fs::file_size(fs::path(c.folder) / "crashprobe.BAD"), 0u);
+        EXPECT_FALSE(fs::exists(dir_ / "crashprobe.TXT"));
+        EXPECT_EQ(run.err, "");
+        fs::remove_all(home);
+    }
+
+    // A home folder the user cannot write to: nothing is kept, and the user
+    // is told on standard error.
+    fs::create_directory(home);
+    RunAs as{nobody, {{"HOME", home.c_str()}, {"XDG_STATE_HOME", nullptr}}};
+    RunResult run = Run(program, "divide", 0, false, 0, &as);
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGFPE);
+    EXPECT_EQ(run.err, "The crash report could not be written to " + home + "/.local/state/crashprobe/crashprobe.TXT.\n");
+    EXPECT_TRUE(fs::is_empty(home));
+    EXPECT_FALSE(fs::exists(dir_ / "crashprobe.TXT"));
+    EXPECT_FALSE(fs::exists(dir_ / "crashprobe.BAD"));
 }
 
 }  // namespace

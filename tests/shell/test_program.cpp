@@ -82,6 +82,7 @@ public:
         }
     }
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     // The exit code once the program has ended; -1 when it has not ended in
     // time (or was killed by a signal).
     int Wait(int timeoutMs) {
@@ -331,6 +332,62 @@ TEST_F(ProgramTest, WithoutADisplayItSaysWhatItNeeds) {
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(Slurp(Path("stdout")), "");
     }
+}
+
+// Installed where its user cannot write (copied into a folder of root's and
+// run as another user), the program keeps its settings in ~/.config/vexo and
+// leaves its crash report and marker in ~/.local/state/vexo; nothing lands
+// in the program's folder.
+TEST_F(ProgramTest, InstalledWhereItsUserCannotWrite) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to install the program for another user";
+    ASSERT_TRUE(StartDisplay()) << "Xvfb did not start";
+    const uid_t nobody = 65534;
+    const fs::perms openToAll = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(m_dir, openToAll);
+    const std::string install = Path("install");
+    fs::create_directories(install);
+    fs::permissions(install, openToAll);
+    fs::copy_file(VEXO_PROGRAM, install + "/vexo");
+    fs::permissions(install + "/vexo", openToAll);
+    const std::string home = Path("home");
+    fs::create_directories(home + "/runtime");
+    for (const std::string& dir : {home, home + "/runtime"}) {
+        ASSERT_EQ(chown(dir.c_str(), nobody, nobody), 0);
+        fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+    }
+    m_env["HOME"] = home;
+    m_env["XDG_RUNTIME_DIR"] = home + "/runtime";
+    m_env["VEXO_DDE_DIR"] = home + "/dde";
+    m_env["XDG_CONFIG_HOME"] = "<unset>";
+    m_env["XDG_STATE_HOME"] = "<unset>";
+    Screen screen;
+    ASSERT_TRUE(screen.Open());
+    const std::string id = std::to_string(nobody);
+    Process program({"setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--", install + "/vexo",
+                     "NO_SUCH_SOURCE|MICROSOFT JET|halveron|secret|"},
+                    m_env, Path("stdout"), Path("stderr"));
+    ASSERT_TRUE(program.Started());
+    // Start-up has written the settings by the time the first message shows.
+    ASSERT_NE(screen.WaitFor("Veltrano Selvane", 60000), 0u) << Errors();
+    EXPECT_EQ(Slurp(home + "/.config/vexo/HALVERON32.INI"),
+              "[General]\r\nPrinter Settings Path=" + install + "/\r\n");
+    // A crash.
+    ASSERT_EQ(kill(program.Pid(), SIGSEGV), 0);
+#if defined(__SANITIZE_ADDRESS__)
+    // The report passes the fault on to the sanitizer's handler, which ends
+    // the program with its own report.
+    EXPECT_EQ(program.Wait(30000), 1);
+#else
+    EXPECT_EQ(program.Wait(30000), -1) << "ended by the signal";
+#endif
+    const std::string report = Slurp(home + "/.local/state/vexo/vexo.TXT");
+    EXPECT_EQ(report.rfind("//=====================================================\nException code: E053470B", 0), 0u)
+        << report << Errors();
+    EXPECT_TRUE(fs::exists(home + "/.local/state/vexo/vexo.BAD"));
+    std::vector<std::string> installed;
+    for (const auto& e : fs::directory_iterator(install)) installed.push_back(e.path().filename().string());
+    EXPECT_EQ(installed, std::vector<std::string>{"vexo"});
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 // lock) and each starts without the file.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -223,6 +226,102 @@ TEST_F(StartupTest, SecondInstanceEndsSilently) {
     EXPECT_EQ(theApp.m_pDatabase, nullptr);
     EXPECT_FALSE(fs::exists(m_strIni)) << "the settings file is not written";
     CloseHandle(first);
+}
+
+// A single-instance lock that cannot be made at all is no sign that no other
+// copy runs: the program says so and ends before it touches anything.
+TEST_F(StartupTest, LockThatCannotBeMadeIsReportedAndEndsTheProgram) {
+    // The lock's file name is taken by a folder.
+    fs::create_directories(Path("runtime/named-mutexes/PreventSecondInstance"));
+    fs::permissions(Path("runtime/named-mutexes"), fs::perms::owner_all, fs::perm_options::replace);
+    Start({"VEXO_TEST_SQLITE||halveron|secret|"});
+    EXPECT_FALSE(theApp.InitInstance());
+    ASSERT_EQ(uitest::MessageBoxes().size(), 1u);
+    EXPECT_NE(BoxTexts()[0].find("cannot make the lock that keeps a second copy of it from running"),
+              std::string::npos)
+        << BoxTexts()[0];
+    EXPECT_EQ(uitest::MessageBoxes()[0].Icon(), static_cast<UINT>(MB_ICONERROR));
+    EXPECT_EQ(uitest::MessageBoxes()[0].caption, "Veltrano Selvane");
+    EXPECT_TRUE(DialogsRun().empty());
+    EXPECT_EQ(theApp.m_pDatabase, nullptr);
+    EXPECT_FALSE(fs::exists(m_strIni)) << "the settings file is not written";
+}
+
+// Installed where its user cannot write (a folder of root's, the program run
+// as another user), the program keeps its settings in the user's settings
+// folder for it ($XDG_CONFIG_HOME, else ~/.config) and reads them there: the
+// file in the program's folder is read until the user has a copy, the first
+// write starts the copy from it, and that file stays as it was.
+TEST_F(StartupTest, SettingsOfAProgramFolderTheUserCannotWrite) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    for (fs::path dir = ProgramFolder(); dir.has_relative_path(); dir = dir.parent_path()) {
+        struct stat st {};
+        if (stat(dir.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH))
+            GTEST_SKIP() << "other users cannot reach the program's folder: " << dir;
+    }
+    const uid_t nobody = 65534;
+    const std::string shipped = "[General]\r\nBackup Database=n\r\nDatabase Name=Shipped\r\n";
+    Spit(m_strIni, shipped);
+    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    const std::string program = fs::path(AfxGetModuleFileName().GetString()).filename().string();
+    struct Case {
+        const char* name;
+        std::string configHome;  // empty: unset
+        std::string userCopy;
+    };
+    const Case cases[] = {
+        {"XDG_CONFIG_HOME", Path("home/config"), Path("home/config/" + program + "/HALVERON32.INI")},
+        {"~/.config", "", Path("home/.config/" + program + "/HALVERON32.INI")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(Path("home/runtime"));
+        for (const char* dir : {"home", "home/runtime"}) {
+            ASSERT_EQ(chown(Path(dir).c_str(), nobody, nobody), 0);
+            fs::permissions(Path(dir), fs::perms::owner_all, fs::perm_options::replace);
+        }
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("HOME", Path("home").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", Path("home/runtime").c_str(), 1);
+            if (c.configHome.empty()) unsetenv("XDG_CONFIG_HOME");
+            else setenv("XDG_CONFIG_HOME", c.configHome.c_str(), 1);
+            if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+                setresuid(nobody, nobody, nobody) != 0)
+                _exit(90);
+            int step = 0;
+            auto check = [&](bool ok) {
+                ++step;
+                if (!ok) _exit(step);
+            };
+            // No copy of the user's yet: the file in the program's folder.
+            shelltest::SetAppString(theApp.m_pszProfileName, m_strIni);
+            check(theApp.GetProfileString("General", "Database Name") == "Shipped");
+            // Start-up writes the program's folder into the settings: the
+            // user's copy, started from that file.
+            Start({"|||||"});
+            check(theApp.InitInstance());
+            check(std::string(theApp.m_pszProfileName) == m_strIni);
+            check(Slurp(c.userCopy) == shipped + "Printer Settings Path=" + ProgramFolder() + "\r\n");
+            // From now on the user's copy is read and written.
+            check(theApp.WriteProfileString("General", "Database Name", "Mine"));
+            check(theApp.GetProfileString("General", "Database Name") == "Mine");
+            check(theApp.GetProfileString("General", "Backup Database") == "n");
+            _exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the check that failed, counted from 1 (90: rights not dropped)";
+        EXPECT_EQ(Slurp(m_strIni), shipped) << "the file in the program's folder stays as it was";
+        struct stat st {};
+        ASSERT_EQ(stat(fs::path(c.userCopy).parent_path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, nobody);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << "the user's folder is closed to others";
+        fs::remove_all(Path("home"));
+    }
 }
 
 }  // namespace

@@ -346,6 +346,20 @@ inline void floodNonReaders(const std::string& sock) {
     for (int fd : fds) close(fd);
 }
 
+// One connection that asks for System|Topics without pause and never reads
+// an answer, so that small answers pile up; when the service ends it, it is
+// opened again.
+inline void floodSlowReader(const std::string& sock) {
+    int fd = rawConnect(sock);
+    if (fd < 0) return;
+    std::string batch;
+    for (uint32_t i = 1; i <= 1000; ++i) batch += xactFrame(i, XTYP_REQUEST, CF_TEXT, "", "Topics");
+    if (sendAll(fd, helloFrame(kService, "System")))
+        while (sendAll(fd, batch)) {
+        }
+    close(fd);
+}
+
 // n connections that say nothing.
 inline std::vector<int> silentConnections(const std::string& sock, int n) {
     std::vector<int> fds;

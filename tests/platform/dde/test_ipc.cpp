@@ -1080,6 +1080,39 @@ TEST_F(DdePartners, SlowReaderGetsEveryAnswerLaterAndHoldsUpNobody) {
     }
 }
 
+// A partner may send its first transactions in the same write as its
+// greeting: they are held to the bounds of a greeted conversation, not to
+// the greeting's own (1 KiB), and answered after the greeting is.
+TEST_F(DdePartners, TransactionsSentWithTheGreetingAreAnswered) {
+    std::string sock = serve();
+    for (size_t size : {900u, 1100u, 1u << 20}) {
+        SCOPED_TRACE(size);
+        RawPeer peer(sock);
+        ASSERT_TRUE(peer.ok());
+        std::string value(size, 'v');
+        std::string poke = ddeflood::xactFrame(1, XTYP_POKE, CF_TEXT, "", "kept", &value);
+        ASSERT_GE(poke.size(), size);
+        ASSERT_TRUE(peer.send(ddeflood::helloFrame("FUZZ", "T") + poke + request(2, "kept")));
+        std::string payload;
+        ASSERT_TRUE(peer.next(payload)) << "the greeting is answered";
+        EXPECT_TRUE(payload.size() > 1 && payload[0] == 2 && payload[1] == 1) << "acknowledged";
+        Reply r;
+        ASSERT_TRUE(peer.next(payload) && ParseReply(payload, r)) << "the poke is answered";
+        EXPECT_EQ(r.xid, 1u);
+        EXPECT_EQ(r.flag, 1);
+        ASSERT_TRUE(peer.next(payload) && ParseReply(payload, r)) << "the request is answered";
+        EXPECT_EQ(r.xid, 2u);
+        EXPECT_EQ(r.data, value + std::string(1, '\0'));
+    }
+    // A frame before any greeting is still held to the greeting's bound.
+    RawPeer early(sock);
+    std::string value(1100, 'v');
+    ASSERT_TRUE(early.send(ddeflood::xactFrame(1, XTYP_POKE, CF_TEXT, "", "kept", &value)));
+    std::string payload;
+    EXPECT_FALSE(early.next(payload));
+    EXPECT_TRUE(early.closed());
+}
+
 // A partner that lets 64 MiB of answers pile up unread loses its
 // conversation; a conversation beside it goes on.
 TEST_F(DdePartners, PartnerPastTheBoundLosesItsConversation) {

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <pwd.h>
 #include <spawn.h>
 #include <sstream>
 #include <string>
@@ -140,11 +141,28 @@ protected:
         if (hadOld_) setenv("XDG_RUNTIME_DIR", saved_.c_str(), 1);
         else unsetenv("XDG_RUNTIME_DIR");
     }
-    static std::string Probe(const std::string& name) {
-        Child c({INSTANCEPROBE_PATH, name});
+    // The probe's answer; with a user id other than 0, run as that user.
+    std::string Probe(const std::string& name, uid_t uid = 0) {
+        Child c(AsUser(uid, {INSTANCEPROBE_PATH, name}));
         std::string line = c.Line();
         c.Wait();
         return line;
+    }
+    // The command run as another user, with the probe taken from a copy that
+    // user can reach (the build folder may lie where only root can).
+    std::vector<std::string> AsUser(uid_t uid, std::vector<std::string> args) {
+        if (uid == 0) return args;
+        fs::path probe = dir_.path() / "instanceprobe";
+        if (!fs::exists(probe)) {
+            fs::copy_file(INSTANCEPROBE_PATH, probe);
+            fs::permissions(dir_.path(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+            fs::permissions(probe, fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+        }
+        if (args[0] == INSTANCEPROBE_PATH) args[0] = probe.string();
+        std::string id = std::to_string(uid);
+        std::vector<std::string> all = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+        all.insert(all.end(), args.begin(), args.end());
+        return all;
     }
 
     TempDir dir_;
@@ -179,6 +197,54 @@ TEST_F(NamedMutexTest, ChildrenOfTheHolderDoNotKeepIt) {
     EXPECT_EQ(kill(grandchild, 0), 0) << "the holder's child still runs";
     EXPECT_EQ(Probe(name), "first");
     kill(grandchild, SIGKILL);
+}
+
+// Without a runtime folder the locks live in /tmp/named-mutexes-<uid>, a name
+// that another user may make first. The guard then lives in a private folder
+// of the user's own beside it, and holds: a second process of the user is a
+// second instance, also once the name is free again and a process takes
+// the plain folder.
+TEST_F(NamedMutexTest, FolderNameTakenByAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two other users";
+    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+    // The user: an id that nobody on this machine has, whose folder name is
+    // free; the other user (nobody) takes that name first, open to all.
+    uid_t uid = 0;
+    std::string taken;
+    for (uid_t u = 43000 + static_cast<uid_t>(getpid() % 1000); uid == 0; ++u) {
+        taken = "/tmp/named-mutexes-" + std::to_string(u);
+        if (getpwuid(u) == nullptr && mkdir(taken.c_str(), 0700) == 0) uid = u;
+    }
+    struct Cleanup {
+        std::string prefix;
+        ~Cleanup() {
+            std::error_code ec;
+            for (auto& e : fs::directory_iterator("/tmp", ec)) {
+                std::string name = e.path().string();
+                if (name == prefix || name.rfind(prefix + ".", 0) == 0) fs::remove_all(e.path(), ec);
+            }
+        }
+    } cleanup{taken};
+    ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(taken.c_str(), 0777), 0);
+    unsetenv("XDG_RUNTIME_DIR");
+
+    const std::string name = "PreventSecondInstance";
+    {
+        Child first(AsUser(uid, {INSTANCEPROBE_PATH, name, "hold"}));
+        ASSERT_EQ(first.Line(), "first");
+        EXPECT_EQ(Probe(name, uid), "second");
+        EXPECT_TRUE(fs::is_empty(taken)) << "nothing of ours in the other user's folder";
+        // The other user lets the name go; the next process takes the plain
+        // folder and still finds the first.
+        ASSERT_EQ(rmdir(taken.c_str()), 0);
+        EXPECT_EQ(Probe(name, uid), "second");
+        struct stat st {};
+        ASSERT_EQ(lstat(taken.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, uid);
+        first.Kill();
+    }
+    EXPECT_EQ(Probe(name, uid), "first");
 }
 
 TEST_F(NamedMutexTest, InOneProcessAndAfterClose) {
