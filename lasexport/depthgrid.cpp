@@ -2,6 +2,7 @@
 // onto it (members of CLasDlg).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "lasexport/blobaccess.h"
@@ -106,6 +107,7 @@ BOOL CLasDlg::BuildDepthGrid() {
         for (; !set.IsEOF(); set.MoveNext()) {
             ShowProgressLabel("Getting Depths from curve " + set.m_ID);
             DropNonFinitePoints(set.m_DIGITS);
+            SortPointsByDepth(set.m_DIGITS);
             int n = set.m_DIGITS.GetCount();
             if (n == 0) continue;
             m_dPercent = 0;
@@ -148,9 +150,9 @@ BOOL CLasDlg::BuildDepthGrid() {
         }
         set.Close();
     } catch (CDBException* e) {
-        // The grid stays empty; the resampling reports that.
-        e->Delete();
         if (set.IsOpen()) set.Close();
+        if (ReportDatabaseError(e)) return FALSE;
+        // No rows: the grid stays empty; the resampling reports that.
         return TRUE;
     }
 
@@ -187,7 +189,11 @@ BOOL CLasDlg::BuildConstantStepGrid() {
     // The depths are counted before any is made: a step that cannot move
     // the depth on, or too many depths, stop the export here.
     int nCount = 0;
-    for (double d = m_dMinDepth; d <= m_dMaxDepth;) {
+    for (double d = m_dMinDepth; IsGridDepth(d);) {
+        if (IsLastGridDepth(d)) {
+            ++nCount;
+            break;
+        }
         if (nCount == kMaxGridPoints) {
             CString text;
             text.Format("The export would write more than %d depths, from %s to %s at a STEP of %s.\n"
@@ -216,8 +222,11 @@ BOOL CLasDlg::BuildConstantStepGrid() {
         ReportOutOfMemory();
         return FALSE;
     }
-    // The k-th depth is the step added k times to the smallest depth.
-    for (double d = m_dMinDepth; d <= m_dMaxDepth; d += m_dStep) {
+    // The k-th depth is the step added k times to the smallest depth; the
+    // sum that comes within a hair of the largest depth is that depth.
+    for (double d = m_dMinDepth; IsGridDepth(d); d += m_dStep) {
+        const bool bLast = IsLastGridDepth(d);
+        if (bLast) d = m_dMaxDepth;
         double p = d / m_dMaxDepth * 100;
         if (std::isfinite(p) && p >= m_dPercent + 10) {
             m_dPercent = p;
@@ -225,9 +234,19 @@ BOOL CLasDlg::BuildConstantStepGrid() {
             ShowProgressLabel("Building Constant Step Depths.....( " + ProgressNumber(p) + " %) ");
         }
         grid.Add(d, 0);
+        if (bLast) break;
     }
     return TRUE;
 }
+
+BOOL CLasDlg::IsLastGridDepth(double d) const {
+    // Repeated addition of a decimal step drifts by a few units in the last
+    // place per step: over a long grid the sum meant to land on the deepest
+    // sample passes it by a little, and that line would be lost.
+    return std::fabs(d - m_dMaxDepth) <= kGridDepthTolerance * m_dStep;
+}
+
+BOOL CLasDlg::IsGridDepth(double d) const { return d <= m_dMaxDepth || IsLastGridDepth(d); }
 
 BOOL CLasDlg::ResampleCurve(CSampleFinder& grid, CSampleFinder& curve, double dCurveNull, int first, int last,
                             double total, CXYBinary& values) {
@@ -297,6 +316,9 @@ BOOL CLasDlg::GetCurveValues() {
                 total = last - first;
             }
             DropNonFinitePoints(set.m_DIGITS);
+            // Another program may store a curve deepest first: the values
+            // are looked up by depth, whatever order the samples came in.
+            SortPointsByDepth(set.m_DIGITS);
             if (set.m_DIGITS.GetCount() == 0 &&
                 AfxMessageBox("Curve '" + set.m_ID + "' has no data.\nDo you wish to exclude it from the LAS File?",
                               MB_YESNO | MB_ICONINFORMATION) == IDYES) {
@@ -308,7 +330,9 @@ BOOL CLasDlg::GetCurveValues() {
             CXYBinary* pValues = new CXYBinary;
             m_arrCurveValues.Add(pValues);
             m_dPercent = 0;
-            const double dCurveNull = set.m_NULL_VALUE.GetValue(0);
+            // An empty NULL_VALUE: the curve has no null value, and every
+            // sample is a reading (NaN equals no sample value).
+            const double dCurveNull = set.m_NULL_VALUE.GetValue(std::numeric_limits<double>::quiet_NaN());
             BOOL bStored = TRUE;
             if (bBlocks) {
                 CXYBinary* pSamples = new CXYBinary;
@@ -343,8 +367,8 @@ BOOL CLasDlg::GetCurveValues() {
         set.Close();
         return TRUE;
     } catch (CDBException* e) {
-        e->Delete();
         if (set.IsOpen()) set.Close();
+        ReportDatabaseError(e);
         return FALSE;
     }
 }

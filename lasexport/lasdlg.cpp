@@ -347,8 +347,7 @@ void CLasDlg::CreateLasFile() {
 
     BOOL bDone = FALSE;
     try {
-        LoadDirectionalSurvey();
-        bDone = BuildDepthGrid() && GetCurveValues();
+        bDone = LoadDirectionalSurvey() && BuildDepthGrid() && GetCurveValues();
     } catch (CMemoryException* e) {
         e->Delete();
         ReportOutOfMemory();
@@ -403,6 +402,18 @@ void CLasDlg::FreeCurveValues() {
     for (INT_PTR i = 0; i < m_arrCurveSamples.GetSize(); ++i) delete static_cast<CXYBinary*>(m_arrCurveSamples[i]);
     m_arrCurveSamples.RemoveAll();
     m_arrCurveNulls.RemoveAll();
+}
+
+BOOL CLasDlg::ReportDatabaseError(CDBException* e) {
+    const bool bNoRows =
+        e->m_nRetCode == AFX_SQL_ERROR_NO_DATA_FOUND || e->m_nRetCode == AFX_SQL_ERROR_NO_CURRENT_RECORD;
+    CString text = e->m_strError;
+    e->Delete();
+    if (bNoRows) return FALSE;
+    text.TrimRight();
+    if (text.IsEmpty()) text = "The database reported an error.";
+    AfxMessageBox(text + "\nNo LAS file was written.", MB_OK | MB_ICONERROR);
+    return TRUE;
 }
 
 void CLasDlg::ReportOutOfMemory() {
