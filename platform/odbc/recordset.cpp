@@ -607,7 +607,12 @@ void CRecordset::FetchLongBinary(int nField, CLongBinary& value, SQLLEN nLength)
         while (have < total) {
             size_t want = std::min(piece, total - have);
             CString sql;
-            if (bSQLite)
+            // A value that one piece holds is asked for whole: a piece of it
+            // would be one more copy of the value inside the server.
+            if (have == 0 && want == total)
+                sql.Format("SELECT %s FROM %s WHERE %s", f.strName.GetString(), m_strTableName.GetString(),
+                           KeyWhere().GetString());
+            else if (bSQLite)
                 sql.Format("SELECT substr(%s, %zu, %zu) FROM %s WHERE %s", f.strName.GetString(), have + 1, want,
                            m_strTableName.GetString(), KeyWhere().GetString());
             else
