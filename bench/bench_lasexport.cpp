@@ -233,7 +233,6 @@ Run Export(BenchDb& db, const char* prefix, int mode, const std::string& path) {
 // (the child's "Create File" only, as for the export here).
 double FreshExport(const char* self, const std::filesystem::path& dir) {
     std::string command = "'" + std::string(self) + "' fresh-export '" + dir.string() + "'";
-    if (const char* pre = std::getenv("TMP_CHILD_PREFIX")) command = std::string(pre) + " " + command;
     FILE* child = ::popen(command.c_str(), "r");
     if (child == nullptr) {
         std::fprintf(stderr, "the fresh export could not be started\n");
@@ -256,8 +255,7 @@ void Report(const char* name, const Run& run, double baseline, double fast, doub
                 name, run.lines, run.seconds, baseline);
     std::printf("%s: the same baseline with the export's own number formatter takes %.3f s (export/that = %.2f)\n", name,
                 fast, run.seconds / fast);
-    std::printf("%s: reading the curves once through the recordset takes %.3f s (the export reads them twice)\n", name,
-                read);
+    std::printf("%s: reading the curves once through the recordset takes %.3f s\n", name, read);
     std::printf("%s: peak memory %.1f MB (%.1f MB more than before the export); curve blobs read %.1f MB, peak/blobs = "
                 "%.2f\n",
                 name, run.peakKb / 1024.0, run.growthKb / 1024.0, blobMb, run.peakKb / 1024.0 / blobMb);
@@ -299,8 +297,12 @@ int main(int argc, char** argv) {
             double read = ReadCurves(db, "A");
             std::filesystem::remove(dir / "export.las");
             std::filesystem::remove(dir / "baseline.las");
-            double fresh = FreshExport(std::filesystem::read_symlink("/proc/self/exe").c_str(), dir);
-            std::printf("export: the same export in a fresh process takes %.3f s\n", fresh);
+            // The best of three: each child pays the same start-up, and the
+            // machine's other work disturbs each run differently.
+            const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+            double fresh = FreshExport(self.c_str(), dir);
+            for (int i = 0; i < 2; ++i) fresh = std::min(fresh, FreshExport(self.c_str(), dir));
+            std::printf("export: the same export in a fresh process takes %.3f s (the best of three)\n", fresh);
             std::printf("fresh export/baseline = %.2f\n", fresh / base);
             Report("export", run, base, fast, read);
         }

@@ -68,7 +68,8 @@ CLasDlg::CLasDlg(CWnd* pParent)
       m_dPercent(0),
       m_nValueBudget(kValueBudget),
       m_bShowConversions(TRUE),
-      m_pSurveyFinder(nullptr) {}
+      m_pSurveyFinder(nullptr),
+      m_bCurvesKept(FALSE) {}
 
 CLasDlg::~CLasDlg() { FreeCurveValues(); }
 
@@ -397,6 +398,7 @@ void CLasDlg::ClearResults() {
 }
 
 void CLasDlg::FreeCurveValues() {
+    FreeKeptCurves();
     for (INT_PTR i = 0; i < m_arrCurveValues.GetSize(); ++i) delete static_cast<CXYBinary*>(m_arrCurveValues[i]);
     m_arrCurveValues.RemoveAll();
     for (INT_PTR i = 0; i < m_arrCurveSamples.GetSize(); ++i) delete static_cast<CXYBinary*>(m_arrCurveSamples[i]);

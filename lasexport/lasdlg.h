@@ -6,6 +6,8 @@
 // resampled onto it (depthgrid.cpp), and the LAS writer writes the grid,
 // the converted depths and the values (laswriter.cpp).
 #pragma once
+#include <vector>
+
 #include "afx/coll.h"
 #include "db/digitalcurveset.h"
 #include "db/dynadatabase.h"
@@ -178,6 +180,19 @@ private:
     // had.
     BOOL ResampleCurve(CSampleFinder& grid, CSampleFinder& curve, double dCurveNull, int first, int last, double total,
                        CXYBinary& values);
+    // Takes one curve into the export: its ID, units and values over the
+    // grid points first to last (or, bBlocks, its samples, taken over for
+    // the writer), or leaves a curve without samples out when the user says
+    // so. FALSE when the memory for the values could not be had.
+    BOOL TakeCurveValues(const CString& strID, const CString& strUnits, double dCurveNull, CXYBinary& samples,
+                         bool bBlocks, int first, int last, double total);
+    // Writes the file from the curves taken; TRUE when it was written.
+    BOOL WriteCurveValues();
+    BOOL GetCurveExtractRange(const CXYBinary& digits, int& first, int& last);
+    void DeselectCurve(const CString& strID, const CString& strUnits);
+    // The null value of a curve row (NaN: it has none).
+    static double CurveNullValue(const CDigitalCurveSet& set);
+    void FreeKeptCurves();
     // The lines of one block of values when the writer resamples them.
     int ValueBlockLines(INT_PTR nCurves) const;
     // The well's elevation for the sub-sea column: KB_ELEV of its row.
@@ -205,4 +220,14 @@ private:
     // already.
     CPtrArray m_arrCurveSamples;
     CArray<double, double> m_arrCurveNulls;
+    // The selected curves as the grid building read them, in the order of
+    // the rows, when they are kept for the resampling (m_bCurvesKept).
+    struct KeptCurve {
+        CString strID;
+        CString strUnits;
+        double dNull;
+        CXYBinary* pSamples;  // owned
+    };
+    std::vector<KeptCurve> m_keptCurves;
+    BOOL m_bCurvesKept;
 };

@@ -501,7 +501,9 @@ TEST_F(WriterTest, ReplacingAFileKeepsItsPermissionsAndLinks) {
         if (c.otherOwner && geteuid() != 0) continue;
         Spit(Path("out.las"), "old\r\n");
         ASSERT_EQ(chmod(Path("out.las").c_str(), c.mode), 0);
-        if (c.otherOwner) ASSERT_EQ(chown(Path("out.las").c_str(), 65534, 65534), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(Path("out.las").c_str(), 65534, 65534), 0);
+        }
         struct stat before{};
         ASSERT_EQ(stat(Path("out.las").c_str(), &before), 0);
         m_dlg.m_strFileName = Path("out.las").c_str();
