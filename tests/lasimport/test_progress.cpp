@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "lasimport/progdlg.h"
 #include "res/res.h"
 #include "res/resource.h"
@@ -100,6 +102,20 @@ TEST_F(ImportProgressTest, SettersReachTheirControls) {
     EXPECT_EQ(uitest::GetText(p, IDC_PROG_VALUE_LABEL), "Value:");
     EXPECT_EQ(uitest::GetText(p, IDC_PROG_VALUE_TEXT), "87.25");
     EXPECT_EQ(uitest::GetText(p, IDC_PROG_SPARE), "");
+
+    // Line after line: each control shows the latest text, also when it
+    // comes back to an earlier one or is emptied.
+    for (const char* depth : {"1250.500000", "1250.500000", "1250.600000", "1250.500000", ""}) {
+        p->SetDepthLabel("Depth:");
+        p->SetDepthText(depth);
+        EXPECT_EQ(uitest::GetText(p, IDC_PROG_DEPTH_TEXT), depth);
+        EXPECT_EQ(uitest::GetText(p, IDC_PROG_DEPTH_LABEL), "Depth:");
+    }
+    for (int percent : {3, 3, 4, 3}) {
+        p->SetPercent(percent);
+        EXPECT_EQ(p->m_progress.GetPos(), percent);
+        EXPECT_EQ(uitest::GetText(p, IDC_PROG_PERCENT), std::to_string(percent) + " %");
+    }
     p->DestroyWindow();
 }
 
