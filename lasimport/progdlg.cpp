@@ -1,5 +1,8 @@
 #include "lasimport/progdlg.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 
 #include "res/resource.h"
@@ -45,6 +48,46 @@ BOOL CProgDlg::OnInitDialog() {
 void CProgDlg::PostNcDestroy() {
     CDialog::PostNcDestroy();
     if (m_bAutoDelete) delete this;
+}
+
+const char* CProgDlg::FormatValue(double v, char* buf) {
+    // The common case, a finite number of less than about 9e12, exactly as
+    // printf rounds it (to nearest, ties to even) but without its cost: v is
+    // m * 2^e with a whole m, so v * 10^6 is m * 10^6 shifted, in 128 bits.
+    if (std::isfinite(v) && std::fabs(v) < 9e12) {
+        int e = 0;
+        const double frac = std::frexp(std::fabs(v), &e);  // |v| = frac * 2^e, frac in [0.5, 1)
+        const auto m = static_cast<unsigned long long>(std::ldexp(frac, 53));  // exact
+        const int shift = 53 - e;  // |v| = m / 2^shift
+        const unsigned __int128 n = static_cast<unsigned __int128>(m) * 1000000u;
+        unsigned long long q;
+        if (shift <= 0) {
+            q = static_cast<unsigned long long>(n << -shift);
+        } else if (shift >= 100) {
+            q = 0;  // below half a millionth
+        } else {
+            q = static_cast<unsigned long long>(n >> shift);
+            const unsigned __int128 rest = n & ((static_cast<unsigned __int128>(1) << shift) - 1);
+            const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+            if (rest > half || (rest == half && (q & 1))) ++q;
+        }
+        char* p = buf;
+        if (std::signbit(v)) *p++ = '-';
+        std::to_chars_result r = std::to_chars(p, buf + kValueTextSize, q / 1000000);
+        p = r.ptr;
+        *p++ = '.';
+        unsigned long long f = q % 1000000;
+        for (int i = 5; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + f % 10);
+            f /= 10;
+        }
+        p[6] = '\0';
+        return buf;
+    }
+    std::to_chars_result r = std::to_chars(buf, buf + kValueTextSize - 1, v, std::chars_format::fixed, 6);
+    size_t n = r.ec == std::errc() ? static_cast<size_t>(r.ptr - buf) : 0;
+    buf[std::min<size_t>(n, 200)] = '\0';
+    return buf;
 }
 
 void CProgDlg::ShowText(int nLine, LPCSTR lpszText) {

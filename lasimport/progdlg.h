@@ -26,6 +26,12 @@ public:
     void SetValueLabel(LPCSTR lpszText);
     void SetValueText(LPCSTR lpszText);
 
+    // The depth and value texts: v as printf's "%lf" writes it (six
+    // decimals), at most 200 characters, into buf (kValueTextSize
+    // characters), which is returned.
+    static constexpr size_t kValueTextSize = 400;
+    static const char* FormatValue(double v, char* buf);
+
     BOOL m_bAutoDelete;
     CString m_strTitle;
     CStatic m_stcDepthLabel;
