@@ -1,6 +1,7 @@
 #include "lasimport/progdlg.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -54,11 +55,12 @@ const char* CProgDlg::FormatValue(double v, char* buf) {
     // The common case, a finite number of less than about 9e12, exactly as
     // printf rounds it (to nearest, ties to even) but without its cost: v is
     // m * 2^e with a whole m, so v * 10^6 is m * 10^6 shifted, in 128 bits.
-    if (std::isfinite(v) && std::fabs(v) < 9e12) {
-        int e = 0;
-        const double frac = std::frexp(std::fabs(v), &e);  // |v| = frac * 2^e, frac in [0.5, 1)
-        const auto m = static_cast<unsigned long long>(std::ldexp(frac, 53));  // exact
-        const int shift = 53 - e;  // |v| = m / 2^shift
+    if (std::fabs(v) < 9e12) {  // also false for NaN
+        const auto bits = std::bit_cast<unsigned long long>(v);
+        const int exponent = static_cast<int>((bits >> 52) & 0x7FF);
+        unsigned long long m = bits & ((1ull << 52) - 1);
+        if (exponent != 0) m |= 1ull << 52;
+        const int shift = 1075 - (exponent != 0 ? exponent : 1);  // |v| = m / 2^shift
         const unsigned __int128 n = static_cast<unsigned __int128>(m) * 1000000u;
         unsigned long long q;
         if (shift <= 0) {
@@ -96,7 +98,10 @@ void CProgDlg::ShowText(int nLine, LPCSTR lpszText) {
     if (lpszText == nullptr) lpszText = "";
     if (line.strShown.compare(lpszText) == 0) return;
     line.strShown.assign(lpszText);
-    line.pControl->SetWindowText(lpszText);
+    // The statics handle no message of their own: the text goes straight to
+    // the control's default handling (which stores and shows it), without
+    // the look-ups of a sent message, twice for every line read.
+    line.pControl->DefWindowProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpszText));
 }
 
 void CProgDlg::SetPercent(int nPercent) {
