@@ -229,10 +229,6 @@ BOOL CLasDlg::BuildConstantStepGrid() {
     // the depth on, or too many depths, stop the export here.
     int nCount = 0;
     for (double d = m_dMinDepth; IsGridDepth(d);) {
-        if (IsLastGridDepth(d)) {
-            ++nCount;
-            break;
-        }
         if (nCount == kMaxGridPoints) {
             CString text;
             text.Format("The export would write more than %d depths, from %s to %s at a STEP of %s.\n"
@@ -243,6 +239,7 @@ BOOL CLasDlg::BuildConstantStepGrid() {
             return FALSE;
         }
         ++nCount;
+        if (IsLastGridDepth(d)) break;
         double next = d + m_dStep;
         if (!(next > d) || IsDoubleEqual(next, d)) {
             CString text;
