@@ -16,6 +16,12 @@
 // prints both times, the peak memory of the export, and as its last line
 // "export/baseline = <ratio>" (or "union/baseline = <ratio>"); without an
 // argument it runs both, the union last.
+//
+// The export of the aligned curves runs a second time in a fresh process
+// (this program with "fresh-export <folder>", on the database made here),
+// as a user's first export meets it: no memory the making of the database
+// left behind. Its time against the same baseline is printed as
+// "fresh export/baseline = <ratio>", before the export's own lines.
 #include <unistd.h>
 
 #include <chrono>
@@ -54,10 +60,12 @@ constexpr const char* kUwi = "100/06-12-045-23W4/00";
 
 class BenchDb {
 public:
-    explicit BenchDb(const std::filesystem::path& dir) {
+    // A new database in dir, or (bExisting) the one made there before.
+    explicit BenchDb(const std::filesystem::path& dir, bool bExisting = false) {
         std::string file = (dir / "bench.sqlite").string();
         m_db.Open(nullptr, FALSE, FALSE,
                   ("ODBC;DRIVER=" + std::string(kSqliteDriver) + ";Database=" + file + ";").c_str(), FALSE);
+        if (bExisting) return;
         for (const std::string& statement : benchutil::SchemaStatements(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql"))
             m_db.ExecuteSQL(statement.c_str());
         m_db.ExecuteSQL(
@@ -220,6 +228,26 @@ Run Export(BenchDb& db, const char* prefix, int mode, const std::string& path) {
     return {seconds, lines, peak, peak - base};
 }
 
+// The same export in a fresh process, as a user meets it: this program
+// again, on the database already made in dir; the seconds of its export
+// (the child's "Create File" only, as for the export here).
+double FreshExport(const char* self, const std::filesystem::path& dir) {
+    std::string command = "'" + std::string(self) + "' fresh-export '" + dir.string() + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) {
+        std::fprintf(stderr, "the fresh export could not be started\n");
+        std::exit(1);
+    }
+    double seconds = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, child) != nullptr) std::sscanf(line, "fresh export seconds = %lf", &seconds);
+    if (::pclose(child) != 0 || seconds < 0) {
+        std::fprintf(stderr, "the fresh export failed\n");
+        std::exit(1);
+    }
+    return seconds;
+}
+
 void Report(const char* name, const Run& run, double baseline, double fast, double read) {
     const double blobMb = kCurves * static_cast<double>(kSamples) * 16 / (1024 * 1024);
     std::printf("%s: %ld lines in %.3f s; baseline (as many numbers formatted with printf's %%.4f into the same "
@@ -227,8 +255,7 @@ void Report(const char* name, const Run& run, double baseline, double fast, doub
                 name, run.lines, run.seconds, baseline);
     std::printf("%s: the same baseline with the export's own number formatter takes %.3f s (export/that = %.2f)\n", name,
                 fast, run.seconds / fast);
-    std::printf("%s: reading the curves once through the recordset takes %.3f s (the export reads them twice)\n", name,
-                read);
+    std::printf("%s: reading the curves once through the recordset takes %.3f s\n", name, read);
     std::printf("%s: peak memory %.1f MB (%.1f MB more than before the export); curve blobs read %.1f MB, peak/blobs = "
                 "%.2f\n",
                 name, run.peakKb / 1024.0, run.growthKb / 1024.0, blobMb, run.peakKb / 1024.0 / blobMb);
@@ -240,6 +267,18 @@ void Report(const char* name, const Run& run, double baseline, double fast, doub
 
 int main(int argc, char** argv) {
     std::string which = argc > 1 ? argv[1] : "";
+    if (which == "fresh-export" && argc == 3) {
+        // The child of FreshExport: the export of the curves A on the
+        // database that the parent made, nothing else before it.
+        uitest::Install();
+        RegisterProgramResources();
+        std::filesystem::path dir = argv[2];
+        BenchDb db(dir, true);
+        Run run = Export(db, "A", 0, (dir / "fresh.las").string());
+        std::filesystem::remove(dir / "fresh.las");
+        std::printf("fresh export seconds = %.6f\n", run.seconds);
+        return 0;
+    }
     if (!which.empty() && which != "export" && which != "union") {
         std::fprintf(stderr, "usage: %s [export|union]\n", argv[0]);
         return 2;
@@ -255,9 +294,17 @@ int main(int argc, char** argv) {
             Run run = Export(db, "A", 0, (dir / "export.las").string());
             double base = Baseline((dir / "baseline.las").string(), static_cast<int>(run.lines), 3 + kCurves, false);
             double fast = Baseline((dir / "baseline.las").string(), static_cast<int>(run.lines), 3 + kCurves, true);
-            Report("export", run, base, fast, ReadCurves(db, "A"));
+            double read = ReadCurves(db, "A");
             std::filesystem::remove(dir / "export.las");
             std::filesystem::remove(dir / "baseline.las");
+            // The best of three: each child pays the same start-up, and the
+            // machine's other work disturbs each run differently.
+            const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+            double fresh = FreshExport(self.c_str(), dir);
+            for (int i = 0; i < 2; ++i) fresh = std::min(fresh, FreshExport(self.c_str(), dir));
+            std::printf("export: the same export in a fresh process takes %.3f s (the best of three)\n", fresh);
+            std::printf("fresh export/baseline = %.2f\n", fresh / base);
+            Report("export", run, base, fast, read);
         }
         if (which.empty() || which == "union") {
             db.Curves("U", false);

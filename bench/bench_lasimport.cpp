@@ -5,7 +5,7 @@
 //     whose 20 curve layers the file's curves map to), in replace mode,
 //     through "Import LAS" of the import dialog with its progress window on
 //     the headless backend; against a baseline that reads the file once and
-//     parses every number with strtod. Bar: ratio <= 25.
+//     parses every number with strtod. Bar: ratio <= 6.
 //  2. Merging imported samples into a stored curve: 100,000 points into a
 //     curve of 100,000, and 10,000 into 10,000, with shared and interleaved
 //     depths; the time per merged point of the first over the second. Bar:

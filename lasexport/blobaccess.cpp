@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "win32/globalmem.h"
 
@@ -147,6 +149,30 @@ int DropNonFinitePoints(CXYBinary& blob) {
     if (kept == n) return 0;
     blob.m_dwDataLength = static_cast<DWORD>(kept * kPointSize);
     return static_cast<int>(n - kept);
+}
+
+BOOL SortPointsByDepth(CXYBinary& blob) {
+    if (blob.m_hData == nullptr) return FALSE;
+    size_t bytes = ::GlobalSize(blob.m_hData);
+    if (bytes > blob.m_dwDataLength) bytes = blob.m_dwDataLength;
+    const size_t n = bytes / kPointSize;
+    if (n < 2) return FALSE;
+    BYTE* p = static_cast<BYTE*>(::GlobalLock(blob.m_hData));
+    if (p == nullptr) return FALSE;
+    size_t i = 1;
+    while (i < n && readAt(p, static_cast<int>(i - 1), 0) <= readAt(p, static_cast<int>(i), 0)) ++i;
+    if (i < n) {
+        struct Point {
+            double x, y;
+        };
+        static_assert(sizeof(Point) == kPointSize);
+        std::vector<Point> points(n);
+        std::memcpy(points.data(), p, n * kPointSize);
+        std::stable_sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.x < b.x; });
+        std::memcpy(p, points.data(), n * kPointSize);
+    }
+    ::GlobalUnlock(blob.m_hData);
+    return i < n ? TRUE : FALSE;
 }
 
 BOOL ResetBlob(CXYBinary& blob) {

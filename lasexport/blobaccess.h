@@ -70,6 +70,10 @@ private:
 // the number of points dropped.
 int DropNonFinitePoints(CXYBinary& blob);
 
+// Puts the points in ascending depth order when they are not (points of
+// equal depth keep their order). Returns TRUE when it moved any.
+BOOL SortPointsByDepth(CXYBinary& blob);
+
 // Makes the blob empty with a fresh block of one point's room, as a new
 // blob has; FALSE when the memory could not be had (the blob is then
 // empty and without a block).

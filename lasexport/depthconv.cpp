@@ -12,7 +12,7 @@
 #include "lasexport/lasdlg.h"
 #include "lasexport/lastext.h"
 
-void CLasDlg::LoadDirectionalSurvey() {
+BOOL CLasDlg::LoadDirectionalSurvey() {
     ResetBlob(m_xySurvey);
     m_dElevation = 0;
     ShowProgressInfo("Converting MD to TVD....");
@@ -56,20 +56,21 @@ void CLasDlg::LoadDirectionalSurvey() {
             for (const auto& p : points) survey.Add(p.first, p.second);
         }
     } catch (CDBException* e) {
-        e->Delete();
         if (set.IsOpen()) set.Close();
+        if (ReportDatabaseError(e)) return FALSE;
     }
 
-    LoadElevation();
+    if (!LoadElevation()) return FALSE;
 
     if (m_xySurvey.GetCount() == 0) {
         ShowProgressInfo("");
         AfxMessageBox("There are no Directional Surveys available for TVD calculations.\nDepths will be output in MD.",
                       MB_ICONINFORMATION);
     }
+    return TRUE;
 }
 
-void CLasDlg::LoadElevation() {
+BOOL CLasDlg::LoadElevation() {
     // Read whether or not the SSL column is on: the column may be switched
     // on in this very export.
     CWellSet set;
@@ -80,9 +81,10 @@ void CLasDlg::LoadElevation() {
         if (!set.IsEOF()) m_dElevation = set.m_KB_ELEV.GetValue(0);
         set.Close();
     } catch (CDBException* e) {
-        e->Delete();
         if (set.IsOpen()) set.Close();
+        if (ReportDatabaseError(e)) return FALSE;
     }
+    return TRUE;
 }
 
 double CLasDlg::ConvertDepth(double md, BOOL bTVD) {

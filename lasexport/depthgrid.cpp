@@ -2,6 +2,7 @@
 // onto it (members of CLasDlg).
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "lasexport/blobaccess.h"
@@ -71,11 +72,27 @@ void CLasDlg::ShowRecordProgress(double done, double total) {
 }
 
 BOOL CLasDlg::GetCurveExtractRange(CDigitalCurveSet& set, int& first, int& last) {
-    first = set.m_DIGITS.FindDepth(m_dExtractFrom, ">=");
+    return GetCurveExtractRange(set.m_DIGITS, first, last);
+}
+
+BOOL CLasDlg::GetCurveExtractRange(const CXYBinary& digits, int& first, int& last) {
+    first = digits.FindDepth(m_dExtractFrom, ">=");
     if (first == -1) return FALSE;
-    last = set.m_DIGITS.FindDepth(m_dExtractTo, "<=");
+    last = digits.FindDepth(m_dExtractTo, "<=");
     if (last == -1) last = first;
     return TRUE;
+}
+
+double CLasDlg::CurveNullValue(const CDigitalCurveSet& set) {
+    // An empty NULL_VALUE: the curve has no null value, and every sample is
+    // a reading (NaN equals no sample value).
+    return set.m_NULL_VALUE.GetValue(std::numeric_limits<double>::quiet_NaN());
+}
+
+void CLasDlg::FreeKeptCurves() {
+    for (KeptCurve& kept : m_keptCurves) delete kept.pSamples;
+    m_keptCurves.clear();
+    m_bCurvesKept = FALSE;
 }
 
 BOOL CLasDlg::GetGridExtractRange(int& first, int& last) {
@@ -98,6 +115,11 @@ BOOL CLasDlg::BuildDepthGrid() {
     std::vector<double> unionDepths;
     ShowProgressLabel("Getting Depths....");
 
+    // The curves' samples are kept for the resampling while they take no
+    // more than half the value budget: each curve is then read only once.
+    FreeKeptCurves();
+    m_bCurvesKept = TRUE;
+    size_t nKeptBytes = 0;
     CDigitalCurveSet set;
     set.m_pDatabase = m_pDatabase;
     set.m_strFilter = BuildCurveFilter();
@@ -106,7 +128,25 @@ BOOL CLasDlg::BuildDepthGrid() {
         for (; !set.IsEOF(); set.MoveNext()) {
             ShowProgressLabel("Getting Depths from curve " + set.m_ID);
             DropNonFinitePoints(set.m_DIGITS);
-            int n = set.m_DIGITS.GetCount();
+            // Another program may store a curve deepest first: the depths
+            // are taken, and later the values looked up, in depth order.
+            SortPointsByDepth(set.m_DIGITS);
+            CXYBinary* pDigits = &set.m_DIGITS;
+            if (m_bCurvesKept) {
+                nKeptBytes += set.m_DIGITS.m_dwDataLength;
+                if (nKeptBytes > m_nValueBudget / 2) {
+                    FreeKeptCurves();
+                } else {
+                    // The row's block is taken over, not copied: the set
+                    // reads the next row into a block of its own.
+                    KeptCurve kept{set.m_ID, set.m_UNITS, CurveNullValue(set), new CXYBinary};
+                    kept.pSamples->TakeFrom(set.m_DIGITS);
+                    pDigits = kept.pSamples;
+                    m_keptCurves.push_back(kept);
+                }
+            }
+            CXYBinary& digits = *pDigits;
+            int n = digits.GetCount();
             if (n == 0) continue;
             m_dPercent = 0;
             SetProgressPercent(0);
@@ -118,14 +158,14 @@ BOOL CLasDlg::BuildDepthGrid() {
                     set.Close();
                     return FALSE;
                 }
-                if (!GetCurveExtractRange(set, first, last)) continue;
+                if (!GetCurveExtractRange(digits, first, last)) continue;
                 total = last - first;
                 if (total <= 0) continue;
             }
             std::vector<double> curveDepths;
             if (m_nDepthMode == 1) curveDepths.reserve(static_cast<size_t>(last - first + 1));
             {
-                CSampleFinder points(set.m_DIGITS);
+                CSampleFinder points(digits);
                 double dLastShown = 0;
                 for (int i = first; i <= last; ++i) {
                     StepRecordProgress(i - first, total, dLastShown);
@@ -148,9 +188,10 @@ BOOL CLasDlg::BuildDepthGrid() {
         }
         set.Close();
     } catch (CDBException* e) {
-        // The grid stays empty; the resampling reports that.
-        e->Delete();
+        FreeKeptCurves();
         if (set.IsOpen()) set.Close();
+        if (ReportDatabaseError(e)) return FALSE;
+        // No rows: the grid stays empty; the resampling reports that.
         return TRUE;
     }
 
@@ -187,7 +228,7 @@ BOOL CLasDlg::BuildConstantStepGrid() {
     // The depths are counted before any is made: a step that cannot move
     // the depth on, or too many depths, stop the export here.
     int nCount = 0;
-    for (double d = m_dMinDepth; d <= m_dMaxDepth;) {
+    for (double d = m_dMinDepth; IsGridDepth(d);) {
         if (nCount == kMaxGridPoints) {
             CString text;
             text.Format("The export would write more than %d depths, from %s to %s at a STEP of %s.\n"
@@ -198,6 +239,7 @@ BOOL CLasDlg::BuildConstantStepGrid() {
             return FALSE;
         }
         ++nCount;
+        if (IsLastGridDepth(d)) break;
         double next = d + m_dStep;
         if (!(next > d) || IsDoubleEqual(next, d)) {
             CString text;
@@ -216,8 +258,11 @@ BOOL CLasDlg::BuildConstantStepGrid() {
         ReportOutOfMemory();
         return FALSE;
     }
-    // The k-th depth is the step added k times to the smallest depth.
-    for (double d = m_dMinDepth; d <= m_dMaxDepth; d += m_dStep) {
+    // The k-th depth is the step added k times to the smallest depth; the
+    // sum that comes within a hair of the largest depth is that depth.
+    for (double d = m_dMinDepth; IsGridDepth(d); d += m_dStep) {
+        const bool bLast = IsLastGridDepth(d);
+        if (bLast) d = m_dMaxDepth;
         double p = d / m_dMaxDepth * 100;
         if (std::isfinite(p) && p >= m_dPercent + 10) {
             m_dPercent = p;
@@ -225,9 +270,19 @@ BOOL CLasDlg::BuildConstantStepGrid() {
             ShowProgressLabel("Building Constant Step Depths.....( " + ProgressNumber(p) + " %) ");
         }
         grid.Add(d, 0);
+        if (bLast) break;
     }
     return TRUE;
 }
+
+BOOL CLasDlg::IsLastGridDepth(double d) const {
+    // Repeated addition of a decimal step drifts by a few units in the last
+    // place per step: over a long grid the sum meant to land on the deepest
+    // sample passes it by a little, and that line would be lost.
+    return std::fabs(d - m_dMaxDepth) <= kGridDepthTolerance * m_dStep;
+}
+
+BOOL CLasDlg::IsGridDepth(double d) const { return d <= m_dMaxDepth || IsLastGridDepth(d); }
 
 BOOL CLasDlg::ResampleCurve(CSampleFinder& grid, CSampleFinder& curve, double dCurveNull, int first, int last,
                             double total, CXYBinary& values) {
@@ -282,6 +337,30 @@ BOOL CLasDlg::GetCurveValues() {
     m_arrCurveIds.RemoveAll();
     m_arrCurveUnits.RemoveAll();
     ShowProgressLabel("Getting Curve Values....");
+    int first = 0, last = nGrid - 1;
+    double total = nGrid;
+    if (!m_bExtractAll) {
+        GetGridExtractRange(first, last);
+        total = last - first;
+    }
+
+    if (m_bCurvesKept) {
+        // The samples the grid building read, each released once used.
+        for (KeptCurve& kept : m_keptCurves) {
+            ShowProgressLabel("Getting Curve Values from  " + kept.strID);
+            const BOOL bStored = TakeCurveValues(kept.strID, kept.strUnits, kept.dNull, *kept.pSamples, bBlocks, first,
+                                                 last, total);
+            delete kept.pSamples;
+            kept.pSamples = nullptr;
+            if (!bStored) {
+                FreeKeptCurves();
+                ReportOutOfMemory();
+                return FALSE;
+            }
+        }
+        FreeKeptCurves();
+        return WriteCurveValues();
+    }
 
     CDigitalCurveSet set;
     set.m_pDatabase = m_pDatabase;
@@ -290,68 +369,65 @@ BOOL CLasDlg::GetCurveValues() {
         set.Open(CRecordset::snapshot);
         for (; !set.IsEOF(); set.MoveNext()) {
             ShowProgressLabel("Getting Curve Values from  " + set.m_ID);
-            int first = 0, last = nGrid - 1;
-            double total = nGrid;
-            if (!m_bExtractAll) {
-                GetGridExtractRange(first, last);
-                total = last - first;
-            }
             DropNonFinitePoints(set.m_DIGITS);
-            if (set.m_DIGITS.GetCount() == 0 &&
-                AfxMessageBox("Curve '" + set.m_ID + "' has no data.\nDo you wish to exclude it from the LAS File?",
-                              MB_YESNO | MB_ICONINFORMATION) == IDYES) {
-                DeselectCurve(set);
-                continue;
-            }
-            m_arrCurveIds.Add(set.m_ID);
-            m_arrCurveUnits.Add(set.m_UNITS);
-            CXYBinary* pValues = new CXYBinary;
-            m_arrCurveValues.Add(pValues);
-            m_dPercent = 0;
-            const double dCurveNull = set.m_NULL_VALUE.GetValue(0);
-            BOOL bStored = TRUE;
-            if (bBlocks) {
-                CXYBinary* pSamples = new CXYBinary;
-                m_arrCurveSamples.Add(pSamples);
-                m_arrCurveNulls.Add(dCurveNull);
-                // The row's block is taken over, not copied: the set reads
-                // the next row into a block of its own.
-                if (set.m_DIGITS.GetCount() > 0) pSamples->TakeFrom(set.m_DIGITS);
-            } else {
-                CSampleFinder grid(m_xyGrid);
-                CSampleFinder curve(set.m_DIGITS);
-                bStored = ResampleCurve(grid, curve, dCurveNull, first, last, total, *pValues);
-            }
-            if (!bStored) {
+            SortPointsByDepth(set.m_DIGITS);
+            if (!TakeCurveValues(set.m_ID, set.m_UNITS, CurveNullValue(set), set.m_DIGITS, bBlocks, first, last,
+                                 total)) {
                 set.Close();
                 ReportOutOfMemory();
                 return FALSE;
             }
         }
-        SetProgressStatus("");
-        if (m_arrCurveValues.GetSize() == 0) {
-            set.Close();
-            return FALSE;
-        }
-        if (!WriteLasFile(m_arrCurveValues)) {
-            set.Close();
-            return FALSE;
-        }
-        FreeCurveValues();
-        m_arrCurveIds.RemoveAll();
-        m_arrCurveUnits.RemoveAll();
         set.Close();
-        return TRUE;
     } catch (CDBException* e) {
-        e->Delete();
         if (set.IsOpen()) set.Close();
+        ReportDatabaseError(e);
         return FALSE;
     }
+    return WriteCurveValues();
 }
 
-void CLasDlg::DeselectCurve(CDigitalCurveSet& set) {
+BOOL CLasDlg::TakeCurveValues(const CString& strID, const CString& strUnits, double dCurveNull, CXYBinary& samples,
+                              bool bBlocks, int first, int last, double total) {
+    if (samples.GetCount() == 0 &&
+        AfxMessageBox("Curve '" + strID + "' has no data.\nDo you wish to exclude it from the LAS File?",
+                      MB_YESNO | MB_ICONINFORMATION) == IDYES) {
+        DeselectCurve(strID, strUnits);
+        return TRUE;
+    }
+    m_arrCurveIds.Add(strID);
+    m_arrCurveUnits.Add(strUnits);
+    CXYBinary* pValues = new CXYBinary;
+    m_arrCurveValues.Add(pValues);
+    m_dPercent = 0;
+    if (bBlocks) {
+        CXYBinary* pSamples = new CXYBinary;
+        m_arrCurveSamples.Add(pSamples);
+        m_arrCurveNulls.Add(dCurveNull);
+        // Taken over, not copied.
+        if (samples.GetCount() > 0) pSamples->TakeFrom(samples);
+        return TRUE;
+    }
+    CSampleFinder grid(m_xyGrid);
+    CSampleFinder curve(samples);
+    return ResampleCurve(grid, curve, dCurveNull, first, last, total, *pValues);
+}
+
+BOOL CLasDlg::WriteCurveValues() {
+    SetProgressStatus("");
+    if (m_arrCurveValues.GetSize() == 0) return FALSE;
+    if (!WriteLasFile(m_arrCurveValues)) return FALSE;
+    FreeCurveValues();
+    m_arrCurveIds.RemoveAll();
+    m_arrCurveUnits.RemoveAll();
+    return TRUE;
+}
+
+void CLasDlg::DeselectCurve(CDigitalCurveSet& set) { DeselectCurve(set.m_ID, set.m_UNITS); }
+
+void CLasDlg::DeselectCurve(const CString& strID, const CString& strUnits) {
     if (m_hWnd == nullptr) return;
     CListBox* pList = static_cast<CListBox*>(GetDlgItem(IDC_CURVES));
-    int i = pList->FindStringExact(-1, set.m_ID + ".\t" + set.m_UNITS);
+    int i = pList->FindStringExact(-1, strID + ".\t" + strUnits);
     if (i != LB_ERR) pList->SetSel(i, FALSE);
 }

@@ -68,7 +68,8 @@ CLasDlg::CLasDlg(CWnd* pParent)
       m_dPercent(0),
       m_nValueBudget(kValueBudget),
       m_bShowConversions(TRUE),
-      m_pSurveyFinder(nullptr) {}
+      m_pSurveyFinder(nullptr),
+      m_bCurvesKept(FALSE) {}
 
 CLasDlg::~CLasDlg() { FreeCurveValues(); }
 
@@ -347,8 +348,7 @@ void CLasDlg::CreateLasFile() {
 
     BOOL bDone = FALSE;
     try {
-        LoadDirectionalSurvey();
-        bDone = BuildDepthGrid() && GetCurveValues();
+        bDone = LoadDirectionalSurvey() && BuildDepthGrid() && GetCurveValues();
     } catch (CMemoryException* e) {
         e->Delete();
         ReportOutOfMemory();
@@ -398,11 +398,24 @@ void CLasDlg::ClearResults() {
 }
 
 void CLasDlg::FreeCurveValues() {
+    FreeKeptCurves();
     for (INT_PTR i = 0; i < m_arrCurveValues.GetSize(); ++i) delete static_cast<CXYBinary*>(m_arrCurveValues[i]);
     m_arrCurveValues.RemoveAll();
     for (INT_PTR i = 0; i < m_arrCurveSamples.GetSize(); ++i) delete static_cast<CXYBinary*>(m_arrCurveSamples[i]);
     m_arrCurveSamples.RemoveAll();
     m_arrCurveNulls.RemoveAll();
+}
+
+BOOL CLasDlg::ReportDatabaseError(CDBException* e) {
+    const bool bNoRows =
+        e->m_nRetCode == AFX_SQL_ERROR_NO_DATA_FOUND || e->m_nRetCode == AFX_SQL_ERROR_NO_CURRENT_RECORD;
+    CString text = e->m_strError;
+    e->Delete();
+    if (bNoRows) return FALSE;
+    text.TrimRight();
+    if (text.IsEmpty()) text = "The database reported an error.";
+    AfxMessageBox(text + "\nNo LAS file was written.", MB_OK | MB_ICONERROR);
+    return TRUE;
 }
 
 void CLasDlg::ReportOutOfMemory() {

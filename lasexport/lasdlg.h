@@ -6,6 +6,8 @@
 // resampled onto it (depthgrid.cpp), and the LAS writer writes the grid,
 // the converted depths and the values (laswriter.cpp).
 #pragma once
+#include <vector>
+
 #include "afx/coll.h"
 #include "db/digitalcurveset.h"
 #include "db/dynadatabase.h"
@@ -27,6 +29,9 @@ public:
     static constexpr int kMaxGridPoints = 10000000;
     // The memory the resampled values of an export may take at once.
     static constexpr size_t kValueBudget = 64 * 1024 * 1024;
+    // A constant-step depth this close to the largest sample depth, as a
+    // fraction of the step, is that depth.
+    static constexpr double kGridDepthTolerance = 1e-6;
 
     // Well texts for the ~WELL block (sanitized when the well is taken).
     CString m_strCountry;
@@ -100,6 +105,10 @@ public:
     // The depth grid and resampling.
     BOOL BuildDepthGrid();
     BOOL BuildConstantStepGrid();
+    // Whether the summed depth d still belongs to the constant-step grid,
+    // and whether it is its last depth (the largest sample depth).
+    BOOL IsGridDepth(double d) const;
+    BOOL IsLastGridDepth(double d) const;
     CString BuildCurveFilter();
     BOOL GetCurveExtractRange(CDigitalCurveSet& set, int& first, int& last);
     BOOL GetGridExtractRange(int& first, int& last);
@@ -112,7 +121,9 @@ public:
     void DeselectCurve(CDigitalCurveSet& set);
 
     // Depth conversion from the directional survey.
-    void LoadDirectionalSurvey();
+    // FALSE when a database error other than a missing row ended the
+    // export (after its message).
+    BOOL LoadDirectionalSurvey();
     double ConvertDepth(double md, BOOL bTVD);
 
     // The LAS writer.
@@ -156,6 +167,10 @@ private:
     // "Converting MD ... to TVD ..." on the second line.
     void ShowConversion(double md, double dResult, BOOL bTVD);
     void ReportOutOfMemory();
+    // Deletes e. An error that only says a row is not there (a read past the
+    // last row) gives FALSE; any other (a lost connection, a missing table)
+    // shows the driver's message and gives TRUE: the export ends there.
+    BOOL ReportDatabaseError(CDBException* e);
     // Empties m_arrCurveValues and the kept samples, releasing their blobs.
     void FreeCurveValues();
 
@@ -165,10 +180,23 @@ private:
     // had.
     BOOL ResampleCurve(CSampleFinder& grid, CSampleFinder& curve, double dCurveNull, int first, int last, double total,
                        CXYBinary& values);
+    // Takes one curve into the export: its ID, units and values over the
+    // grid points first to last (or, bBlocks, its samples, taken over for
+    // the writer), or leaves a curve without samples out when the user says
+    // so. FALSE when the memory for the values could not be had.
+    BOOL TakeCurveValues(const CString& strID, const CString& strUnits, double dCurveNull, CXYBinary& samples,
+                         bool bBlocks, int first, int last, double total);
+    // Writes the file from the curves taken; TRUE when it was written.
+    BOOL WriteCurveValues();
+    BOOL GetCurveExtractRange(const CXYBinary& digits, int& first, int& last);
+    void DeselectCurve(const CString& strID, const CString& strUnits);
+    // The null value of a curve row (NaN: it has none).
+    static double CurveNullValue(const CDigitalCurveSet& set);
+    void FreeKeptCurves();
     // The lines of one block of values when the writer resamples them.
     int ValueBlockLines(INT_PTR nCurves) const;
     // The well's elevation for the sub-sea column: KB_ELEV of its row.
-    void LoadElevation();
+    BOOL LoadElevation();
 
     // The data lines; FALSE (after its message) when a line is too long.
     BOOL WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const CString& strNull);
@@ -192,4 +220,14 @@ private:
     // already.
     CPtrArray m_arrCurveSamples;
     CArray<double, double> m_arrCurveNulls;
+    // The selected curves as the grid building read them, in the order of
+    // the rows, when they are kept for the resampling (m_bCurvesKept).
+    struct KeptCurve {
+        CString strID;
+        CString strUnits;
+        double dNull;
+        CXYBinary* pSamples;  // owned
+    };
+    std::vector<KeptCurve> m_keptCurves;
+    BOOL m_bCurvesKept;
 };

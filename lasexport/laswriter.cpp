@@ -64,6 +64,23 @@ BOOL OpenTempBeside(const CString& strTarget, CStdioFile& file, CString& strTemp
     return FALSE;
 }
 
+// The file that writing to strTarget replaces or makes: a symbolic link
+// is followed, so that the link stays and the file it points to gets the
+// new contents.
+CString FinalPath(const CString& strTarget) {
+    char path[4096];
+    DWORD n = ::GetFinalPathNameA(strTarget, path, sizeof path);
+    return n > 0 ? CString(path) : strTarget;
+}
+
+// The complete file strTemp takes the name strFinal in one step: an
+// existing file's permissions (and owner and group, where allowed) stay.
+BOOL PutInPlace(const CString& strTemp, const CString& strFinal) {
+    if (::ReplaceFileA(strFinal, strTemp, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) return TRUE;
+    if (::GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+    return ::MoveFileExA(strTemp, strFinal, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 void ReportFileError(const CString& strTarget, const CString& strReason) {
     AfxMessageBox("The LAS file " + strTarget + " could not be written.\n" + strReason +
                       "\nA file that had this name before is left as it was.",
@@ -71,6 +88,13 @@ void ReportFileError(const CString& strTarget, const CString& strReason) {
 }
 
 CString FileErrorText(CFileException& ex, const CString& strTarget) {
+    if (ex.m_cause == CFileException::fileNotFound) {
+        // A new file that cannot be found where the folder exists: the
+        // folder does not take files (such as one of the system's own).
+        int slash = strTarget.ReverseFind('/');
+        CString folder = slash > 0 ? strTarget.Left(slash) : CString(slash == 0 ? "/" : ".");
+        return "The folder " + folder + " does not accept new files.";
+    }
     ex.m_strFileName = strTarget;
     char text[512];
     if (!ex.GetErrorMessage(text, sizeof text)) return CString();
@@ -98,11 +122,12 @@ BOOL CLasDlg::WriteLasFile(CPtrArray& arrCurveValues) {
     }
 
     const CString strTarget = m_strFileName;
+    const CString strFinal = FinalPath(strTarget);
     CString strTemp;
     CStdioFile file;
     CFileException ex;
-    if (!OpenTempBeside(strTarget, file, strTemp, ex)) {
-        ReportFileError(strTarget, FileErrorText(ex, strTarget));
+    if (!OpenTempBeside(strFinal, file, strTemp, ex)) {
+        ReportFileError(strTarget, FileErrorText(ex, strFinal));
         return FALSE;
     }
     auto discard = [&]() {
@@ -136,7 +161,7 @@ BOOL CLasDlg::WriteLasFile(CPtrArray& arrCurveValues) {
     }
 
     // Complete: the file takes the target's name, in one step.
-    if (!::MoveFileExA(strTemp, strTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!PutInPlace(strTemp, strFinal)) {
         CString reason = SystemErrorText(::GetLastError());
         ::DeleteFileA(strTemp);
         ReportFileError(strTarget, reason);

@@ -15,14 +15,6 @@
 
 namespace {
 
-// "%lf": six decimals, fixed; at most 200 characters are shown.
-CString FormatValue(double v) {
-    char buf[400];
-    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    size_t n = r.ec == std::errc() ? static_cast<size_t>(r.ptr - buf) : 0;
-    return CString(buf, static_cast<int>(std::min<size_t>(n, 200)));
-}
-
 // A value cut toward zero to a whole number, kept inside the int range.
 int CutToInt(double v) {
     if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
@@ -436,10 +428,11 @@ BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
             // A missing or unreadable value is a gap: the NULL value.
             if (!bValue) value = m_dNullValue;
             if (m_pProgress) {
+                char text[CProgDlg::kValueTextSize];
                 m_pProgress->SetDepthLabel("Depth:");
-                m_pProgress->SetDepthText(FormatValue(depth));
+                m_pProgress->SetDepthText(CProgDlg::FormatValue(depth, text));
                 m_pProgress->SetValueLabel("Value:");
-                m_pProgress->SetValueText(FormatValue(value));
+                m_pProgress->SetValueText(CProgDlg::FormatValue(value, text));
             }
             if (bDescending ? depth > hi : depth < lo) continue;
             if (bDescending ? depth < lo : depth > hi) break;

@@ -1,6 +1,8 @@
 // The import's progress window: a status line, a coloured bar with its
 // percentage beside it, and the depth and value of the sample being read.
 #pragma once
+#include <string>
+
 #include "lasimport/extprgctrl.h"
 #include "ui/afxwin.h"
 
@@ -15,12 +17,20 @@ public:
     BOOL Create(LPCSTR lpszClassName, LPCSTR lpszWindowName, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd,
                 UINT nID, void* pContext = nullptr) override;
 
+    // The import sets these for every line it reads: each is cheap, and a
+    // text that the control shows already is not set again.
     void SetPercent(int nPercent);
-    void SetStatusText(CString strText);
-    void SetDepthLabel(CString strText);
-    void SetDepthText(CString strText);
-    void SetValueLabel(CString strText);
-    void SetValueText(CString strText);
+    void SetStatusText(LPCSTR lpszText);
+    void SetDepthLabel(LPCSTR lpszText);
+    void SetDepthText(LPCSTR lpszText);
+    void SetValueLabel(LPCSTR lpszText);
+    void SetValueText(LPCSTR lpszText);
+
+    // The depth and value texts: v as printf's "%lf" writes it (six
+    // decimals), at most 200 characters, into buf (kValueTextSize
+    // characters), which is returned.
+    static constexpr size_t kValueTextSize = 400;
+    static const char* FormatValue(double v, char* buf);
 
     BOOL m_bAutoDelete;
     CString m_strTitle;
@@ -30,7 +40,19 @@ public:
     CExtPrgCtrl m_progress;
 
 private:
-    int m_nPercentShown = -1;  // the percentage the static shows
+    // One text line of the window and the text it shows.
+    struct Line {
+        CStatic* pControl;
+        std::string strShown;
+    };
+    enum { lineStatus, linePercent, lineDepthLabel, lineDepthText, lineValueLabel, lineValueText, nLines };
+    void ShowText(int nLine, LPCSTR lpszText);
+
+    CStatic m_stcDepthText;
+    CStatic m_stcValueLabel;
+    CStatic m_stcValueText;
+    Line m_lines[nLines] = {};
+    int m_nPercentShown = -1;  // the percentage the bar and its static show
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -25,6 +25,8 @@
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
 
+#define REPLACEFILE_WRITE_THROUGH 0x00000001u
+
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
 #define FILE_END 2
@@ -54,6 +56,21 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
 // file system (ERROR_NOT_SAME_DEVICE).
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 BOOL DeleteFileA(LPCSTR lpFileName);
+// Replaces the file lpReplacedFileName with lpReplacementFileName, which
+// takes the replaced file's permission bits, and its owner and group where
+// the process may set them. A symbolic link is followed: the file it points
+// to is replaced, the link stays. No backup is made (lpBackupFileName must
+// be NULL). REPLACEFILE_WRITE_THROUGH: both the data and the new name are
+// durable when it returns. A replaced file without any write permission is
+// refused (ERROR_ACCESS_DENIED), as MoveFileExA refuses it.
+BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
+                  DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
+// The path of the file that lpszFileName names, its last part's symbolic
+// links followed (also a link to a file that does not exist yet); the
+// folders on the way are kept as written. The length copied into
+// lpszBuffer, or 0 (GetLastError) when it does not fit or a link cannot be
+// read.
+DWORD GetFinalPathNameA(LPCSTR lpszFileName, LPSTR lpszBuffer, DWORD cchBuffer);
 // Closes any handle of this layer (file, named mutex).
 BOOL CloseHandle(HANDLE hObject);
 

@@ -59,7 +59,10 @@ unsigned char* mapStorage(size_t n, size_t& capacity, bool zeroInit) {
         if (zeroInit) std::memset(p, 0, n);
         return p;
     }
-    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    // Its pages are put in place at once: a large block is filled whole
+    // (a curve read or resampled), and one fault per page costs several
+    // times more than the system mapping them all in one go.
+    void* p = ::mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (p == MAP_FAILED) return nullptr;
     capacity = n;
     return static_cast<unsigned char*>(p);

@@ -75,10 +75,11 @@ TEST_P(GridTest, GridsAndValuesOfThePartsWorkedCases) {
         {"quarter_step", {{"A", {{1000, 10}, {1000.5, 20}, {1001, 40}}}}, 0, "0.25", nullptr, nullptr,
          {{1000, 10}, {1000.25, 15}, {1000.5, 20}, {1000.75, 30}, {1001, 40}}},
         // The depths accumulate: 0.1 added fourteen times passes 1.4 a
-        // little and the fifteenth sum passes 1.5.
+        // little and the fifteenth sum passes 1.5 by a hair; that sum is
+        // the last sample's depth all the same.
         {"sum_passes_the_end", {{"A", {{0, 0}, {1.5, 15}}}}, 0, "0.1", nullptr, nullptr,
          {{0, 0}, {0.1, 1}, {0.2, 2}, {0.3, 3}, {0.4, 4}, {0.5, 5}, {0.6, 6}, {0.7, 7}, {0.8, 8}, {0.9, 9}, {1.0, 10},
-          {1.1, 11}, {1.2, 12}, {1.3, 13}, {1.4, 14}}},
+          {1.1, 11}, {1.2, 12}, {1.3, 13}, {1.4, 14}, {1.5, 15}}},
         {"sum_meets_the_end", {{"A", {{0, 0}, {0.6, 6}}}}, 0, "0.1", nullptr, nullptr,
          {{0, 0}, {0.1, 1}, {0.2, 2}, {0.3, 3}, {0.4, 4}, {0.5, 5}, {0.6, 6}}},
         {"step_does_not_divide", {{"A", {{0, 0}, {1, 10}}}}, 0, "0.3", nullptr, nullptr,
@@ -97,9 +98,17 @@ TEST_P(GridTest, GridsAndValuesOfThePartsWorkedCases) {
         // neighbours are not interpolated across it.
         {"curve_null_values", {{"A", {{1, 1}, {2, -999.25}, {3, 3}, {4, 4}}}}, 0, "0.5", nullptr, nullptr,
          {{1, 1}, {1.5, N}, {2, N}, {2.5, N}, {3, 3}, {3.5, 3.5}, {4, 4}}},
-        // Without a NULL_VALUE the curve's null value is 0.
-        {"empty_null_value", {{"A", {{1, 0}, {2, 5}, {3, 6}}, std::nullopt}}, 0, "0.5", nullptr, nullptr,
-         {{1, N}, {1.5, N}, {2, 5}, {2.5, 5.5}, {3, 6}}},
+        // Without a NULL_VALUE the curve has no null value: zeros are
+        // readings like any other.
+        {"empty_null_value", {{"A", {{1, 0}, {2, 5}, {3, 0}, {4, -999.25}}, std::nullopt}}, 0, "0.5", nullptr, nullptr,
+         {{1, 0}, {1.5, 2.5}, {2, 5}, {2.5, 2.5}, {3, 0}, {3.5, -499.625}, {4, -999.25}}},
+        // Samples stored deepest first are resampled as their depths say.
+        {"descending_depths", {{"A", {{3, 30}, {2, 20}, {1, 10}}}}, 0, "0.5", nullptr, nullptr,
+         {{1, 10}, {1.5, 15}, {2, 20}, {2.5, 25}, {3, 30}}},
+        {"descending_in_interval", {{"A", {{4, 40}, {3, 30}, {2, 20}, {1, 10}}}}, 0, "0.5", "1.5", "3.5",
+         {{2, 20}, {2.5, 25}, {3, 30}}},
+        {"descending_union", {{"A", {{3, 30}, {1, 10}}}, {"B", {{2, 2}, {1.5, 1.5}}}}, 1, nullptr, nullptr, nullptr,
+         {{1, 10, N}, {1.5, N, 1.5}, {2, N, 2}, {3, 30, N}}},
         // Samples that are not finite numbers are left out of grid and values.
         {"non_finite_samples", {{"A", {{0, 0}, {1, NAN}, {1.5, INFINITY}, {2, 2}, {INFINITY, 5}}}}, 0, "1", nullptr,
          nullptr, {{0, 0}, {1, 1}, {2, 2}}},
@@ -168,6 +177,41 @@ TEST_P(GridTest, UnionOfUnalignedCurvesIsTheInsertedOne) {
     EXPECT_EQ(m_dlg.m_dStopDepth, expect.GetX(expect.GetCount() - 1));
 }
 
+// A long constant-step grid reaches the deepest sample although the summed
+// depths drift from the sample depths.
+TEST_P(GridTest, LongGridsEndAtTheDeepestSample) {
+    constexpr int kSamples = 100000;
+    OpenDialog();
+    for (const char* step : {"0.5", "0.1524", "0.1"}) {
+        SCOPED_TRACE(step);
+        Well w;
+        w.uwi = std::string("LONG-") + step;
+        AddWell(w);
+        const double dStep = std::atof(step);
+        Points pts;
+        for (int i = 0; i < kSamples; ++i) pts.push_back({600 + i * dStep, i % 7 + 1.0});
+        AddCurve(w.uwi, "GR", "GAPI", pts);
+        TakeWell(w.uwi);
+        SelectCurves({"GR"});
+        Options(false, false, 0, step);
+        m_dlg.GetSelectedCurves();
+        ASSERT_TRUE(m_dlg.BuildDepthGrid());
+        ASSERT_EQ(m_dlg.m_xyGrid.GetCount(), kSamples);
+        EXPECT_EQ(m_dlg.m_dStopDepth, pts.back().first);
+        EXPECT_EQ(m_dlg.m_xyGrid.GetX(kSamples - 1), pts.back().first);
+    }
+    // The whole export (of the last well, step 0.1) writes the last
+    // sample's line, with its value.
+    auto boxes = Texts(CreateFile("long.las"));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "LAS File Created");
+    auto rows = DataRows(Slurp(Path("long.las")));
+    ASSERT_EQ(rows.size(), static_cast<size_t>(kSamples));
+    ASSERT_EQ(rows.back().size(), 2u);
+    EXPECT_NEAR(rows.back()[0], 10599.9, 1e-6);
+    EXPECT_EQ(rows.back()[1], (kSamples - 1) % 7 + 1.0);
+}
+
 struct StopCase {
     const char* name;
     std::vector<Curve> curves;
@@ -209,6 +253,70 @@ TEST_P(GridTest, ExportsThatStopWriteNoFile) {
         EXPECT_EQ(m_dlg.m_strFileName, Path(std::string(c.name) + ".las").c_str());  // kept for the next try
         EXPECT_EQ(m_dlg.m_pProgressDlg, nullptr);
         EXPECT_EQ(m_dlg.m_arrCurveValues.GetSize(), 0);
+    }
+}
+
+// A database that fails while the export reads it ends the export with the
+// driver's message and keeps the file there was; a well that merely has no
+// survey row still exports.
+TEST_P(GridTest, DatabaseErrorsEndTheExportWithTheDriversMessage) {
+    Well w;
+    AddWell(w);
+    AddCurve(w.uwi, "A", "U", {{1, 1}, {2, 2}});
+    OpenDialog();
+    TakeWell(w.uwi);
+    const std::string noSurvey =
+        "There are no Directional Surveys available for TVD calculations.\nDepths will be output in MD.";
+    struct Case {
+        const char* name;
+        const char* table;  // renamed for the export; nullptr: the connection is lost
+        std::vector<std::string> before;  // the messages before the driver's
+    } cases[] = {
+        {"survey table gone", "HV_DIRECTIONAL_SURVEY_POINT", {}},
+        {"curve table gone", "HV_DIGITAL_CURVE", {noSurvey}},
+        {"connection lost", nullptr, {}},
+    };
+    auto oldFile = [&] { std::ofstream(Path("out.las"), std::ios::binary) << "the well's last export\r\n"; };
+    // No survey row at all is no error.
+    oldFile();
+    SelectCurves({"A"});
+    Options(false, false, 0, "1");
+    EXPECT_EQ(Texts(CreateFile()), (std::vector<std::string>{noSurvey, "LAS File Created"}));
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.table && GetParam() != Backend::PostgreSQL) continue;
+        oldFile();
+        SelectCurves({"A"});
+        Options(false, false, 0, "1");
+        if (c.table) {
+            Exec(std::string("ALTER TABLE ") + c.table + " RENAME TO OLD_TABLE");
+        } else {
+            // The server ends this very session.
+            try {
+                Exec("SELECT pg_terminate_backend(pg_backend_pid())");
+            } catch (CDBException* e) {
+                e->Delete();
+            }
+        }
+        auto boxes = Texts(CreateFile());
+        ASSERT_EQ(boxes.size(), c.before.size() + 1);
+        EXPECT_EQ(std::vector<std::string>(boxes.begin(), boxes.end() - 1), c.before);
+        const std::string& text = boxes.back();
+        EXPECT_EQ(uitest::MessageBoxes().back().nType, UINT(MB_OK | MB_ICONERROR));
+        if (c.table) {
+            // The driver names the table (PostgreSQL in lower case).
+            auto lower = [](std::string t) {
+                for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                return t;
+            };
+            EXPECT_NE(lower(text).find(lower(c.table)), std::string::npos) << text;
+        }
+        EXPECT_NE(text, noSurvey);
+        EXPECT_EQ(text.find("No data in selected curve(s)"), std::string::npos) << text;
+        EXPECT_EQ(Slurp(Path("out.las")), "the well's last export\r\n");
+        EXPECT_EQ(m_dlg.m_pProgressDlg, nullptr);
+        if (c.table) Exec(std::string("ALTER TABLE OLD_TABLE RENAME TO ") + c.table);
     }
 }
 

@@ -484,6 +484,95 @@ TEST_F(WriterTest, AFileThatCannotBeWrittenIsNamedAndAnOlderOneKept) {
     EXPECT_EQ(entries, 4u);
 }
 
+// Writing over an older file changes its contents only: its permission
+// bits, owner and group stay, and a symbolic link stays a link to the file
+// that now holds the export.
+TEST_F(WriterTest, ReplacingAFileKeepsItsPermissionsAndLinks) {
+    OneLine(1, {1});
+    const std::string written = "1.0000     1.0000     ";
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool otherOwner;  // owned by another user and group (as root only)
+    } cases[] = {{"private", 0600, false}, {"group readable", 0640, false}, {"everyone", 0666, false},
+                 {"another user's", 0660, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherOwner && geteuid() != 0) continue;
+        Spit(Path("out.las"), "old\r\n");
+        ASSERT_EQ(chmod(Path("out.las").c_str(), c.mode), 0);
+        if (c.otherOwner) {
+            ASSERT_EQ(chown(Path("out.las").c_str(), 65534, 65534), 0);
+        }
+        struct stat before{};
+        ASSERT_EQ(stat(Path("out.las").c_str(), &before), 0);
+        m_dlg.m_strFileName = Path("out.las").c_str();
+        ASSERT_TRUE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
+        OneLine(1, {1});  // the writer released the grid
+        struct stat after{};
+        ASSERT_EQ(stat(Path("out.las").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(LastDataLine(), written);
+        std::filesystem::remove(Path("out.las"));
+        m_dlg.ClearResults();
+        OneLine(1, {1});
+    }
+
+    // Links: to a file in another folder, to a link, and to a file not yet
+    // there. The file pointed to is written; no temporary file is left.
+    std::filesystem::create_directories(m_dir / "data");
+    Spit(Path("data/well.las"), "old\r\n");
+    chmod(Path("data/well.las").c_str(), 0600);
+    std::filesystem::create_symlink(Path("data/well.las"), Path("link.las"));
+    std::filesystem::create_symlink("link.las", Path("link2.las"));
+    std::filesystem::create_symlink("data/new.las", Path("dangling.las"));
+    struct LinkCase {
+        const char* link;
+        const char* file;
+    } links[] = {{"link.las", "data/well.las"}, {"link2.las", "data/well.las"}, {"dangling.las", "data/new.las"}};
+    for (const LinkCase& l : links) {
+        SCOPED_TRACE(l.link);
+        m_dlg.ClearResults();
+        OneLine(1, {1});
+        m_dlg.m_strFileName = Path(l.link).c_str();
+        ASSERT_TRUE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
+        EXPECT_TRUE(std::filesystem::is_symlink(Path(l.link)));
+        EXPECT_FALSE(std::filesystem::is_symlink(Path(l.file)));
+        std::string text = Slurp(Path(l.file));
+        EXPECT_EQ(text.rfind("~VERSION", 0), 0u);
+        EXPECT_EQ(Slurp(Path(l.link)), text);
+    }
+    struct stat st{};
+    ASSERT_EQ(stat(Path("data/well.las").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir)) {
+        (void)e;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 6u);  // data, its two files and the three links
+}
+
+// A folder that takes no files (one of the system's own) is named as the
+// cause, not a file that "was not found".
+TEST_F(WriterTest, AFolderThatTakesNoFilesIsTheCause) {
+    if (!std::filesystem::is_directory("/proc/self")) GTEST_SKIP() << "no /proc";
+    OneLine(1, {1});
+    for (const char* target : {"/proc/vexo-export.las", "/proc/self/vexo-export.las"}) {
+        SCOPED_TRACE(target);
+        m_dlg.m_strFileName = target;
+        size_t boxes = uitest::MessageBoxes().size();
+        EXPECT_FALSE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
+        ASSERT_EQ(uitest::MessageBoxes().size(), boxes + 1);
+        const std::string text = uitest::MessageBoxes().back().text.GetString();
+        EXPECT_EQ(text.find("was not found"), std::string::npos) << text;
+        std::string folder = std::filesystem::path(target).parent_path().string();
+        EXPECT_NE(text.find("The folder " + folder + " does not accept new files."), std::string::npos) << text;
+    }
+}
+
 TEST_F(WriterTest, AFullDiskEndsWithAMessageAndLeavesTheOlderFile) {
     // A file size limit stands in for a full disk: writes past it fail.
     Spit(Path("out.las"), "the well's last export\r\n");

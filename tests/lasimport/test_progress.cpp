@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
 #include "lasimport/progdlg.h"
 #include "res/res.h"
 #include "res/resource.h"
@@ -100,7 +106,44 @@ TEST_F(ImportProgressTest, SettersReachTheirControls) {
     EXPECT_EQ(uitest::GetText(p, IDC_PROG_VALUE_LABEL), "Value:");
     EXPECT_EQ(uitest::GetText(p, IDC_PROG_VALUE_TEXT), "87.25");
     EXPECT_EQ(uitest::GetText(p, IDC_PROG_SPARE), "");
+
+    // Line after line: each control shows the latest text, also when it
+    // comes back to an earlier one or is emptied.
+    for (const char* depth : {"1250.500000", "1250.500000", "1250.600000", "1250.500000", ""}) {
+        p->SetDepthLabel("Depth:");
+        p->SetDepthText(depth);
+        EXPECT_EQ(uitest::GetText(p, IDC_PROG_DEPTH_TEXT), depth);
+        EXPECT_EQ(uitest::GetText(p, IDC_PROG_DEPTH_LABEL), "Depth:");
+    }
+    for (int percent : {3, 3, 4, 3}) {
+        p->SetPercent(percent);
+        EXPECT_EQ(p->m_progress.GetPos(), percent);
+        EXPECT_EQ(uitest::GetText(p, IDC_PROG_PERCENT), std::to_string(percent) + " %");
+    }
     p->DestroyWindow();
+}
+
+// The depth and value texts are what printf's "%lf" writes, to the last
+// rounded digit (cut to 200 characters).
+TEST(ImportProgressText, ValuesAreWrittenAsPrintfWritesThem) {
+    std::vector<double> values = {0.0,        -0.0,       1250.5,     -999.25,    0.0000005,  0.0000015, 0.0000025,
+                                  -0.0000005, 2.5e-7,     1e-300,     4.9e-324,   0.1,        1e12 + 0.5, 8.999e12,
+                                  9e12,       -1.5e15,    1e300,      123456.7890125, NAN,    INFINITY,   -INFINITY};
+    std::mt19937_64 rng(20);
+    for (int i = 0; i < 200000; ++i) {
+        // Every bit pattern of a magnitude, and numbers of few decimals as
+        // LAS files hold them.
+        double v = std::ldexp(std::uniform_real_distribution<double>(-1, 1)(rng), static_cast<int>(rng() % 90) - 60);
+        values.push_back(v);
+        values.push_back(std::round(v * 1e4) / 1e4);
+        values.push_back(std::round(v * 2e6) / 2e6);  // halves of the last digit
+    }
+    for (double v : values) {
+        char expect[400], text[CProgDlg::kValueTextSize];
+        std::snprintf(expect, sizeof expect, "%lf", v);
+        // At most 200 characters are shown.
+        ASSERT_EQ(std::string(CProgDlg::FormatValue(v, text)), std::string(expect).substr(0, 200)) << v;
+    }
 }
 
 TEST_F(ImportProgressTest, AutoDeleteFollowsTheWindow) {
