@@ -52,7 +52,9 @@ BOOL OpenTempBeside(const CString& strTarget, CStdioFile& file, CString& strTemp
     CString folder = slash >= 0 ? strTarget.Left(slash + 1) : CString();
     for (int n = 0; n < 1000; ++n) {
         strTemp.Format("%s.~vexo%d.tmp", folder.GetString(), n);
-        HANDLE h = ::CreateFileA(strTemp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Private until it takes its place: the target may be a file that
+        // others may not read.
+        HANDLE h = ::CreateFileA(strTemp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
         if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) continue;
         if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
         // A name the folder refused gives the cause here.
@@ -78,6 +80,8 @@ CString FinalPath(const CString& strTarget) {
 BOOL PutInPlace(const CString& strTemp, const CString& strFinal) {
     if (::ReplaceFileA(strFinal, strTemp, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) return TRUE;
     if (::GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
+    // A new file: the permissions any new file gets.
+    if (!::SetFileAttributesA(strTemp, FILE_ATTRIBUTE_NORMAL)) return FALSE;
     return ::MoveFileExA(strTemp, strFinal, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 

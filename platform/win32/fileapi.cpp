@@ -57,7 +57,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_A
     int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
     if ((dwDesiredAccess & FILE_APPEND_DATA) && !(dwDesiredAccess & GENERIC_WRITE)) flags |= O_APPEND;
     if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
-    const mode_t mode = 0666;
+    const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600 : 0666;
 
     int fd = -1;
     bool existed = false;
@@ -284,6 +284,30 @@ BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCST
     }
     return MoveFileExA(lpReplacementFileName, replaced.c_str(),
                        MOVEFILE_REPLACE_EXISTING | ((dwReplaceFlags & REPLACEFILE_WRITE_THROUGH) ? MOVEFILE_WRITE_THROUGH : 0));
+}
+
+BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
+    struct stat st;
+    if (lpFileName == nullptr || ::stat(lpFileName, &st) != 0) {
+        SetLastError(lpFileName == nullptr ? ERROR_PATH_NOT_FOUND : errorFromErrno(errno));
+        return FALSE;
+    }
+    mode_t mode;
+    if (dwFileAttributes == FILE_ATTRIBUTE_NORMAL) {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    } else if (dwFileAttributes == FILE_ATTRIBUTE_READONLY) {
+        mode = st.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH);
+    } else {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (::chmod(lpFileName, mode) != 0) {
+        SetLastError(errorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
 }
 
 BOOL DeleteFileA(LPCSTR lpFileName) {

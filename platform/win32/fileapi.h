@@ -19,7 +19,9 @@
 #define OPEN_ALWAYS 4
 #define TRUNCATE_EXISTING 5
 
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define FILE_ATTRIBUTE_TEMPORARY 0x00000100u
 #define FILE_FLAG_WRITE_THROUGH 0x80000000u
 
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
@@ -41,6 +43,8 @@ typedef OVERLAPPED* LPOVERLAPPED;
 // reach the disk before it returns. Share modes are accepted and not
 // enforced. OPEN_ALWAYS and CREATE_ALWAYS on an existing file set
 // ERROR_ALREADY_EXISTS. The handle is not inherited by child programs.
+// A file that FILE_ATTRIBUTE_TEMPORARY creates is private to its owner (mode
+// 0600) until SetFileAttributesA or ReplaceFileA gives it other permissions.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -56,6 +60,10 @@ DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveH
 // file system (ERROR_NOT_SAME_DEVICE).
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 BOOL DeleteFileA(LPCSTR lpFileName);
+// FILE_ATTRIBUTE_NORMAL gives the file the permissions a new file gets
+// (0666 less the process's umask); FILE_ATTRIBUTE_READONLY takes every write
+// permission away. Other attributes are refused (ERROR_INVALID_PARAMETER).
+BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
 // Replaces the file lpReplacedFileName with lpReplacementFileName, which
 // takes the replaced file's permission bits, and its owner and group where
 // the process may set them. A symbolic link is followed: the file it points

@@ -553,6 +553,16 @@ TEST_F(WriterTest, ReplacingAFileKeepsItsPermissionsAndLinks) {
         ++entries;
     }
     EXPECT_EQ(entries, 6u);  // data, its two files and the three links
+
+    // A file not there before gets what any new file gets.
+    mode_t oldMask = umask(027);
+    m_dlg.ClearResults();
+    OneLine(1, {1});
+    m_dlg.m_strFileName = Path("fresh.las").c_str();
+    EXPECT_TRUE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
+    umask(oldMask);
+    ASSERT_EQ(stat(Path("fresh.las").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 // A folder that takes no files (one of the system's own) is named as the
