@@ -108,6 +108,9 @@ BOOL CLasImportDlg::ImportSelectedCurves() {
     m_bFileFailed = FALSE;
     m_nImportWrongCount = m_nImportNoDepth = m_nImportEmpty = 0;
     m_bImportAnyDepth = FALSE;
+    // The file stays as it was opened for the whole import (each pass
+    // checks it), so what one pass learnt of its lines holds for the next.
+    m_arrLineKinds.clear();
     for (INT_PTR i = 0; i < m_arrSelectedCurves.GetSize(); ++i) {
         const int nItem = i < static_cast<INT_PTR>(m_arrSelectedItems.size()) ? m_arrSelectedItems[static_cast<size_t>(i)] : -1;
         m_bCurveEmpty = FALSE;
@@ -322,7 +325,16 @@ BOOL CLasImportDlg::ReadRecordValues(const std::string& strRecord, BOOL bRaw, in
     // has a value for every curve. A line with fewer values than curves is
     // passed over, its values cannot be told apart; one with more keeps its
     // leading columns. A line of white space alone is no data line.
-    const int nNeeded = std::max(1, m_pLasFile->GetCurveCount());
+    const size_t nIndex = m_nRecordIndex++;
+    if (nIndex >= m_arrLineKinds.size()) m_arrLineKinds.resize(nIndex + 1, kLineUnread);
+    unsigned char& kind = m_arrLineKinds[nIndex];
+    if (kind == kLineEmpty) return FALSE;
+    if (kind == kLineShort) {
+        if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
+        return FALSE;
+    }
+    // A line known to be whole is split only as far as the column asked for.
+    const int nNeeded = kind == kLineWhole ? std::max(1, nColumn) : std::max(1, m_pLasFile->GetCurveCount());
     CLasFieldReader fields(strRecord.data(), strRecord.size(), m_pLasFile->m_nDelimiter);
     const char* f;
     size_t len;
@@ -332,15 +344,22 @@ BOOL CLasImportDlg::ReadRecordValues(const std::string& strRecord, BOOL bRaw, in
         if (nFields == 1) bDepth = len > 0 && ParseLasNumber(f, len, dDepth);
         if (nFields == nColumn) bValue = len > 0 && ParseLasNumber(f, len, dValue);
     }
-    if (nFields == 0) return FALSE;
+    if (kind == kLineWhole) return TRUE;
+    if (nFields == 0) {
+        kind = kLineEmpty;
+        return FALSE;
+    }
     if (nFields < nNeeded) {
+        kind = kLineShort;
         if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
         return FALSE;
     }
+    kind = kLineWhole;
     return TRUE;
 }
 
 BOOL CLasImportDlg::IsDataDescending(CLasLineReader& file) {
+    m_nRecordIndex = 0;
     std::string record;
     int nLines = 0;
     BOOL bFirst = FALSE, bRaw = FALSE;
@@ -406,6 +425,7 @@ BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
         // run, whichever end was typed first.
         const BOOL bDescending = IsDataDescending(file);
         file.Seek(dataPos);
+        m_nRecordIndex = 0;
         // The tallies are of the reading itself.
         m_nWrongCountLines = m_nNoDepthLines = 0;
         const double lo = std::min(m_dFrom, m_dTo), hi = std::max(m_dFrom, m_dTo);

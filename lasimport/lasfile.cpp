@@ -50,7 +50,8 @@ void TrimBlanks(CString& strText) {
 
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+// Blank, tab, line feed, vertical tab, form feed or carriage return.
+inline bool IsWhite(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
 
 }  // namespace
 

@@ -194,6 +194,13 @@ private:
     std::string m_strRecord;
     std::string m_strFields;  // one wrapped line, normalised
     std::string m_strPeek;    // the line after it, looked at
+    // What the passes of one import have learnt of each line of a file with
+    // one line per depth, by its place in the data section: not yet read,
+    // values for every curve, too few values, or none. Each curve's pass
+    // then splits a line only as far as its own column.
+    enum : unsigned char { kLineUnread, kLineWhole, kLineShort, kLineEmpty };
+    std::vector<unsigned char> m_arrLineKinds;
+    size_t m_nRecordIndex = 0;  // the place of the record being read
     // The number of values (0, 1 or 2 for more) of the next data line of a
     // wrapped file, read ahead: the file is left where it was.
     int NextLineValues(CLasLineReader& file);
