@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 #include <wx/filedlg.h>
+#include <wx/fontutil.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/image.h>
@@ -340,7 +342,14 @@ private:
         wxMenu menu;
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].nFlags & MF_SEPARATOR) {
-                menu.AppendSeparator();
+                // The separator parts the program's items from the
+                // platform's own, which this menu does not have: none at
+                // the ends, none twice.
+                size_t n = menu.GetMenuItemCount();
+                bool itemFollows = false;
+                for (size_t k = i + 1; k < items.size() && !itemFollows; ++k)
+                    itemFollows = !(items[k].nFlags & MF_SEPARATOR);
+                if (n > 0 && !menu.FindItemByPosition(n - 1)->IsSeparator() && itemFollows) menu.AppendSeparator();
                 continue;
             }
             wxMenuItem* item = menu.Append(wxID_HIGHEST + 1 + static_cast<int>(i), Label(items[i].text));
@@ -368,6 +377,14 @@ private:
     }
     void OnCharHook(wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_SPACE && e.GetModifiers() == wxMOD_ALT && ShowSystemMenu(wxPoint(0, 0))) return;
+        // Tab and Shift+Tab move through the dialog's tab stops as the
+        // layer orders them (an edit field reached so has its text
+        // selected).
+        if (e.GetKeyCode() == WXK_TAB && (e.GetModifiers() == wxMOD_NONE || e.GetModifiers() == wxMOD_SHIFT) &&
+            IsWindow(m_hWnd)) {
+            AfxUserKey(m_hWnd, VK_TAB, e.GetModifiers() == wxMOD_SHIFT);
+            return;
+        }
         UINT vk = 0;
         switch (e.GetKeyCode()) {
         case WXK_RETURN:
@@ -490,11 +507,32 @@ public:
     // their client area: the layer's window rectangle is the client area.
     CRect GetFrameInsets(DWORD, DWORD) override { return CRect(0, 0, 0, 0); }
 
+    // The height of a row as the toolkit's lists draw it: the text cell
+    // with its padding and the space between rows (taller than the
+    // font's height), so that a page of rows counted with it is visible.
     int GetItemHeight(LPCSTR lpszFace, int nPointSize) override {
+        CString key;
+        key.Format("%s/%d", lpszFace ? lpszFace : "", nPointSize);
+        auto it = m_itemHeights.find(key.str());
+        if (it != m_itemHeights.end()) return it->second;
+        wxFont font = MapFont(lpszFace, nPointSize);
         wxBitmap bmp(8, 8);
         wxMemoryDC dc(bmp);
-        dc.SetFont(MapFont(lpszFace, nPointSize));
-        return dc.GetCharHeight() + 4;
+        dc.SetFont(font);
+        int height = dc.GetCharHeight() + 4;
+        GtkWidget* view = gtk_tree_view_new();
+        g_object_ref_sink(view);
+        GtkCellRenderer* cell = gtk_cell_renderer_text_new();
+        g_object_ref_sink(cell);
+        g_object_set(cell, "font-desc", font.GetNativeFontInfo()->description, "text", "Xg", nullptr);
+        gint minimum = 0, natural = 0, separator = 0;
+        gtk_cell_renderer_get_preferred_height(cell, view, &minimum, &natural);
+        gtk_widget_style_get(view, "vertical-separator", &separator, nullptr);
+        g_object_unref(cell);
+        g_object_unref(view);
+        height = wxMax(height, natural + separator);
+        m_itemHeights[key.str()] = height;
+        return height;
     }
 
     // --- windows -----------------------------------------------------------
@@ -1092,6 +1130,12 @@ private:
                     AFX_WNDSTATE* rec = AfxWndState(h);
                     int pos = rec->nScrollMin + sb->GetThumbPosition();
                     AfxUserScroll(h, code, pos);
+                    // While the thumb is dragged it follows the pointer;
+                    // it shows the position the program holds once it is
+                    // let go (the release ends the scroll, as on the
+                    // platform).
+                    if (code == SB_THUMBTRACK || !IsWindow(h)) return;
+                    if (code == SB_THUMBPOSITION) AfxUserScroll(h, SB_ENDSCROLL, 0);
                     if (IsWindow(h)) Refresh(h, AFX_CHANGE_VALUE);
                 };
             };
@@ -1148,7 +1192,9 @@ private:
     }
 
     static long TreeStyle(DWORD st) {
-        long ts = wxTR_SINGLE;
+        // The tree's roots are the items the program inserts: the
+        // toolkit's own root is not shown.
+        long ts = wxTR_SINGLE | wxTR_HIDE_ROOT;
         ts |= (st & TVS_HASBUTTONS) ? wxTR_HAS_BUTTONS : wxTR_NO_BUTTONS;
         ts |= (st & TVS_HASLINES) ? 0 : wxTR_NO_LINES;
         if (st & TVS_LINESATROOT) ts |= wxTR_LINES_AT_ROOT;
@@ -1158,7 +1204,7 @@ private:
 
     void BindList(wxListBox* lb, HWND h, bool inCombo) {
         lb->Bind(wxEVT_LISTBOX, [this, h, lb, inCombo](wxCommandEvent&) {
-            if (IsQuiet() || !IsWindow(h)) return;
+            if (IsQuiet() || s_nListFocusing > 0 || !IsWindow(h)) return;
             if (!inCombo && (lb->HasMultipleSelection())) {
                 wxArrayInt sels;
                 lb->GetSelections(sels);
@@ -1168,9 +1214,148 @@ private:
                 AfxUserSelect(h, lb->GetSelection());
             }
         });
-        lb->Bind(wxEVT_LISTBOX_DCLICK, [this, h, lb](wxCommandEvent&) {
-            if (!IsQuiet() && IsWindow(h)) AfxUserDoubleClick(h, lb->GetSelection());
+        lb->Bind(wxEVT_LISTBOX_DCLICK, [this, h, lb](wxCommandEvent& e) {
+            if (IsQuiet() || !IsWindow(h)) return;
+            // The item double-clicked (a multiple-selection list has no
+            // single selection to ask for).
+            int index = lb->HasMultipleSelection() ? e.GetInt() : lb->GetSelection();
+            if (index >= 0) AfxUserDoubleClick(h, index);
         });
+        GtkWidget* tv = GTK_WIDGET(lb->m_treeview);
+        if (!tv) return;
+        // The focus alone selects nothing: GTK puts the cursor on the first
+        // row of a list it focuses and selects that row; the record's
+        // selection is shown again once the focus is in.
+        g_signal_connect(tv, "grab-focus", G_CALLBACK(ListGrabFocusBefore), h);
+        g_signal_connect_after(tv, "grab-focus", G_CALLBACK(ListGrabFocusAfter), h);
+        // A multiple-selection list as the platform has it: a click toggles
+        // the item clicked, Space the item with the caret, the arrows move
+        // the caret only (GTK's list replaces the selection unless Ctrl is
+        // held). Extended selection keeps GTK's Shift and Ctrl.
+        if (!inCombo && (AfxWndState(h)->style & LBS_MULTIPLESEL) && !(AfxWndState(h)->style & LBS_EXTENDEDSEL)) {
+            g_signal_connect(tv, "button-press-event", G_CALLBACK(MultiListPressed), h);
+            g_signal_connect(tv, "key-press-event", G_CALLBACK(MultiListKey), h);
+        }
+    }
+
+    static inline int s_nListFocusing = 0;
+    static gboolean ListGrabFocusBefore(GtkWidget*, gpointer) {
+        ++s_nListFocusing;
+        return FALSE;
+    }
+    static gboolean ListGrabFocusAfter(GtkWidget*, gpointer data) {
+        if (s_nListFocusing > 0) --s_nListFocusing;
+        if (!g_pBackend) return FALSE;
+        HWND h = static_cast<HWND>(data);
+        WxFace* face = FaceOf(h);
+        if (!face) return FALSE;
+        wxListBox* lb = face->comboList ? face->comboList : dynamic_cast<wxListBox*>(face->win);
+        if (!lb) return FALSE;
+        Quiet q(g_pBackend);
+        g_pBackend->ShowListSelection(AfxWndState(h), lb, !face->comboList && lb->HasMultipleSelection());
+        return FALSE;
+    }
+
+    // Puts the caret of a multiple-selection list on a row without
+    // changing what is selected.
+    static void MoveListCaret(HWND h, GtkTreeView* tv, int row) {
+        WxFace* face = FaceOf(h);
+        auto* lb = face ? dynamic_cast<wxListBox*>(face->win) : nullptr;
+        if (!lb || row < 0 || row >= static_cast<int>(lb->GetCount())) return;
+        AFX_WNDSTATE* s = AfxWndState(h);
+        Quiet q(g_pBackend);
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        gtk_tree_view_set_cursor(tv, path, nullptr, FALSE);
+        gtk_tree_path_free(path);
+        s->nCaret = row;
+        g_pBackend->ShowListSelection(s, lb, true);
+    }
+    static int ListCaret(GtkTreeView* tv) {
+        GtkTreePath* path = nullptr;
+        gtk_tree_view_get_cursor(tv, &path, nullptr);
+        if (!path) return -1;
+        int row = gtk_tree_path_get_indices(path)[0];
+        gtk_tree_path_free(path);
+        return row;
+    }
+    static gboolean MultiListPressed(GtkWidget* widget, GdkEventButton* e, gpointer data) {
+        auto* tv = GTK_TREE_VIEW(widget);
+        HWND h = static_cast<HWND>(data);
+        if (e->button != GDK_BUTTON_PRIMARY || !g_pBackend || !IsWindow(h)) return FALSE;
+        if (e->window != gtk_tree_view_get_bin_window(tv)) return FALSE;
+        if (e->type != GDK_BUTTON_PRESS && e->type != GDK_2BUTTON_PRESS) return TRUE;
+        GtkTreePath* path = nullptr;
+        if (!gtk_tree_view_get_path_at_pos(tv, static_cast<gint>(e->x), static_cast<gint>(e->y), &path, nullptr,
+                                           nullptr, nullptr)) {
+            if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+            return TRUE;
+        }
+        int row = gtk_tree_path_get_indices(path)[0];
+        gtk_tree_path_free(path);
+        if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+        if (!IsWindow(h)) return TRUE;
+        // GTK reports a double click as a press, a press and a double
+        // press; the platform as a press and a double click. The second
+        // press on the same row within the double-click time is the
+        // double click's own.
+        static guint32 lastTime = 0;
+        static int lastRow = -1;
+        gint doubleTime = 400;
+        g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &doubleTime, nullptr);
+        if (e->type == GDK_BUTTON_PRESS) {
+            bool second = row == lastRow && e->time - lastTime <= static_cast<guint32>(doubleTime);
+            lastTime = e->time;
+            lastRow = row;
+            if (second) return TRUE;
+        }
+        MoveListCaret(h, tv, row);
+        if (!IsWindow(h)) return TRUE;
+        if (e->type == GDK_2BUTTON_PRESS) {
+            lastRow = -1;
+            AfxUserDoubleClick(h, row);
+        } else {
+            AfxUserSelect(h, row);
+        }
+        return TRUE;
+    }
+    static gboolean MultiListKey(GtkWidget* widget, GdkEventKey* e, gpointer data) {
+        auto* tv = GTK_TREE_VIEW(widget);
+        HWND h = static_cast<HWND>(data);
+        if (!g_pBackend || !IsWindow(h)) return FALSE;
+        if (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK)) return FALSE;
+        const int count = static_cast<int>(AfxWndState(h)->items.size());
+        if (count == 0) return FALSE;
+        int caret = ListCaret(tv);
+        GdkRectangle visible;
+        gtk_tree_view_get_visible_rect(tv, &visible);
+        GdkRectangle cell{};
+        GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
+        gtk_tree_view_get_background_area(tv, first, nullptr, &cell);
+        gtk_tree_path_free(first);
+        int page = cell.height > 0 ? wxMax(visible.height / cell.height - 1, 1) : 1;
+        switch (e->keyval) {
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            if (caret < 0) {
+                caret = 0;
+                MoveListCaret(h, tv, caret);
+            }
+            AfxUserSelect(h, caret);
+            return TRUE;
+        case GDK_KEY_Up:
+        case GDK_KEY_KP_Up: MoveListCaret(h, tv, wxMax(caret - 1, 0)); return TRUE;
+        case GDK_KEY_Down:
+        case GDK_KEY_KP_Down: MoveListCaret(h, tv, wxMin(caret + 1, count - 1)); return TRUE;
+        case GDK_KEY_Home:
+        case GDK_KEY_KP_Home: MoveListCaret(h, tv, 0); return TRUE;
+        case GDK_KEY_End:
+        case GDK_KEY_KP_End: MoveListCaret(h, tv, count - 1); return TRUE;
+        case GDK_KEY_Page_Up:
+        case GDK_KEY_KP_Page_Up: MoveListCaret(h, tv, wxMax(caret - page, 0)); return TRUE;
+        case GDK_KEY_Page_Down:
+        case GDK_KEY_KP_Page_Down: MoveListCaret(h, tv, wxMin(wxMax(caret, 0) + page, count - 1)); return TRUE;
+        default: return FALSE;
+        }
     }
 
     void ShowCheck(AFX_WNDSTATE* s, wxWindow* win) {
@@ -1397,13 +1582,21 @@ private:
             }
         }
         if (what & AFX_CHANGE_FOCUS) {
-            if (face->comboEdit) face->comboEdit->SetFocus();
-            else win->SetFocus();
+            // Focus that is already in the window stays where it is (a
+            // click in a simple combo box's list keeps it in the list).
+            wxWindow* has = wxWindow::FindFocus();
+            bool inside = false;
+            for (wxWindow* w = has; w && !inside; w = w->IsTopLevel() ? nullptr : w->GetParent()) inside = w == win;
+            if (!inside) {
+                if (face->comboEdit) face->comboEdit->SetFocus();
+                else win->SetFocus();
+            }
         }
         if (what & AFX_CHANGE_ZORDER) win->Raise();
     }
 
     std::map<std::string, CSize> m_baseUnits;
+    std::map<std::string, int> m_itemHeights;
     std::vector<wxEventLoopBase*> m_modalLoops;
     wxEventLoopBase* m_mainLoop = nullptr;
     std::map<UINT_PTR, std::unique_ptr<FdWatch>> m_watches;
@@ -1435,9 +1628,22 @@ const char kCompactCss[] =
     "scrollbar.vexo-arrows.vertical slider { min-height: 16px; }\n"
     "scrollbar.vexo-arrows.horizontal slider { min-width: 16px; }\n";
 
+int g_nToolkitAsserts = 0;
+
 class CVexoWxApp : public wxApp {
 public:
     bool OnInit() override { return true; }
+    // A failed check inside the toolkit is logged on standard error; a
+    // user never sees the toolkit's own box (whose "Stop" ends the
+    // program).
+    void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                         const wxChar* msg) override {
+        ++g_nToolkitAsserts;
+        std::fprintf(stderr, "toolkit assertion failed: %s(%d) in %s(): %s%s%s\n",
+                     wxString(file).utf8_str().data(), line, wxString(func).utf8_str().data(),
+                     wxString(cond).utf8_str().data(), msg && *msg ? ": " : "",
+                     msg ? wxString(msg).utf8_str().data() : "");
+    }
     // The layer's loops are the application's; wx must not end the program
     // when its last window closes.
     int OnRun() override { return 0; }
@@ -1481,6 +1687,11 @@ BOOL AfxInitDesktopBackend(int& argc, char** argv) {
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
+    // As on the platform the dialogs come from, focus alone never selects
+    // an edit field's text (tabbing into one does, through the layer), and
+    // a click in a scroll bar's trough pages instead of jumping there.
+    g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE,
+                 "gtk-primary-button-warps-slider", FALSE, nullptr);
 
     g_pBackend = new CWxBackend;
     AfxSetUiBackend(g_pBackend);
@@ -1502,6 +1713,8 @@ void AfxTermDesktopBackend() {
 }
 
 CUiBackend* AfxGetDesktopBackend() { return g_pBackend; }
+
+int AfxGetToolkitAssertCount() { return g_nToolkitAsserts; }
 
 namespace {
 
