@@ -322,6 +322,7 @@ private:
 // The face of a dialog: keys and the close box go to the layer.
 class CDialogFace : public wxDialog {
 public:
+    HWND GetHwnd() const { return m_hWnd; }
     CDialogFace(wxWindow* owner, HWND hWnd, const wxString& title, long style)
         : wxDialog(owner, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style), m_hWnd(hWnd) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -456,6 +457,49 @@ wxString ExpandTabs(const AFX_WNDSTATE* s, wxWindow* win, const CString& text) {
 }
 
 // ---------------------------------------------------------------------------
+// Keyboard focus between windows
+
+// Gives a shown top-level window the keyboard, as the platform activates a
+// window it shows and the owner of a window that goes. A window manager
+// would do it; without one (a bare X server) nobody else does.
+void FocusTopLevel(wxWindow* win) {
+    if (!win || !win->IsShown() || win->IsBeingDeleted()) return;
+    GtkWidget* widget = static_cast<GtkWidget*>(win->GetHandle());
+    GdkWindow* gdkwin = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (gdkwin && gdk_window_is_viewable(gdkwin)) gdk_window_focus(gdkwin, GDK_CURRENT_TIME);
+}
+
+// The window that takes the keyboard when `gone` goes: its owner, else the
+// top-level window shown last.
+void FocusAfter(wxWindow* gone) {
+    wxWindow* owner = gone ? gone->GetParent() : nullptr;
+    if (owner && owner->IsShown() && !owner->IsBeingDeleted()) {
+        FocusTopLevel(owner);
+        return;
+    }
+    for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetLast(); n; n = n->GetPrevious()) {
+        wxWindow* w = n->GetData();
+        if (w != gone && w->IsShown() && !w->IsBeingDeleted()) {
+            FocusTopLevel(w);
+            return;
+        }
+    }
+}
+
+// Every top-level window (dialogs, message boxes, the file chooser) takes
+// the keyboard when it comes on screen; menus and tooltips do not.
+gboolean FocusOnMap(GSignalInvocationHint*, guint nParams, const GValue* params, gpointer) {
+    if (nParams < 1) return TRUE;
+    GObject* obj = static_cast<GObject*>(g_value_get_object(&params[0]));
+    if (!GTK_IS_WINDOW(obj)) return TRUE;
+    GtkWindow* window = GTK_WINDOW(obj);
+    if (gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL || !gtk_window_get_accept_focus(window))
+        return TRUE;
+    if (GdkWindow* gdkwin = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_focus(gdkwin, GDK_CURRENT_TIME);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
 // The backend
 
 // The length of a scroll bar control's arrows, as kCompactCss sizes them.
@@ -569,7 +613,9 @@ public:
             // (a button that closes its dialog): the wx window goes away when
             // the loop is idle. The layer destroys children before their
             // parent, and they are deleted in that order.
+            const bool had = face->win->IsTopLevel() && face->win->IsShown();
             face->win->Hide();
+            if (had) FocusAfter(face->win);
             if (face->win->IsTopLevel()) face->win->Destroy();
             else wxTheApp->ScheduleForDestruction(face->win);
         }
@@ -619,6 +665,7 @@ public:
             win->Raise();
         }
         face->disabler = std::make_unique<wxWindowDisabler>(win);
+        RestoreFocusIn(hDlg);
         wxGUIEventLoop loop;
         face->modalLoop = &loop;
         m_modalLoops.push_back(&loop);
@@ -713,6 +760,8 @@ public:
         }
         EndWaitForBox wait(this);
         int r = dlg.ShowModal();
+        FocusAfter(&dlg);
+        RestoreFocusAfterBox(owner);
         switch (buttons) {
         case MB_OKCANCEL: return r == wxID_OK ? IDOK : IDCANCEL;
         case MB_YESNO: return r == wxID_YES ? IDYES : IDNO;
@@ -759,7 +808,10 @@ public:
         wxFileDialog dlg(OwnerWindow(p.hWndOwner), title, Label(p.strInitialDir), Label(name), wildcard, style);
         if (pairs > 0 && p.nFilterIndex >= 1 && p.nFilterIndex <= pairs) dlg.SetFilterIndex(p.nFilterIndex - 1);
         EndWaitForBox wait(this);
-        if (dlg.ShowModal() != wxID_OK) return FALSE;
+        const int answer = dlg.ShowModal();
+        FocusAfter(&dlg);
+        RestoreFocusAfterBox(dlg.GetParent());
+        if (answer != wxID_OK) return FALSE;
         wxString path = dlg.GetPath();
         if (!p.bOpenFileDialog && !p.strDefExt.IsEmpty()) {
             wxString base = path.AfterLast('/');
@@ -1211,11 +1263,22 @@ private:
                 std::vector<int> v(sels.begin(), sels.end());
                 AfxUserSetSelection(h, v);
             } else {
-                AfxUserSelect(h, lb->GetSelection());
+                // The toolkit may tell of one move twice (the cursor, then
+                // the selection): the program hears of changes only.
+                const int sel = lb->GetSelection();
+                if (sel == AfxWndState(h)->nCurSel) return;
+                AfxUserSelect(h, sel);
             }
         });
         lb->Bind(wxEVT_LISTBOX_DCLICK, [this, h, lb](wxCommandEvent& e) {
             if (IsQuiet() || !IsWindow(h)) return;
+            // The toolkit's list reports Enter as a double click; on the
+            // platform Enter is the dialog's (its default button).
+            if (GdkEvent* now = gtk_get_current_event()) {
+                const bool key = now->type == GDK_KEY_PRESS || now->type == GDK_KEY_RELEASE;
+                gdk_event_free(now);
+                if (key) return;
+            }
             // The item double-clicked (a multiple-selection list has no
             // single selection to ask for).
             int index = lb->HasMultipleSelection() ? e.GetInt() : lb->GetSelection();
@@ -1236,6 +1299,27 @@ private:
             g_signal_connect(tv, "button-press-event", G_CALLBACK(MultiListPressed), h);
             g_signal_connect(tv, "key-press-event", G_CALLBACK(MultiListKey), h);
         }
+    }
+
+    // A dialog that has been disabled (while a dialog or box over it was
+    // up) has lost its toolkit focus: keys would go to no control, and
+    // Escape or Enter would do nothing until Tab is pressed. The control
+    // the layer holds as focused takes it again.
+    static void RestoreFocusIn(HWND hTop) {
+        WxFace* face = FaceOf(hTop);
+        if (!face || !face->win || !face->win->IsTopLevel() || !face->win->IsShown()) return;
+        AFX_WNDSTATE* s = AfxWndState(hTop);
+        if (!s->IsEnabled()) return;
+        auto* window = GTK_WINDOW(face->win->GetHandle());
+        GtkWidget* has = gtk_window_get_focus(window);
+        if (has && gtk_widget_is_sensitive(has) && gtk_widget_get_visible(has)) return;
+        WxFace* target = IsWindow(s->hWndFocus) ? FaceOf(s->hWndFocus) : nullptr;
+        wxWindow* w = target ? (target->comboEdit ? target->comboEdit : target->win) : nullptr;
+        if (w && w->IsShownOnScreen() && w->IsEnabled()) w->SetFocus();
+        else face->win->SetFocus();
+    }
+    static void RestoreFocusAfterBox(wxWindow* owner) {
+        if (auto* d = dynamic_cast<CDialogFace*>(owner)) RestoreFocusIn(d->GetHwnd());
     }
 
     static inline int s_nListFocusing = 0;
@@ -1503,6 +1587,7 @@ private:
         }
         if (what & AFX_CHANGE_STYLE) {
             win->Enable(s->IsEnabled());
+            if (win->IsTopLevel() && s->IsEnabled()) RestoreFocusIn(hWnd);
             if (auto* t = dynamic_cast<wxTextCtrl*>(win)) t->SetEditable(!(s->style & ES_READONLY));
             if (auto* t = dynamic_cast<wxTextCtrl*>(win)) {
                 if (!t->IsMultiLine()) t->SetMaxLength(s->nLimitText > 0 ? s->nLimitText : 0);
@@ -1576,6 +1661,7 @@ private:
                     win->Raise();
                 } else if (!s->IsVisible() && win->IsShown()) {
                     win->Hide();
+                    FocusAfter(win);
                 }
             } else {
                 win->Show(s->IsVisible());
@@ -1690,6 +1776,7 @@ BOOL AfxInitDesktopBackend(int& argc, char** argv) {
     // As on the platform the dialogs come from, focus alone never selects
     // an edit field's text (tabbing into one does, through the layer), and
     // a click in a scroll bar's trough pages instead of jumping there.
+    g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0, FocusOnMap, nullptr, nullptr);
     g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE,
                  "gtk-primary-button-warps-slider", FALSE, nullptr);
 

@@ -48,6 +48,8 @@ public:
     std::function<void(CDataExchange*)> exchange;
     std::function<void(UINT, UINT)> onScroll;
     std::function<void(UINT id, UINT code)> onNotify;
+    std::function<bool(UINT)> onSysCommand;
+    std::function<bool(UINT)> onButton;  // TRUE: handled, the dialog stays
     std::atomic<bool> ready{false};
 
     INT_PTR RunWith(std::function<void(XInput&)> act) {
@@ -55,7 +57,7 @@ public:
             XInput in;
             if (!in.ok()) return;
             for (int i = 0; i < 400 && !ready; ++i) XInput::Pause(25);
-            XInput::Pause(600);
+            XInput::Pause(400);
             act(in);
         });
         INT_PTR code = DoModal();
@@ -79,6 +81,7 @@ protected:
         CWnd* pCtl = lParam ? CWnd::FromHandle(reinterpret_cast<HWND>(lParam)) : GetDlgItem(static_cast<int>(id));
         bool button = code == BN_CLICKED && (pCtl == nullptr || pCtl->GetState()->kind == AFX_KIND_BUTTON);
         if (button && (pCtl == nullptr || (pCtl->GetStyle() & BS_TYPEMASK) <= BS_DEFPUSHBUTTON)) {
+            if (onButton && onButton(id)) return TRUE;
             if (atEnd) atEnd(this);
             EndDialog(static_cast<int>(id));
             return TRUE;
@@ -88,11 +91,16 @@ protected:
     afx_msg void OnVScroll(UINT nSBCode, UINT nPos, CScrollBar*) {
         if (onScroll) onScroll(nSBCode, nPos);
     }
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam) {
+        if (onSysCommand && onSysCommand(nID)) return;
+        CDialog::OnSysCommand(nID, lParam);
+    }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CUserDlg, CDialog)
 ON_WM_VSCROLL()
+ON_WM_SYSCOMMAND()
 END_MESSAGE_MAP()
 
 std::string FaceText(CWnd* pWnd) {
@@ -283,9 +291,9 @@ TEST(DesktopScrollBar, ThumbTroughAndArrowsReportWhatTheUserDid) {
 
 TEST(DesktopFocus, ClickKeepsTheListFocusedAndTabSelectsNothing) {
     CUserDlg lookup(IDD_LOOKUP_TABLE);
-    CPoint third;
-    int afterDown = -2;
-    CString field;
+    CPoint third, field;
+    std::vector<int> chosen;  // the selection at each change the program hears of
+    CString text;
     lookup.setUp = [&](CUserDlg* d) {
         auto* combo = static_cast<CComboBox*>(d->GetDlgItem(IDC_RECORD_COMBO));
         for (int i = 0; i < 30; ++i) {
@@ -295,26 +303,34 @@ TEST(DesktopFocus, ClickKeepsTheListFocusedAndTabSelectsNothing) {
         }
         CRect r;
         combo->GetWindowRect(&r);
+        field = CPoint(r.left + 20, r.top + 8);
         CRect list;
         combo->GetDroppedControlRect(&list);
         const int h = combo->GetItemHeight(0);
         third = CPoint(r.left + 30, list.top + 1 + 2 * h + h / 2);
     };
-    lookup.atEnd = [&](CUserDlg* d) {
-        auto* combo = static_cast<CComboBox*>(d->GetDlgItem(IDC_RECORD_COMBO));
-        afterDown = combo->GetCurSel();
-        combo->GetWindowText(field);
+    lookup.onNotify = [&](UINT id, UINT code) {
+        if (id == IDC_RECORD_COMBO && code == CBN_SELCHANGE)
+            chosen.push_back(static_cast<CComboBox*>(lookup.GetDlgItem(IDC_RECORD_COMBO))->GetCurSel());
     };
+    lookup.atEnd = [&](CUserDlg* d) { d->GetDlgItemText(IDC_RECORD_COMBO, text); };
     lookup.RunWith([&](XInput& in) {
-        in.PointAt(third.x, third.y);
+        // The query field has the focus; Tab leaves it (for "Query"),
+        // Shift+Tab comes back. Neither selects a row.
+        in.PointAt(field.x, field.y);
+        in.Key(XK_Tab);
+        in.KeyWith({XK_Shift_L}, XK_Tab);
+        in.Key(XK_Tab);
+        // A click on the third row, from "Query": Down goes on to the
+        // fourth.
         in.Click(third.x, third.y);
         in.Key(XK_Down);
         in.Key(XK_Return);
     });
-    EXPECT_EQ(afterDown, 3);
-    EXPECT_STREQ(field, "WELL 03");
+    EXPECT_EQ(chosen, (std::vector<int>{2, 3}));
+    EXPECT_STREQ(text, "WELL 03");
 
-    // Tab from the default button to Cancel and on into the log list.
+    // Shift+Tab from the default button into the log list.
     CUserDlg pick(IDD_PICK_LOG);
     int sel = -2;
     HWND focused = nullptr, list = nullptr;
@@ -334,15 +350,230 @@ TEST(DesktopFocus, ClickKeepsTheListFocusedAndTabSelectsNothing) {
         focused = ::GetFocus();
     };
     pick.RunWith([&](XInput& in) {
+        // Back from the default button, round to the list.
         in.PointAt(middle.x, middle.y);
-        in.Key(XK_Tab);
-        in.Key(XK_Tab);
+        in.KeyWith({XK_Shift_L}, XK_Tab);
         in.Key(XK_Escape);
     });
     EXPECT_EQ(sel, -1);
     EXPECT_EQ(focused, list);
 }
 
+
+// ---------------------------------------------------------------------------
+// Every dialog of the resource script over an owner: one without a place of
+// its own stands centred over the owner (whether the program names the
+// owner or not), one with a place stands at that place in the owner; Escape
+// cancels it and Enter presses its default button, with the focus where the
+// dialog put it.
+
+std::vector<UINT> AllDialogIds() {
+    std::vector<UINT> ids;
+    for (const AFX_DLGTEMPLATE& d : ProgramResources().dialogs) ids.push_back(d.nID);
+    return ids;
+}
+
+TEST(DesktopDialogs, PlacedOverTheOwnerAndEndedByEscapeAndEnter) {
+    CDialog owner;
+    ASSERT_TRUE(owner.Create(IDD_LAS, nullptr));
+    owner.SetWindowPos(nullptr, 320, 260, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    owner.ShowWindow(SW_SHOW);
+    CRect ownerRect;
+    for (int i = 0; i < 20; ++i) AfxPumpMessages();
+    ASSERT_TRUE(AfxGetFaceRect(owner.m_hWnd, &ownerRect));
+    for (UINT id : AllDialogIds()) {
+        const AFX_DLGTEMPLATE* tmpl = AfxFindDialogTemplate(id);
+        for (UINT key : {XK_Escape, XK_Return}) {
+            const bool named = key == XK_Return;
+            {
+                SCOPED_TRACE(testing::Message() << "dialog " << id << (named ? " with" : " without")
+                                                << " its owner named, key " << (key == XK_Escape ? "Esc" : "Enter"));
+                CUserDlg dlg(id, named ? &owner : nullptr);
+                CRect shown;
+                int defId = IDOK;
+                CPoint middle;
+                dlg.setUp = [&](CUserDlg* d) {
+                    CRect r;
+                    d->GetWindowRect(&r);
+                    middle = CPoint(r.left + 4, r.top + 4);
+                };
+                dlg.atEnd = [&](CUserDlg* d) {
+                    AfxGetFaceRect(d->m_hWnd, &shown);
+                    // Enter presses the push button with the focus, else
+                    // the default one.
+                    CWnd* pFocus = CWnd::GetFocus();
+                    DWORD def = static_cast<DWORD>(d->SendMessage(DM_GETDEFID, 0, 0));
+                    if (HIWORD(def) == DC_HASDEFID) defId = LOWORD(def);
+                    if (pFocus && pFocus->GetState()->kind == AFX_KIND_BUTTON &&
+                        (pFocus->GetStyle() & BS_TYPEMASK) <= BS_DEFPUSHBUTTON)
+                        defId = pFocus->GetDlgCtrlID();
+                };
+                INT_PTR code = dlg.RunWith([&](XInput& in) {
+                    in.PointAt(middle.x, middle.y);
+                    in.Key(key);
+                });
+                EXPECT_EQ(code, key == XK_Escape ? IDCANCEL : defId);
+                if (tmpl->x == 0 && tmpl->y == 0) {
+                    EXPECT_LE(std::abs(shown.CenterPoint().x - ownerRect.CenterPoint().x), 2);
+                    EXPECT_LE(std::abs(shown.CenterPoint().y - ownerRect.CenterPoint().y), 2);
+                } else {
+                    EXPECT_GT(shown.left, ownerRect.left);
+                    EXPECT_GT(shown.top, ownerRect.top);
+                }
+            }
+        }
+    }
+    owner.DestroyWindow();
+}
+
+// The items a program adds to a dialog's system menu come up on Alt+Space
+// and on a right click, without an empty line before them.
+TEST(DesktopDialogs, SystemMenuOnAltSpaceAndRightClick) {
+    for (bool keyboard : {true, false}) {
+        SCOPED_TRACE(keyboard ? "Alt+Space" : "right click");
+        CUserDlg dlg(IDD_LAS_IMPORT);
+        std::vector<UINT> commands;
+        CPoint corner;
+        dlg.setUp = [&](CUserDlg* d) {
+            CMenu* pSys = d->GetSystemMenu(FALSE);
+            pSys->AppendMenu(MF_SEPARATOR);
+            pSys->AppendMenu(MF_STRING, 0x0010, "About...");
+            CRect r;
+            d->GetWindowRect(&r);
+            corner = CPoint(r.left + 4, r.top + 4);
+        };
+        dlg.onSysCommand = [&](UINT nID) {
+            commands.push_back(nID);
+            return (nID & 0xFFF0) == 0x0010;
+        };
+        dlg.RunWith([&](XInput& in) {
+            in.PointAt(corner.x, corner.y);
+            if (keyboard) in.KeyWith({XK_Alt_L}, XK_space);
+            else in.Click(corner.x, corner.y, 3);
+            XInput::Pause(400);
+            in.Key(XK_Down);
+            in.Key(XK_Return);
+            XInput::Pause(300);
+            in.PointAt(corner.x, corner.y);
+            in.Key(XK_Escape);
+        });
+        EXPECT_EQ(commands, std::vector<UINT>{0x0010});
+    }
+}
+
+// A dialog opened by a button takes the keyboard although the pointer stays
+// over its owner, and gives it back when it goes: Escape ends the one, then
+// the other.
+TEST(DesktopDialogs, KeyboardGoesToTheDialogOnTopAndBack) {
+    CUserDlg owner(IDD_LAS_IMPORT);
+    CPoint button, corner;
+    std::atomic<bool> childUp{false}, childDone{false};
+    INT_PTR childCode = -1;
+    std::atomic<bool> rescued{false};
+    owner.setUp = [&](CUserDlg* d) {
+        button = ScreenCenter(d->GetDlgItem(IDC_LAYER_MAPPING));
+    };
+    owner.onButton = [&](UINT id) {
+        if (id != IDC_LAYER_MAPPING) return false;
+        CUserDlg child(IDD_LAYER_CURVE_MAP, &owner);
+        child.setUp = [&](CUserDlg* d) {
+            CRect r;
+            d->GetWindowRect(&r);
+            corner = CPoint(r.left + 4, r.top + 4);
+            childUp = true;
+        };
+        childCode = child.DoModal();
+        childDone = true;
+        return true;
+    };
+    INT_PTR code = owner.RunWith([&](XInput& in) {
+        in.PointAt(button.x, button.y);
+        in.Click(button.x, button.y);
+        for (int i = 0; i < 200 && !childUp; ++i) XInput::Pause(25);
+        XInput::Pause(500);
+        in.Key(XK_Escape);
+        for (int i = 0; i < 80 && !childDone; ++i) XInput::Pause(25);
+        if (!childDone) {
+            // Not heard: the user points at the dialog and tries again.
+            rescued = true;
+            in.PointAt(corner.x, corner.y);
+            in.Key(XK_Escape);
+            for (int i = 0; i < 80 && !childDone; ++i) XInput::Pause(25);
+            in.PointAt(button.x, button.y);
+        }
+        XInput::Pause(300);
+        in.Key(XK_Escape);
+    });
+    EXPECT_FALSE(rescued) << "Escape did not reach the dialog on top";
+    EXPECT_EQ(childCode, IDCANCEL);
+    EXPECT_EQ(code, IDCANCEL);
+}
+
+// ---------------------------------------------------------------------------
+// Rows where the layer says they are: the item height a list reports is the
+// height of the rows the toolkit draws, so a row counted down from the top
+// is that row, down to the last one the list has room for.
+
+TEST(DesktopList, RowsStandWhereTheItemHeightPutsThem) {
+    CUserDlg dlg(IDD_LOOKUP_TABLE);
+    CPoint last, first;
+    int lastRow = 0;
+    std::vector<int> chosen;
+    dlg.setUp = [&](CUserDlg* d) {
+        auto* combo = static_cast<CComboBox*>(d->GetDlgItem(IDC_RECORD_COMBO));
+        for (int i = 0; i < 40; ++i) {
+            CString s;
+            s.Format("WELL %02d", i);
+            combo->AddString(s);
+        }
+        CRect list;
+        combo->GetDroppedControlRect(&list);
+        const int h = combo->GetItemHeight(0);
+        lastRow = (list.Height() - 2) / h - 1;
+        last = CPoint(list.left + 30, list.top + 1 + lastRow * h + h / 2);
+        first = CPoint(list.left + 30, list.top + 1 + h / 2);
+    };
+    dlg.onNotify = [&](UINT id, UINT code) {
+        if (id == IDC_RECORD_COMBO && code == CBN_SELCHANGE)
+            chosen.push_back(static_cast<CComboBox*>(dlg.GetDlgItem(IDC_RECORD_COMBO))->GetCurSel());
+    };
+    dlg.RunWith([&](XInput& in) {
+        in.PointAt(last.x, last.y);
+        in.Click(last.x, last.y);
+        in.Click(first.x, first.y);
+        in.Key(XK_Escape);
+    });
+    EXPECT_GT(lastRow, 10);
+    EXPECT_EQ(chosen, (std::vector<int>{lastRow, 0}));
+}
+
+// The roots of a tree are the items the program inserts: a click on the
+// first line selects the first of them.
+TEST(DesktopTree, FirstLineIsTheFirstInsertedItem) {
+    CUserDlg dlg(IDD_LAYER_CURVE_MAP);
+    CPoint line;
+    CString selected;
+    dlg.setUp = [&](CUserDlg* d) {
+        auto* tree = static_cast<CTreeCtrl*>(d->GetDlgItem(IDC_LAYER_TREE));
+        HTREEITEM log = tree->InsertItem("LOG 1");
+        tree->InsertItem("GR", log);
+        tree->Expand(log, TVE_EXPAND);
+        CRect r;
+        tree->GetWindowRect(&r);
+        line = CPoint(r.left + 40, r.top + 10);
+    };
+    dlg.atEnd = [&](CUserDlg* d) {
+        auto* tree = static_cast<CTreeCtrl*>(d->GetDlgItem(IDC_LAYER_TREE));
+        HTREEITEM sel = tree->GetSelectedItem();
+        if (sel) selected = tree->GetItemText(sel);
+    };
+    dlg.RunWith([&](XInput& in) {
+        in.PointAt(line.x, line.y);
+        in.Click(line.x, line.y);
+        in.Key(XK_Escape);
+    });
+    EXPECT_STREQ(selected, "LOG 1");
+}
 }  // namespace
 
 int main(int argc, char** argv) { return xdesktop::RunTestsOnDesktop(argc, argv); }
