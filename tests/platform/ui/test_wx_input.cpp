@@ -469,10 +469,11 @@ TEST(DesktopDialogs, KeyboardGoesToTheDialogOnTopAndBack) {
     CPoint button, corner;
     std::atomic<bool> childUp{false}, childDone{false};
     INT_PTR childCode = -1;
-    std::atomic<bool> rescued{false};
+    std::atomic<bool> rescued{false}, ownerRescued{false}, ownerDone{false};
     owner.setUp = [&](CUserDlg* d) {
         button = ScreenCenter(d->GetDlgItem(IDC_LAYER_MAPPING));
     };
+    owner.atEnd = [&](CUserDlg*) { ownerDone = true; };
     owner.onButton = [&](UINT id) {
         if (id != IDC_LAYER_MAPPING) return false;
         CUserDlg child(IDD_LAYER_CURVE_MAP, &owner);
@@ -503,8 +504,17 @@ TEST(DesktopDialogs, KeyboardGoesToTheDialogOnTopAndBack) {
         }
         XInput::Pause(300);
         in.Key(XK_Escape);
+        for (int i = 0; i < 80 && !ownerDone; ++i) XInput::Pause(25);
+        if (!ownerDone) {
+            // Not heard either: Tab first, then Escape again.
+            ownerRescued = true;
+            in.PointAt(button.x, button.y);
+            in.Key(XK_Tab);
+            in.Key(XK_Escape);
+        }
     });
     EXPECT_FALSE(rescued) << "Escape did not reach the dialog on top";
+    EXPECT_FALSE(ownerRescued) << "Escape did not reach the owner once the dialog had gone";
     EXPECT_EQ(childCode, IDCANCEL);
     EXPECT_EQ(code, IDCANCEL);
 }
