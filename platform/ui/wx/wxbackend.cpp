@@ -666,6 +666,9 @@ public:
         }
         face->disabler = std::make_unique<wxWindowDisabler>(win);
         RestoreFocusIn(hDlg);
+        // The control with the focus shows its mark from the start, as a
+        // dialog's first control does on the platform.
+        gtk_window_set_focus_visible(GTK_WINDOW(win->GetHandle()), TRUE);
         wxGUIEventLoop loop;
         face->modalLoop = &loop;
         m_modalLoops.push_back(&loop);

@@ -462,16 +462,24 @@ TEST(DesktopDialogs, SystemMenuOnAltSpaceAndRightClick) {
 }
 
 // A dialog opened by a button takes the keyboard although the pointer stays
-// over its owner, and gives it back when it goes: Escape ends the one, then
-// the other.
+// over its owner, and gives it back when it goes: Escape ends the one;
+// Alt+Space opens the other's system menu, and Escape ends it.
 TEST(DesktopDialogs, KeyboardGoesToTheDialogOnTopAndBack) {
     CUserDlg owner(IDD_LAS_IMPORT);
     CPoint button, corner;
     std::atomic<bool> childUp{false}, childDone{false};
     INT_PTR childCode = -1;
     std::atomic<bool> rescued{false}, ownerRescued{false}, ownerDone{false};
+    std::vector<UINT> commands;
     owner.setUp = [&](CUserDlg* d) {
         button = ScreenCenter(d->GetDlgItem(IDC_LAYER_MAPPING));
+        CMenu* pSys = d->GetSystemMenu(FALSE);
+        pSys->AppendMenu(MF_SEPARATOR);
+        pSys->AppendMenu(MF_STRING, 0x0010, "About...");
+    };
+    owner.onSysCommand = [&](UINT nID) {
+        commands.push_back(nID);
+        return (nID & 0xFFF0) == 0x0010;
     };
     owner.atEnd = [&](CUserDlg*) { ownerDone = true; };
     owner.onButton = [&](UINT id) {
@@ -502,6 +510,12 @@ TEST(DesktopDialogs, KeyboardGoesToTheDialogOnTopAndBack) {
             for (int i = 0; i < 80 && !childDone; ++i) XInput::Pause(25);
             in.PointAt(button.x, button.y);
         }
+        // The owner's system menu by Alt+Space, its item by the keys.
+        XInput::Pause(300);
+        in.KeyWith({XK_Alt_L}, XK_space);
+        XInput::Pause(400);
+        in.Key(XK_Down);
+        in.Key(XK_Return);
         XInput::Pause(300);
         in.Key(XK_Escape);
         for (int i = 0; i < 80 && !ownerDone; ++i) XInput::Pause(25);
@@ -515,6 +529,7 @@ TEST(DesktopDialogs, KeyboardGoesToTheDialogOnTopAndBack) {
     });
     EXPECT_FALSE(rescued) << "Escape did not reach the dialog on top";
     EXPECT_FALSE(ownerRescued) << "Escape did not reach the owner once the dialog had gone";
+    EXPECT_EQ(commands, std::vector<UINT>{0x0010}) << "Alt+Space did not open the owner's system menu";
     EXPECT_EQ(childCode, IDCANCEL);
     EXPECT_EQ(code, IDCANCEL);
 }
