@@ -12,6 +12,8 @@ packages=(
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql sqlite3
   # desktop backend and the headless X server used by its tests
   libwxgtk3.2-dev libgtk-3-dev libx11-dev libxtst-dev xvfb xauth x11-utils imagemagick
+  # driving the program from the keyboard and mouse of an X server by hand
+  xdotool
   # help viewer used when a help file is opened
   xdg-utils
 )

@@ -180,7 +180,7 @@ BOOL AfxUserSetSelection(HWND hList, const std::vector<int>& indexes);  // multi
 BOOL AfxUserDoubleClick(HWND hList, int nIndex);         // list/combo item double click
 BOOL AfxUserSelectTreeItem(HWND hTree, HTREEITEM hItem);
 BOOL AfxUserScroll(HWND hScrollBar, int nCode, int nPos); // scroll bar arrows/pages/thumb
-BOOL AfxUserKey(HWND hDlg, UINT nVirtKey);               // VK_RETURN, VK_ESCAPE, VK_F1, VK_TAB in a dialog
+BOOL AfxUserKey(HWND hDlg, UINT nVirtKey, BOOL bShift = FALSE);  // VK_RETURN, VK_ESCAPE, VK_F1, VK_TAB (Shift: back) in a dialog
 BOOL AfxUserSetFocus(HWND hCtrl);
 BOOL AfxUserClose(HWND hWnd);                            // close box / system menu "Close"
 BOOL AfxUserSysCommand(HWND hWnd, UINT nID);             // an item the program added to the system menu

@@ -70,7 +70,9 @@ BOOL CDialog::CreateFromTemplate(const AFX_DLGTEMPLATE* pTemplate, CWnd* pParent
         }
         be->OnCreate(c);
     }
-    if (style & DS_CENTER) CenterWindow();
+    // A dialog without a position of its own (its template says 0, 0)
+    // stands centred over its owner, as the framework places it.
+    if ((style & DS_CENTER) || (!(style & WS_CHILD) && pTemplate->x == 0 && pTemplate->y == 0)) CenterWindow();
     // The framework's initialisation; TRUE asks for the focus on the first
     // control that takes it.
     AFX_WNDSTATE* first = nullptr;
@@ -102,6 +104,9 @@ INT_PTR CDialog::DoModal() {
     if (pTemplate == nullptr) return -1;
     CWnd* pOwner = m_pParentWnd ? m_pParentWnd->GetTopLevelParent() : AfxGetMainWnd();
     if (pOwner && !IsWindow(pOwner->m_hWnd)) pOwner = nullptr;
+    // Without a parent or a main window the owner is the window the user
+    // works in: the dialog comes over it and keeps it waiting.
+    if (pOwner == nullptr) pOwner = CWnd::GetActiveWindow();
     HWND hOwner = pOwner ? pOwner->m_hWnd : nullptr;
     BOOL bEnableOwner = hOwner && ::IsWindow(hOwner) && CWnd::FromHandle(hOwner)->IsWindowEnabled();
     if (bEnableOwner) ::EnableWindow(hOwner, FALSE);

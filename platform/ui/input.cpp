@@ -200,7 +200,7 @@ BOOL AfxUserSysCommand(HWND hWnd, UINT nID) {
     return TRUE;
 }
 
-BOOL AfxUserKey(HWND hDlg, UINT nVirtKey) {
+BOOL AfxUserKey(HWND hDlg, UINT nVirtKey, BOOL bShift) {
     AFX_WNDSTATE* s = AfxWndState(hDlg);
     if (!reachable(s)) return FALSE;
     CWnd* pDlg = CWnd::FromHandle(hDlg);
@@ -243,7 +243,7 @@ BOOL AfxUserKey(HWND hDlg, UINT nVirtKey) {
         return TRUE;
     }
     case VK_TAB: {
-        CWnd* pNext = pDlg->GetNextDlgTabItem(focus ? CWnd::FromHandle(focus) : nullptr, FALSE);
+        CWnd* pNext = pDlg->GetNextDlgTabItem(focus ? CWnd::FromHandle(focus) : nullptr, bShift);
         if (pNext) {
             CDialog* d = dynamic_cast<CDialog*>(pDlg);
             if (d) d->GotoDlgCtrl(pNext);

@@ -851,6 +851,10 @@ CWnd* CWnd::SetFocus() {
     AFX_WNDSTATE* top = AfxTopLevelOf(s);
     HWND hOld = top->hWndFocus;
     top->hWndFocus = s->parent ? s : nullptr;
+    // A control that has the focus already keeps it: nothing moves, and
+    // the face is not asked to focus it again (a toolkit may select an
+    // edit field's whole text when it focuses the field).
+    if (hOld == top->hWndFocus && s->parent) return pOld;
     if (hOld != top->hWndFocus) {
         if (IsWindow(hOld) && AfxWndState(hOld)->kind == AFX_KIND_EDIT && AfxWndState(hOld)->parent)
             AfxSendTo(AfxWndState(hOld)->parent, WM_COMMAND, MAKEWPARAM(AfxWndState(hOld)->nID, EN_KILLFOCUS),

@@ -1,7 +1,8 @@
-// One export on the desktop backend, on a private X server: the dialog opens
-// on the command line's well (and is photographed), a user's clicks select
-// every curve and create the file, Enter dismisses "LAS File Created" and
-// Esc leaves the dialog.
+// One export on the desktop backend, on a private X server, by a user's
+// keys and clicks only: the dialog opens on the command line's well (and is
+// photographed), the user types a step and a null value, selects every
+// curve, names the file in the chooser and creates it, Enter dismisses
+// "LAS File Created" and Esc leaves the dialog.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -28,24 +29,24 @@ CPoint ScreenCenter(CWnd* pWnd) {
     return r.CenterPoint();
 }
 
-// The export dialog, telling the user's thread where its buttons are once
-// it stands on the screen.
+// The export dialog, telling the user's thread where its controls are once
+// it stands on the screen, and when a file has been chosen.
 class CDesktopLasDlg : public CLasDlg {
 public:
     std::filesystem::path photo;
-    CPoint selectAll, createFile, corner;
-    std::atomic<bool> ready{false};
+    CPoint step, setNull, selectAll, chooseFile, createFile;
+    CSize baseUnits;
+    std::atomic<bool> ready{false}, fileChosen{false};
 
 protected:
     BOOL OnInitDialog() override {
         CLasDlg::OnInitDialog();
-        // The file was chosen beforehand, as "Choose File:" does it.
-        SetDlgItemText(IDC_FILE_NAME, m_strFileName);
+        step = ScreenCenter(GetDlgItem(IDC_STEP));
+        setNull = ScreenCenter(GetDlgItem(IDC_SET_NULL_VALUE));
         selectAll = ScreenCenter(GetDlgItem(IDC_SELECT_ALL));
+        chooseFile = ScreenCenter(GetDlgItem(IDC_CHOOSE_FILE));
         createFile = ScreenCenter(GetDlgItem(IDC_CREATE_FILE));
-        CRect r;
-        GetWindowRect(&r);
-        corner = CPoint(r.left + 30, r.bottom - 30);
+        baseUnits = GetState()->baseUnits;
         PostMessage(WM_PHOTOGRAPH);
         return TRUE;
     }
@@ -54,14 +55,25 @@ protected:
         ready = true;
         return 0;
     }
+    afx_msg void OnChooseFileAndTell() {
+        CLasDlg::OnChooseFile();
+        fileChosen = !m_strFileName.IsEmpty();
+    }
     DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CDesktopLasDlg, CLasDlg)
 ON_MESSAGE(WM_PHOTOGRAPH, OnPhotograph)
+ON_BN_CLICKED(IDC_CHOOSE_FILE, OnChooseFileAndTell)
 END_MESSAGE_MAP()
 
-TEST(DesktopExport, UserExportsTheCommandLinesWell) {
+// The export road by keyboard and mouse only, as a new user takes it: a
+// null value typed into "Enter LAS Header information", a step typed over
+// the one shown, "All" curves, a file name typed into the file chooser,
+// "Create File", Enter for "LAS File Created" and Esc to leave. Each window
+// that comes up takes the keyboard itself (the pointer is not moved onto
+// it).
+TEST(DesktopExport, UserExportsByKeyboardAndMouse) {
     // The application's names, as start-up gives them: message boxes carry
     // its title.
     char arg0[] = "vexo";
@@ -81,44 +93,81 @@ TEST(DesktopExport, UserExportsTheCommandLinesWell) {
 
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexo-wx-export-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const std::filesystem::path out = dir / "desktop.las";
+    const std::filesystem::path out = dir / "typed.las";
     std::filesystem::path shots = VEXO_SCREENSHOT_DIR;
     std::filesystem::create_directories(shots);
 
     CDesktopLasDlg dlg;
     dlg.m_pDatabase = &db;
-    dlg.m_strFileName = out.string().c_str();
     dlg.photo = shots / "export-dialog-with-well.png";
+    std::string failed;
     std::thread user([&] {
         XInput in;
         if (!in.ok()) return;
         for (int i = 0; i < 400 && !dlg.ready; ++i) XInput::Pause(25);
         XInput::Pause(500);
-        in.PointAt(dlg.selectAll.x, dlg.selectAll.y);
+        // The null value, in the box "Set NULL Value..." opens (which
+        // shows the dialog's values again when it closes: the step comes
+        // after it).
+        in.Click(dlg.setNull.x, dlg.setNull.y);
+        int x = 0, y = 0;
+        if (!in.WaitForWindow("Enter LAS Header information", 20000, x, y)) {
+            failed = "no header box";
+            return;
+        }
+        XInput::Pause(400);
+        // The field stands at (49, 16) of the box's 114 x 61 dialog units,
+        // 53 x 12 large.
+        const int fx = x + (49 + 53 / 2 - 57) * dlg.baseUnits.cx / 4;
+        const int fy = y + (16 + 6 - 30) * dlg.baseUnits.cy / 8;
+        in.Click(fx, fy);
+        in.SelectAll();
+        in.Type("-9999");
+        in.Key(XK_Return);
+        XInput::Pause(400);
+        // The step: a click into the field, its text selected, 0.25.
+        in.Click(dlg.step.x, dlg.step.y);
+        in.SelectAll();
+        in.Type("0.25");
         in.Click(dlg.selectAll.x, dlg.selectAll.y);
-        in.PointAt(dlg.createFile.x, dlg.createFile.y);
+        // The file's name, typed into the chooser (which may take a while
+        // to come up the first time).
+        in.Click(dlg.chooseFile.x, dlg.chooseFile.y);
+        for (int round = 0; round < 20 && !dlg.fileChosen; ++round) {
+            XInput::Pause(1500);
+            if (dlg.fileChosen) break;
+            in.SelectAll();
+            in.Type(out.string());
+            in.Key(XK_Return);
+        }
+        XInput::Pause(400);
         in.Click(dlg.createFile.x, dlg.createFile.y);
         // "LAS File Created" comes in a box with the application's title.
-        int x = 0, y = 0;
-        if (!in.WaitForWindow("Veltrano Selvane", 60000, x, y)) return;
-        XInput::Pause(300);
-        in.PointAt(x, y);
+        if (!in.WaitForWindow("Veltrano Selvane", 60000, x, y)) {
+            failed = "no end box";
+            return;
+        }
+        XInput::Pause(400);
         in.Key(XK_Return);
         XInput::Pause(800);
-        in.PointAt(dlg.corner.x, dlg.corner.y);
         in.Key(XK_Escape);
     });
     INT_PTR code = dlg.DoModal();
     user.join();
 
+    EXPECT_EQ(failed, "");
     EXPECT_EQ(code, IDCANCEL);
     std::string text = Slurp(out.string());
+    EXPECT_NE(text.find("STEP.M     0.25000     :STEP"), std::string::npos) << text;
+    EXPECT_NE(text.find("NULL.     -9999.0000     :NULL VALUE"), std::string::npos) << text;
     std::vector<std::vector<double>> rows = DataRows(text);
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows[0].size(), 5u);  // depth, TVD, SSL and both curves
     EXPECT_NE(text.find("WELL.     TEST WELL 1     :WELL\r\n"), std::string::npos);
-    EXPECT_TRUE(dlg.m_strFileName.IsEmpty());
+    EXPECT_DOUBLE_EQ(dlg.m_dStep, 0.25);
+    EXPECT_DOUBLE_EQ(dlg.m_dNullValue, -9999);
     EXPECT_TRUE(std::filesystem::exists(dlg.photo));
+    EXPECT_EQ(AfxGetToolkitAssertCount(), 0);
     std::filesystem::remove_all(dir);
 }
 

@@ -12,6 +12,7 @@
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 #include <wx/filedlg.h>
+#include <wx/fontutil.h>
 #include <wx/msgdlg.h>
 #include <wx/generic/msgdlgg.h>
 #include <wx/image.h>
@@ -320,6 +322,7 @@ private:
 // The face of a dialog: keys and the close box go to the layer.
 class CDialogFace : public wxDialog {
 public:
+    HWND GetHwnd() const { return m_hWnd; }
     CDialogFace(wxWindow* owner, HWND hWnd, const wxString& title, long style)
         : wxDialog(owner, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, style), m_hWnd(hWnd) {
         SetBackgroundStyle(wxBG_STYLE_PAINT);
@@ -340,7 +343,14 @@ private:
         wxMenu menu;
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].nFlags & MF_SEPARATOR) {
-                menu.AppendSeparator();
+                // The separator parts the program's items from the
+                // platform's own, which this menu does not have: none at
+                // the ends, none twice.
+                size_t n = menu.GetMenuItemCount();
+                bool itemFollows = false;
+                for (size_t k = i + 1; k < items.size() && !itemFollows; ++k)
+                    itemFollows = !(items[k].nFlags & MF_SEPARATOR);
+                if (n > 0 && !menu.FindItemByPosition(n - 1)->IsSeparator() && itemFollows) menu.AppendSeparator();
                 continue;
             }
             wxMenuItem* item = menu.Append(wxID_HIGHEST + 1 + static_cast<int>(i), Label(items[i].text));
@@ -368,6 +378,14 @@ private:
     }
     void OnCharHook(wxKeyEvent& e) {
         if (e.GetKeyCode() == WXK_SPACE && e.GetModifiers() == wxMOD_ALT && ShowSystemMenu(wxPoint(0, 0))) return;
+        // Tab and Shift+Tab move through the dialog's tab stops as the
+        // layer orders them (an edit field reached so has its text
+        // selected).
+        if (e.GetKeyCode() == WXK_TAB && (e.GetModifiers() == wxMOD_NONE || e.GetModifiers() == wxMOD_SHIFT) &&
+            IsWindow(m_hWnd)) {
+            AfxUserKey(m_hWnd, VK_TAB, e.GetModifiers() == wxMOD_SHIFT);
+            return;
+        }
         UINT vk = 0;
         switch (e.GetKeyCode()) {
         case WXK_RETURN:
@@ -439,6 +457,49 @@ wxString ExpandTabs(const AFX_WNDSTATE* s, wxWindow* win, const CString& text) {
 }
 
 // ---------------------------------------------------------------------------
+// Keyboard focus between windows
+
+// Gives a shown top-level window the keyboard, as the platform activates a
+// window it shows and the owner of a window that goes. A window manager
+// would do it; without one (a bare X server) nobody else does.
+void FocusTopLevel(wxWindow* win) {
+    if (!win || !win->IsShown() || win->IsBeingDeleted()) return;
+    GtkWidget* widget = static_cast<GtkWidget*>(win->GetHandle());
+    GdkWindow* gdkwin = widget ? gtk_widget_get_window(widget) : nullptr;
+    if (gdkwin && gdk_window_is_viewable(gdkwin)) gdk_window_focus(gdkwin, GDK_CURRENT_TIME);
+}
+
+// The window that takes the keyboard when `gone` goes: its owner, else the
+// top-level window shown last.
+void FocusAfter(wxWindow* gone) {
+    wxWindow* owner = gone ? gone->GetParent() : nullptr;
+    if (owner && owner->IsShown() && !owner->IsBeingDeleted()) {
+        FocusTopLevel(owner);
+        return;
+    }
+    for (wxWindowList::compatibility_iterator n = wxTopLevelWindows.GetLast(); n; n = n->GetPrevious()) {
+        wxWindow* w = n->GetData();
+        if (w != gone && w->IsShown() && !w->IsBeingDeleted()) {
+            FocusTopLevel(w);
+            return;
+        }
+    }
+}
+
+// Every top-level window (dialogs, message boxes, the file chooser) takes
+// the keyboard when it comes on screen; menus and tooltips do not.
+gboolean FocusOnMap(GSignalInvocationHint*, guint nParams, const GValue* params, gpointer) {
+    if (nParams < 1) return TRUE;
+    GObject* obj = static_cast<GObject*>(g_value_get_object(&params[0]));
+    if (!GTK_IS_WINDOW(obj)) return TRUE;
+    GtkWindow* window = GTK_WINDOW(obj);
+    if (gtk_window_get_window_type(window) != GTK_WINDOW_TOPLEVEL || !gtk_window_get_accept_focus(window))
+        return TRUE;
+    if (GdkWindow* gdkwin = gtk_widget_get_window(GTK_WIDGET(window))) gdk_window_focus(gdkwin, GDK_CURRENT_TIME);
+    return TRUE;
+}
+
+// ---------------------------------------------------------------------------
 // The backend
 
 // The length of a scroll bar control's arrows, as kCompactCss sizes them.
@@ -490,11 +551,32 @@ public:
     // their client area: the layer's window rectangle is the client area.
     CRect GetFrameInsets(DWORD, DWORD) override { return CRect(0, 0, 0, 0); }
 
+    // The height of a row as the toolkit's lists draw it: the text cell
+    // with its padding and the space between rows (taller than the
+    // font's height), so that a page of rows counted with it is visible.
     int GetItemHeight(LPCSTR lpszFace, int nPointSize) override {
+        CString key;
+        key.Format("%s/%d", lpszFace ? lpszFace : "", nPointSize);
+        auto it = m_itemHeights.find(key.str());
+        if (it != m_itemHeights.end()) return it->second;
+        wxFont font = MapFont(lpszFace, nPointSize);
         wxBitmap bmp(8, 8);
         wxMemoryDC dc(bmp);
-        dc.SetFont(MapFont(lpszFace, nPointSize));
-        return dc.GetCharHeight() + 4;
+        dc.SetFont(font);
+        int height = dc.GetCharHeight() + 4;
+        GtkWidget* view = gtk_tree_view_new();
+        g_object_ref_sink(view);
+        GtkCellRenderer* cell = gtk_cell_renderer_text_new();
+        g_object_ref_sink(cell);
+        g_object_set(cell, "font-desc", font.GetNativeFontInfo()->description, "text", "Xg", nullptr);
+        gint minimum = 0, natural = 0, separator = 0;
+        gtk_cell_renderer_get_preferred_height(cell, view, &minimum, &natural);
+        gtk_widget_style_get(view, "vertical-separator", &separator, nullptr);
+        g_object_unref(cell);
+        g_object_unref(view);
+        height = wxMax(height, natural + separator);
+        m_itemHeights[key.str()] = height;
+        return height;
     }
 
     // --- windows -----------------------------------------------------------
@@ -531,7 +613,9 @@ public:
             // (a button that closes its dialog): the wx window goes away when
             // the loop is idle. The layer destroys children before their
             // parent, and they are deleted in that order.
+            const bool had = face->win->IsTopLevel() && face->win->IsShown();
             face->win->Hide();
+            if (had) FocusAfter(face->win);
             if (face->win->IsTopLevel()) face->win->Destroy();
             else wxTheApp->ScheduleForDestruction(face->win);
         }
@@ -581,6 +665,10 @@ public:
             win->Raise();
         }
         face->disabler = std::make_unique<wxWindowDisabler>(win);
+        RestoreFocusIn(hDlg);
+        // The control with the focus shows its mark from the start, as a
+        // dialog's first control does on the platform.
+        gtk_window_set_focus_visible(GTK_WINDOW(win->GetHandle()), TRUE);
         wxGUIEventLoop loop;
         face->modalLoop = &loop;
         m_modalLoops.push_back(&loop);
@@ -675,6 +763,8 @@ public:
         }
         EndWaitForBox wait(this);
         int r = dlg.ShowModal();
+        FocusAfter(&dlg);
+        RestoreFocusAfterBox(owner);
         switch (buttons) {
         case MB_OKCANCEL: return r == wxID_OK ? IDOK : IDCANCEL;
         case MB_YESNO: return r == wxID_YES ? IDYES : IDNO;
@@ -721,7 +811,10 @@ public:
         wxFileDialog dlg(OwnerWindow(p.hWndOwner), title, Label(p.strInitialDir), Label(name), wildcard, style);
         if (pairs > 0 && p.nFilterIndex >= 1 && p.nFilterIndex <= pairs) dlg.SetFilterIndex(p.nFilterIndex - 1);
         EndWaitForBox wait(this);
-        if (dlg.ShowModal() != wxID_OK) return FALSE;
+        const int answer = dlg.ShowModal();
+        FocusAfter(&dlg);
+        RestoreFocusAfterBox(dlg.GetParent());
+        if (answer != wxID_OK) return FALSE;
         wxString path = dlg.GetPath();
         if (!p.bOpenFileDialog && !p.strDefExt.IsEmpty()) {
             wxString base = path.AfterLast('/');
@@ -1092,6 +1185,12 @@ private:
                     AFX_WNDSTATE* rec = AfxWndState(h);
                     int pos = rec->nScrollMin + sb->GetThumbPosition();
                     AfxUserScroll(h, code, pos);
+                    // While the thumb is dragged it follows the pointer;
+                    // it shows the position the program holds once it is
+                    // let go (the release ends the scroll, as on the
+                    // platform).
+                    if (code == SB_THUMBTRACK || !IsWindow(h)) return;
+                    if (code == SB_THUMBPOSITION) AfxUserScroll(h, SB_ENDSCROLL, 0);
                     if (IsWindow(h)) Refresh(h, AFX_CHANGE_VALUE);
                 };
             };
@@ -1148,7 +1247,9 @@ private:
     }
 
     static long TreeStyle(DWORD st) {
-        long ts = wxTR_SINGLE;
+        // The tree's roots are the items the program inserts: the
+        // toolkit's own root is not shown.
+        long ts = wxTR_SINGLE | wxTR_HIDE_ROOT;
         ts |= (st & TVS_HASBUTTONS) ? wxTR_HAS_BUTTONS : wxTR_NO_BUTTONS;
         ts |= (st & TVS_HASLINES) ? 0 : wxTR_NO_LINES;
         if (st & TVS_LINESATROOT) ts |= wxTR_LINES_AT_ROOT;
@@ -1158,19 +1259,190 @@ private:
 
     void BindList(wxListBox* lb, HWND h, bool inCombo) {
         lb->Bind(wxEVT_LISTBOX, [this, h, lb, inCombo](wxCommandEvent&) {
-            if (IsQuiet() || !IsWindow(h)) return;
+            if (IsQuiet() || s_nListFocusing > 0 || !IsWindow(h)) return;
             if (!inCombo && (lb->HasMultipleSelection())) {
                 wxArrayInt sels;
                 lb->GetSelections(sels);
                 std::vector<int> v(sels.begin(), sels.end());
                 AfxUserSetSelection(h, v);
             } else {
-                AfxUserSelect(h, lb->GetSelection());
+                // The toolkit may tell of one move twice (the cursor, then
+                // the selection): the program hears of changes only.
+                const int sel = lb->GetSelection();
+                if (sel == AfxWndState(h)->nCurSel) return;
+                AfxUserSelect(h, sel);
             }
         });
-        lb->Bind(wxEVT_LISTBOX_DCLICK, [this, h, lb](wxCommandEvent&) {
-            if (!IsQuiet() && IsWindow(h)) AfxUserDoubleClick(h, lb->GetSelection());
+        lb->Bind(wxEVT_LISTBOX_DCLICK, [this, h, lb](wxCommandEvent& e) {
+            if (IsQuiet() || !IsWindow(h)) return;
+            // The toolkit's list reports Enter as a double click; on the
+            // platform Enter is the dialog's (its default button).
+            if (GdkEvent* now = gtk_get_current_event()) {
+                const bool key = now->type == GDK_KEY_PRESS || now->type == GDK_KEY_RELEASE;
+                gdk_event_free(now);
+                if (key) return;
+            }
+            // The item double-clicked (a multiple-selection list has no
+            // single selection to ask for).
+            int index = lb->HasMultipleSelection() ? e.GetInt() : lb->GetSelection();
+            if (index >= 0) AfxUserDoubleClick(h, index);
         });
+        GtkWidget* tv = GTK_WIDGET(lb->m_treeview);
+        if (!tv) return;
+        // The focus alone selects nothing: GTK puts the cursor on the first
+        // row of a list it focuses and selects that row; the record's
+        // selection is shown again once the focus is in.
+        g_signal_connect(tv, "grab-focus", G_CALLBACK(ListGrabFocusBefore), h);
+        g_signal_connect_after(tv, "grab-focus", G_CALLBACK(ListGrabFocusAfter), h);
+        // A multiple-selection list as the platform has it: a click toggles
+        // the item clicked, Space the item with the caret, the arrows move
+        // the caret only (GTK's list replaces the selection unless Ctrl is
+        // held). Extended selection keeps GTK's Shift and Ctrl.
+        if (!inCombo && (AfxWndState(h)->style & LBS_MULTIPLESEL) && !(AfxWndState(h)->style & LBS_EXTENDEDSEL)) {
+            g_signal_connect(tv, "button-press-event", G_CALLBACK(MultiListPressed), h);
+            g_signal_connect(tv, "key-press-event", G_CALLBACK(MultiListKey), h);
+        }
+    }
+
+    // A dialog that has been disabled (while a dialog or box over it was
+    // up) has lost its toolkit focus: keys would go to no control, and
+    // Escape or Enter would do nothing until Tab is pressed. The control
+    // the layer holds as focused takes it again.
+    static void RestoreFocusIn(HWND hTop) {
+        WxFace* face = FaceOf(hTop);
+        if (!face || !face->win || !face->win->IsTopLevel() || !face->win->IsShown()) return;
+        AFX_WNDSTATE* s = AfxWndState(hTop);
+        if (!s->IsEnabled()) return;
+        auto* window = GTK_WINDOW(face->win->GetHandle());
+        GtkWidget* has = gtk_window_get_focus(window);
+        if (has && gtk_widget_is_sensitive(has) && gtk_widget_get_visible(has)) return;
+        WxFace* target = IsWindow(s->hWndFocus) ? FaceOf(s->hWndFocus) : nullptr;
+        wxWindow* w = target ? (target->comboEdit ? target->comboEdit : target->win) : nullptr;
+        if (w && w->IsShownOnScreen() && w->IsEnabled()) w->SetFocus();
+        else face->win->SetFocus();
+    }
+    static void RestoreFocusAfterBox(wxWindow* owner) {
+        if (auto* d = dynamic_cast<CDialogFace*>(owner)) RestoreFocusIn(d->GetHwnd());
+    }
+
+    static inline int s_nListFocusing = 0;
+    static gboolean ListGrabFocusBefore(GtkWidget*, gpointer) {
+        ++s_nListFocusing;
+        return FALSE;
+    }
+    static gboolean ListGrabFocusAfter(GtkWidget*, gpointer data) {
+        if (s_nListFocusing > 0) --s_nListFocusing;
+        if (!g_pBackend) return FALSE;
+        HWND h = static_cast<HWND>(data);
+        WxFace* face = FaceOf(h);
+        if (!face) return FALSE;
+        wxListBox* lb = face->comboList ? face->comboList : dynamic_cast<wxListBox*>(face->win);
+        if (!lb) return FALSE;
+        Quiet q(g_pBackend);
+        g_pBackend->ShowListSelection(AfxWndState(h), lb, !face->comboList && lb->HasMultipleSelection());
+        return FALSE;
+    }
+
+    // Puts the caret of a multiple-selection list on a row without
+    // changing what is selected.
+    static void MoveListCaret(HWND h, GtkTreeView* tv, int row) {
+        WxFace* face = FaceOf(h);
+        auto* lb = face ? dynamic_cast<wxListBox*>(face->win) : nullptr;
+        if (!lb || row < 0 || row >= static_cast<int>(lb->GetCount())) return;
+        AFX_WNDSTATE* s = AfxWndState(h);
+        Quiet q(g_pBackend);
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        gtk_tree_view_set_cursor(tv, path, nullptr, FALSE);
+        gtk_tree_path_free(path);
+        s->nCaret = row;
+        g_pBackend->ShowListSelection(s, lb, true);
+    }
+    static int ListCaret(GtkTreeView* tv) {
+        GtkTreePath* path = nullptr;
+        gtk_tree_view_get_cursor(tv, &path, nullptr);
+        if (!path) return -1;
+        int row = gtk_tree_path_get_indices(path)[0];
+        gtk_tree_path_free(path);
+        return row;
+    }
+    static gboolean MultiListPressed(GtkWidget* widget, GdkEventButton* e, gpointer data) {
+        auto* tv = GTK_TREE_VIEW(widget);
+        HWND h = static_cast<HWND>(data);
+        if (e->button != GDK_BUTTON_PRIMARY || !g_pBackend || !IsWindow(h)) return FALSE;
+        if (e->window != gtk_tree_view_get_bin_window(tv)) return FALSE;
+        if (e->type != GDK_BUTTON_PRESS && e->type != GDK_2BUTTON_PRESS) return TRUE;
+        GtkTreePath* path = nullptr;
+        if (!gtk_tree_view_get_path_at_pos(tv, static_cast<gint>(e->x), static_cast<gint>(e->y), &path, nullptr,
+                                           nullptr, nullptr)) {
+            if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+            return TRUE;
+        }
+        int row = gtk_tree_path_get_indices(path)[0];
+        gtk_tree_path_free(path);
+        if (!gtk_widget_has_focus(widget)) gtk_widget_grab_focus(widget);
+        if (!IsWindow(h)) return TRUE;
+        // GTK reports a double click as a press, a press and a double
+        // press; the platform as a press and a double click. The second
+        // press on the same row within the double-click time is the
+        // double click's own.
+        static guint32 lastTime = 0;
+        static int lastRow = -1;
+        gint doubleTime = 400;
+        g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &doubleTime, nullptr);
+        if (e->type == GDK_BUTTON_PRESS) {
+            bool second = row == lastRow && e->time - lastTime <= static_cast<guint32>(doubleTime);
+            lastTime = e->time;
+            lastRow = row;
+            if (second) return TRUE;
+        }
+        MoveListCaret(h, tv, row);
+        if (!IsWindow(h)) return TRUE;
+        if (e->type == GDK_2BUTTON_PRESS) {
+            lastRow = -1;
+            AfxUserDoubleClick(h, row);
+        } else {
+            AfxUserSelect(h, row);
+        }
+        return TRUE;
+    }
+    static gboolean MultiListKey(GtkWidget* widget, GdkEventKey* e, gpointer data) {
+        auto* tv = GTK_TREE_VIEW(widget);
+        HWND h = static_cast<HWND>(data);
+        if (!g_pBackend || !IsWindow(h)) return FALSE;
+        if (e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SHIFT_MASK)) return FALSE;
+        const int count = static_cast<int>(AfxWndState(h)->items.size());
+        if (count == 0) return FALSE;
+        int caret = ListCaret(tv);
+        GdkRectangle visible;
+        gtk_tree_view_get_visible_rect(tv, &visible);
+        GdkRectangle cell{};
+        GtkTreePath* first = gtk_tree_path_new_from_indices(0, -1);
+        gtk_tree_view_get_background_area(tv, first, nullptr, &cell);
+        gtk_tree_path_free(first);
+        int page = cell.height > 0 ? wxMax(visible.height / cell.height - 1, 1) : 1;
+        switch (e->keyval) {
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+            if (caret < 0) {
+                caret = 0;
+                MoveListCaret(h, tv, caret);
+            }
+            AfxUserSelect(h, caret);
+            return TRUE;
+        case GDK_KEY_Up:
+        case GDK_KEY_KP_Up: MoveListCaret(h, tv, wxMax(caret - 1, 0)); return TRUE;
+        case GDK_KEY_Down:
+        case GDK_KEY_KP_Down: MoveListCaret(h, tv, wxMin(caret + 1, count - 1)); return TRUE;
+        case GDK_KEY_Home:
+        case GDK_KEY_KP_Home: MoveListCaret(h, tv, 0); return TRUE;
+        case GDK_KEY_End:
+        case GDK_KEY_KP_End: MoveListCaret(h, tv, count - 1); return TRUE;
+        case GDK_KEY_Page_Up:
+        case GDK_KEY_KP_Page_Up: MoveListCaret(h, tv, wxMax(caret - page, 0)); return TRUE;
+        case GDK_KEY_Page_Down:
+        case GDK_KEY_KP_Page_Down: MoveListCaret(h, tv, wxMin(wxMax(caret, 0) + page, count - 1)); return TRUE;
+        default: return FALSE;
+        }
     }
 
     void ShowCheck(AFX_WNDSTATE* s, wxWindow* win) {
@@ -1318,6 +1590,7 @@ private:
         }
         if (what & AFX_CHANGE_STYLE) {
             win->Enable(s->IsEnabled());
+            if (win->IsTopLevel() && s->IsEnabled()) RestoreFocusIn(hWnd);
             if (auto* t = dynamic_cast<wxTextCtrl*>(win)) t->SetEditable(!(s->style & ES_READONLY));
             if (auto* t = dynamic_cast<wxTextCtrl*>(win)) {
                 if (!t->IsMultiLine()) t->SetMaxLength(s->nLimitText > 0 ? s->nLimitText : 0);
@@ -1391,19 +1664,28 @@ private:
                     win->Raise();
                 } else if (!s->IsVisible() && win->IsShown()) {
                     win->Hide();
+                    FocusAfter(win);
                 }
             } else {
                 win->Show(s->IsVisible());
             }
         }
         if (what & AFX_CHANGE_FOCUS) {
-            if (face->comboEdit) face->comboEdit->SetFocus();
-            else win->SetFocus();
+            // Focus that is already in the window stays where it is (a
+            // click in a simple combo box's list keeps it in the list).
+            wxWindow* has = wxWindow::FindFocus();
+            bool inside = false;
+            for (wxWindow* w = has; w && !inside; w = w->IsTopLevel() ? nullptr : w->GetParent()) inside = w == win;
+            if (!inside) {
+                if (face->comboEdit) face->comboEdit->SetFocus();
+                else win->SetFocus();
+            }
         }
         if (what & AFX_CHANGE_ZORDER) win->Raise();
     }
 
     std::map<std::string, CSize> m_baseUnits;
+    std::map<std::string, int> m_itemHeights;
     std::vector<wxEventLoopBase*> m_modalLoops;
     wxEventLoopBase* m_mainLoop = nullptr;
     std::map<UINT_PTR, std::unique_ptr<FdWatch>> m_watches;
@@ -1435,9 +1717,22 @@ const char kCompactCss[] =
     "scrollbar.vexo-arrows.vertical slider { min-height: 16px; }\n"
     "scrollbar.vexo-arrows.horizontal slider { min-width: 16px; }\n";
 
+int g_nToolkitAsserts = 0;
+
 class CVexoWxApp : public wxApp {
 public:
     bool OnInit() override { return true; }
+    // A failed check inside the toolkit is logged on standard error; a
+    // user never sees the toolkit's own box (whose "Stop" ends the
+    // program).
+    void OnAssertFailure(const wxChar* file, int line, const wxChar* func, const wxChar* cond,
+                         const wxChar* msg) override {
+        ++g_nToolkitAsserts;
+        std::fprintf(stderr, "toolkit assertion failed: %s(%d) in %s(): %s%s%s\n",
+                     wxString(file).utf8_str().data(), line, wxString(func).utf8_str().data(),
+                     wxString(cond).utf8_str().data(), msg && *msg ? ": " : "",
+                     msg ? wxString(msg).utf8_str().data() : "");
+    }
     // The layer's loops are the application's; wx must not end the program
     // when its last window closes.
     int OnRun() override { return 0; }
@@ -1481,6 +1776,12 @@ BOOL AfxInitDesktopBackend(int& argc, char** argv) {
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
+    // As on the platform the dialogs come from, focus alone never selects
+    // an edit field's text (tabbing into one does, through the layer), and
+    // a click in a scroll bar's trough pages instead of jumping there.
+    g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0, FocusOnMap, nullptr, nullptr);
+    g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE,
+                 "gtk-primary-button-warps-slider", FALSE, nullptr);
 
     g_pBackend = new CWxBackend;
     AfxSetUiBackend(g_pBackend);
@@ -1502,6 +1803,8 @@ void AfxTermDesktopBackend() {
 }
 
 CUiBackend* AfxGetDesktopBackend() { return g_pBackend; }
+
+int AfxGetToolkitAssertCount() { return g_nToolkitAsserts; }
 
 namespace {
 

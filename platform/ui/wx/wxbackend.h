@@ -13,6 +13,9 @@ BOOL AfxInitDesktopBackend(int& argc, char** argv);
 void AfxTermDesktopBackend();
 // The installed desktop backend, or NULL.
 CUiBackend* AfxGetDesktopBackend();
+// How many of the toolkit's own checks have failed in this process (each
+// is logged on standard error, never shown in a box).
+int AfxGetToolkitAssertCount();
 
 // Writes what the screen shows of a top-level window (its client area) to
 // a PNG file, after letting pending paints through. FALSE when the window

@@ -12,3 +12,14 @@ if(TARGET platform_ui_wx AND TARGET res)
     PROPERTIES TIMEOUT 120
       ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/wx-lsan.supp:print_suppressions=0")
 endif()
+
+# The program's dialog templates driven through the X server as a user
+# drives them (typing, lists, scroll bars, focus, keys, placement): one
+# process and one Xvfb for all of its cases.
+if(TARGET platform_ui_wx AND TARGET res)
+  add_executable(test_wx_input ${CMAKE_CURRENT_LIST_DIR}/test_wx_input.cpp)
+  target_link_libraries(test_wx_input PRIVATE platform_ui_wx res GTest::gtest PkgConfig::VEXO_XTST)
+  add_test(NAME test_wx_input COMMAND test_wx_input)
+  set_tests_properties(test_wx_input PROPERTIES TIMEOUT 300
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/wx-lsan.supp:print_suppressions=0")
+endif()

@@ -8,6 +8,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <string>
 #include <functional>
+#include <initializer_list>
 #include <thread>
 #include <vector>
 
@@ -67,6 +69,66 @@ public:
         XTestFakeKeyEvent(m_d, code, False, 0);
         XFlush(m_d);
         Pause(150);
+    }
+    // A key with modifiers held (XK_Shift_L, XK_Alt_L, XK_Control_L).
+    void KeyWith(std::initializer_list<KeySym> mods, KeySym sym) {
+        for (KeySym m : mods) XTestFakeKeyEvent(m_d, XKeysymToKeycode(m_d, m), True, 0);
+        KeyCode code = XKeysymToKeycode(m_d, sym);
+        XTestFakeKeyEvent(m_d, code, True, 0);
+        XTestFakeKeyEvent(m_d, code, False, 0);
+        for (KeySym m : mods) XTestFakeKeyEvent(m_d, XKeysymToKeycode(m_d, m), False, 0);
+        XFlush(m_d);
+        Pause(150);
+    }
+    // Types printable ASCII text key by key, with Shift where the
+    // keyboard needs it.
+    void Type(const std::string& text) {
+        for (char c : text) {
+            KeySym sym = c == ' ' ? XK_space : static_cast<KeySym>(static_cast<unsigned char>(c));
+            KeyCode code = XKeysymToKeycode(m_d, sym);
+            if (code == 0) continue;
+            bool shift = XkbKeycodeToKeysym(m_d, code, 0, 0) != sym;
+            KeyCode shiftCode = XKeysymToKeycode(m_d, XK_Shift_L);
+            if (shift) XTestFakeKeyEvent(m_d, shiftCode, True, 0);
+            XTestFakeKeyEvent(m_d, code, True, 0);
+            XTestFakeKeyEvent(m_d, code, False, 0);
+            if (shift) XTestFakeKeyEvent(m_d, shiftCode, False, 0);
+            XFlush(m_d);
+            Pause(60);
+        }
+        Pause(100);
+    }
+    // Two clicks of button 1 in quick succession.
+    void DoubleClick(int x, int y) {
+        XTestFakeMotionEvent(m_d, -1, x, y, 0);
+        XFlush(m_d);
+        Pause(100);
+        for (int i = 0; i < 2; ++i) {
+            XTestFakeButtonEvent(m_d, 1, True, 0);
+            XTestFakeButtonEvent(m_d, 1, False, 0);
+            XFlush(m_d);
+            Pause(40);
+        }
+        Pause(300);
+    }
+    // Presses button 1 at one point, moves to the other in steps and lets
+    // go there.
+    void Drag(int x0, int y0, int x1, int y1) {
+        XTestFakeMotionEvent(m_d, -1, x0, y0, 0);
+        XFlush(m_d);
+        Pause(100);
+        XTestFakeButtonEvent(m_d, 1, True, 0);
+        XFlush(m_d);
+        Pause(100);
+        for (int i = 1; i <= 10; ++i) {
+            XTestFakeMotionEvent(m_d, -1, x0 + (x1 - x0) * i / 10, y0 + (y1 - y0) * i / 10, 0);
+            XFlush(m_d);
+            Pause(30);
+        }
+        Pause(100);
+        XTestFakeButtonEvent(m_d, 1, False, 0);
+        XFlush(m_d);
+        Pause(200);
     }
     static void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     // Waits until a top-level window of this title stands on the screen
