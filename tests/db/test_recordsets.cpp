@@ -862,12 +862,11 @@ INSTANTIATE_TEST_SUITE_P(Servers, WellDbTest, ::testing::Values(Backend::SQLite,
 
 // --- data sources -----------------------------------------------------------
 
-// The driver manager keeps what it has read of its ini files for a while, in
-// the process, whatever ODBCINI and ODBCSYSINI say by then: a listing made
-// after another test listed other data sources could show theirs. Each
-// data-source test therefore lists in a fresh start of this program (a death
-// test of the "threadsafe" kind runs the test anew in a process of its own),
-// whose failures fail the test.
+// The driver manager takes its ini files once per process, whatever ODBCINI
+// and ODBCSYSINI say later: a listing made after another test listed other
+// data sources would show theirs. Each data-source test therefore lists in a
+// fresh start of this program (a death test of the "threadsafe" kind runs
+// the test anew in a process of its own), whose failures fail the test.
 void InFreshProcess(const std::function<void()>& body) {
     std::string style = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
