@@ -35,7 +35,7 @@ void CDigitalCurveScaleSet::DoFieldExchange(CFieldExchange* pFX) {
 
 void CDigitalCurveScaleSet::BuildKeyFilter() {
     m_strKeyFilter.Empty();
-    if (!m_TOP_DEPTH.m_strText.IsEmpty() && !m_BOTTOM_DEPTH.m_strText.IsEmpty()) m_strKeyFilter = "UWI = " + SqlQuote(m_UWI) + " AND TOP_DEPTH = " + SqlNumber(m_TOP_DEPTH.m_strText) + "  AND BOTTOM_DEPTH = " + SqlNumber(m_BOTTOM_DEPTH.m_strText);
+    if (!m_TOP_DEPTH.m_strText.IsEmpty() && !m_BOTTOM_DEPTH.m_strText.IsEmpty()) m_strKeyFilter = "UWI = " + SqlQuote(m_UWI) + " AND TOP_DEPTH = " + SqlKeyNumber(m_TOP_DEPTH.m_strText) + "  AND BOTTOM_DEPTH = " + SqlKeyNumber(m_BOTTOM_DEPTH.m_strText);
 }
 
 BOOL CDigitalCurveScaleSet::IsRecordValid() { return m_bCurveExists; }

@@ -47,7 +47,7 @@ void CDirSurveyPointSet::DoFieldExchange(CFieldExchange* pFX) {
 
 void CDirSurveyPointSet::BuildKeyFilter() {
     m_strKeyFilter.Empty();
-    if (!m_DIR_SURVEY_ID.IsEmpty() && !m_MEASURED_DEPTH.m_strText.IsEmpty()) m_strKeyFilter = "UWI = " + SqlQuote(m_UWI) + " AND DIR_SURVEY_ID = " + SqlQuote(m_DIR_SURVEY_ID) + " AND MEASURED_DEPTH = " + SqlNumber(m_MEASURED_DEPTH.m_strText);
+    if (!m_DIR_SURVEY_ID.IsEmpty() && !m_MEASURED_DEPTH.m_strText.IsEmpty()) m_strKeyFilter = "UWI = " + SqlQuote(m_UWI) + " AND DIR_SURVEY_ID = " + SqlQuote(m_DIR_SURVEY_ID) + " AND MEASURED_DEPTH = " + SqlKeyNumber(m_MEASURED_DEPTH.m_strText);
 }
 
 int CDirSurveyPointSet::GetTableLevel() { return m_nTableLevel > 0 ? m_nTableLevel : 2; }

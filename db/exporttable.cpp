@@ -314,14 +314,15 @@ BOOL CExtRecordset::ValidateTimestamp(TIMESTAMP_STRUCT* pts) {
         pts->minute = 59;
         bValid = FALSE;
     }
-    // A date that no calendar has, or a time of day that no clock shows
-    // (24:00 included), is no date either: a database would refuse it or
-    // store something else.
+    // A date that no calendar has, or a time of day that no clock shows, is
+    // no date either: a database would refuse it or store something else.
+    // Hour 24 is kept: 24:00:00 ends the day, and the servers take it.
     if (pts->month < 1 || pts->month > 12)
         bValid = FALSE;
     else if (pts->day < 1 || pts->day > DaysInMonth(pts->year, pts->month))
         bValid = FALSE;
-    if (pts->hour > 23 || pts->second > 59 || pts->fraction > 999999999u) bValid = FALSE;
+    if (pts->second > 59 || pts->fraction > 999999999u) bValid = FALSE;
+    if (pts->hour == 24 && (pts->minute != 0 || pts->second != 0 || pts->fraction != 0)) bValid = FALSE;
     return bValid;
 }
 

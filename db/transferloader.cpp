@@ -95,6 +95,38 @@ BOOL IsNumericType(SQLSMALLINT t) {
     }
 }
 
+BOOL IsCharType(SQLSMALLINT t) {
+    return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_WCHAR || t == SQL_WVARCHAR ||
+           t == SQL_WLONGVARCHAR;
+}
+
+// Characters of a UTF-8 text: its bytes but the continuation bytes.
+long CharacterCount(const CString& strText) {
+    long n = 0;
+    for (char c : strText.str())
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+// The texts of the row in the set that are longer than their columns hold,
+// as a sentence naming the table, each such column and the text's length;
+// empty when there are none. A server refuses such a row with a message
+// that names neither.
+CString TextsTooLong(CExtRecordset& set, const CString& strTable) {
+    CString out;
+    for (const CFieldInfo& f : set.Fields()) {
+        if (f.nKind != CFieldInfo::kindText || !IsCharType(f.nSqlType) || f.nColumnSize == 0) continue;
+        if (f.nStatus & AFX_SQL_FIELD_FLAG_NULL) continue;
+        long nLength = CharacterCount(*static_cast<const CString*>(f.pv));
+        if (nLength <= static_cast<long>(f.nColumnSize)) continue;
+        CString one;
+        one.Format("The text for the column %s of %s is %ld characters long; the column holds %lu. ",
+                   f.strName.GetString(), strTable.GetString(), nLength, static_cast<unsigned long>(f.nColumnSize));
+        out += one;
+    }
+    return out;
+}
+
 }  // namespace
 
 BOOL IsTransferTable(const CString& strTable) { return FindTable(strTable) != nullptr; }
@@ -248,6 +280,12 @@ BOOL CTransferLoader::LoadRecord(CArchive& ar, const CString& strVersion, int nR
         }
         m_pDatabase->CommitTrans();
     } catch (CException* e) {
+        // A text too long for its column (SQLSTATE 22001), read before the
+        // row is given up.
+        CString strTooLong;
+        if (nRow > 0 && e->IsKindOf(RUNTIME_CLASS(CDBException)) &&
+            static_cast<CDBException*>(e)->m_strStateNativeOrigin.Find("State:22001") >= 0)
+            strTooLong = TextsTooLong(set, strTable);
         if (set.GetEditMode() != CRecordset::noMode) set.CancelUpdate();
         try {
             m_pDatabase->Rollback();
@@ -259,7 +297,7 @@ BOOL CTransferLoader::LoadRecord(CArchive& ar, const CString& strVersion, int nR
             where.Format("Table record %d (%s), row %ld of %u: ", nRecord, strTable.GetString(), nRow, nCount);
         else
             where.Format("Table record %d (%s): ", nRecord, strTable.GetString());
-        m_strError = where + TransferErrorText(e);
+        m_strError = where + strTooLong + TransferErrorText(e);
         throw;
     }
     ++m_nRecordsLoaded;

@@ -31,7 +31,7 @@ void CWorkScheduleSet::DoFieldExchange(CFieldExchange* pFX) {
 
 void CWorkScheduleSet::BuildKeyFilter() {
     m_strKeyFilter.Empty();
-    if (!m_TOP_DEPTH.m_strText.IsEmpty()) m_strKeyFilter = "UWI = " + SqlQuote(m_UWI) + " AND OBJ_TYPE = " + SqlQuote(m_OBJ_TYPE) + " AND TOP_DEPTH = " + SqlNumber(m_TOP_DEPTH.m_strText);
+    if (!m_TOP_DEPTH.m_strText.IsEmpty()) m_strKeyFilter = "UWI = " + SqlQuote(m_UWI) + " AND OBJ_TYPE = " + SqlQuote(m_OBJ_TYPE) + " AND TOP_DEPTH = " + SqlKeyNumber(m_TOP_DEPTH.m_strText);
 }
 
 void CWorkScheduleSet::ClearFields() {

@@ -186,6 +186,7 @@ struct CFieldInfo {
     SQLULEN nColumnSize = 0;
     SQLSMALLINT nDecimalDigits = 0;
     SQLLEN nInd = 0;  // parameter length indicator during a write
+    TIMESTAMP_STRUCT timeParam{};  // a date's parameter value during a write
     // During a write: a long binary's block locked for its parameter, and
     // the SQL expression that stands for a value sent ahead in pieces (no
     // parameter then).
@@ -343,6 +344,15 @@ public:
     std::vector<CFieldInfo>& Fields() { return m_fields; }
     int FindField(const void* pv) const;
 
+    // The text of a field bound to a numeric column (the member itself, or
+    // the text that leads a member that binds by its text) as the number of
+    // a WHERE text that selects the current row. A column of the row key
+    // whose field still holds the text it was fetched with gives the value
+    // the row holds, written so that it reads back as exactly that double (a
+    // driver may give a rounded text: SQLite's has 15 digits); anything else
+    // gives SqlNumber of the text.
+    CString SqlKeyNumber(const CString& strField) const;
+
     // Reads the long binary column of field nField of the current row, of
     // nLength bytes, into value: in pieces by separate queries, so that the
     // driver never holds the whole value as text at once.
@@ -419,7 +429,9 @@ private:
     HSTMT BlockStatement(size_t nKeys);
     HSTMT PrepareBlockStatement(size_t nKeys, const CString& sql);
     std::string KeyString(const RowKey& key) const;
-    void UpdateKeyFromFields(RowKey& key);
+    // Sets the key's values from the key fields' members: all of them (a
+    // new row), or only those of the fields just written (bWrittenOnly).
+    void UpdateKeyFromFields(RowKey& key, BOOL bWrittenOnly);
     void ExecuteWrite(HSTMT hstmt, LPCSTR lpszSQL);
     void ReloadLongBinary(int nField);
     void SendLongBinaryInPieces(int nField);
@@ -428,6 +440,8 @@ private:
     void PositionOnFirstRow();
     void ReleaseStatements();
     void ThrowOwn(RETCODE nCode);
+    // Notes the texts of the key fields as the current row's fetch left them.
+    void NoteKeyFieldTexts();
 
     std::vector<CFieldInfo> m_fields;
     KeyMode m_nKeyMode = keyNone;
@@ -435,6 +449,9 @@ private:
     std::vector<KeyType> m_keyTypes;
     std::vector<SQLSMALLINT> m_keySqlTypes;
     std::vector<int> m_keyFields;  // bound field of each key column, or -1
+    // The key fields' texts as fetched for row m_nKeyTextsRow (-1: none).
+    std::vector<std::string> m_keyFieldTexts;
+    long m_nKeyTextsRow = -1;
     std::vector<RowKey> m_keys;
     std::vector<std::vector<CFieldValue>> m_staticRows;
     BOOL m_bStatic = FALSE;

@@ -1,6 +1,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -405,6 +407,7 @@ void CRecordset::FetchCurrent() {
         if (TakeReadAhead(nRow)) return;
     }
 
+    m_nKeyTextsRow = -1;
     const RowKey& key = m_keys[static_cast<size_t>(nRow)];
     SQLFreeStmt(m_hstmt, SQL_CLOSE);
     std::vector<SQLLEN> inds;
@@ -434,6 +437,7 @@ void CRecordset::FetchCurrent() {
         throw;
     }
     SQLFreeStmt(m_hstmt, SQL_CLOSE);
+    NoteKeyFieldTexts();
 }
 
 BOOL CRecordset::TakeReadAhead(long nRow) {
@@ -448,7 +452,52 @@ BOOL CRecordset::TakeReadAhead(long nRow) {
     fx.m_pRow = &values;
     fx.m_bLongBinaryByLength = TRUE;
     DoFieldExchange(&fx);
+    NoteKeyFieldTexts();
     return TRUE;
+}
+
+void CRecordset::NoteKeyFieldTexts() {
+    m_keyFieldTexts.assign(m_keyFields.size(), std::string());
+    for (size_t i = 0; i < m_keyFields.size(); ++i) {
+        int fi = m_keyFields[i];
+        if (fi >= 0 && m_fields[static_cast<size_t>(fi)].nKind == CFieldInfo::kindText)
+            m_keyFieldTexts[i] = static_cast<const CString*>(m_fields[static_cast<size_t>(fi)].pv)->str();
+    }
+    m_nKeyTextsRow = m_lCurrentRecord;
+}
+
+namespace {
+
+// A double as a number literal that reads back as the same double: the
+// fewest significant digits that do so, 17 at most.
+CString ExactNumberText(double d) {
+    char buf[40];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, d);
+        if (std::strtod(buf, nullptr) == d) break;
+    }
+    return CString(buf);
+}
+
+}  // namespace
+
+CString CRecordset::SqlKeyNumber(const CString& strField) const {
+    const CString& text = strField;
+    int fi = FindField(&strField);
+    if (fi < 0 || m_fields[static_cast<size_t>(fi)].nKind != CFieldInfo::kindText || m_bStatic ||
+        m_nEditMode == addnew || !HasCurrentRecord() || m_nKeyTextsRow != m_lCurrentRecord)
+        return SqlNumber(text);
+    for (size_t i = 0; i < m_keyFields.size(); ++i) {
+        if (m_keyFields[i] != fi || i >= m_keyFieldTexts.size()) continue;
+        const KeyValue& v = m_keys[static_cast<size_t>(m_lCurrentRecord)].values[i];
+        // The member was changed since the fetch, or the key holds no
+        // number: the text is all there is.
+        if (text.str() != m_keyFieldTexts[i] || v.bNull || v.bText) break;
+        if (m_keyTypes[i] == keyInt) return CString(std::to_string(v.n));
+        if (!std::isfinite(v.d)) break;
+        return ExactNumberText(v.d);
+    }
+    return SqlNumber(text);
 }
 
 void CRecordset::DropReadAhead() {
@@ -755,6 +804,7 @@ void CRecordset::ReleaseStatements() {
     DropReadAhead();
     m_nLastFetched = -1;
     m_nForwardRun = 0;
+    m_nKeyTextsRow = -1;
 }
 
 void CRecordset::Close() {
@@ -803,6 +853,7 @@ BOOL CRecordset::Requery() {
     DropReadAhead();
     m_nLastFetched = -1;
     m_nForwardRun = 0;
+    m_nKeyTextsRow = -1;
     // The filter and sort may have changed since the open.
     CString tail;
     if (!m_strFilter.IsEmpty()) tail += " WHERE " + m_strFilter;
@@ -1101,13 +1152,17 @@ void CRecordset::EndUpdate(BOOL bRestoreAfterAddNew) {
     m_nEditMode = noMode;
 }
 
-void CRecordset::UpdateKeyFromFields(RowKey& key) {
+void CRecordset::UpdateKeyFromFields(RowKey& key, BOOL bWrittenOnly) {
     key.values.resize(m_keyColumns.size());
     for (size_t i = 0; i < m_keyColumns.size(); ++i) {
         int fi = m_keyFields[i];
         if (fi < 0) continue;
         const CFieldInfo& f = m_fields[static_cast<size_t>(fi)];
         if (f.nKind != CFieldInfo::kindText) continue;
+        // A column that the update did not write keeps the value the key
+        // query read: the member's text may be less exact than the stored
+        // value (the SQLite driver gives a double as 15 digits).
+        if (bWrittenOnly && !(f.nStatus & AFX_SQL_FIELD_FLAG_DIRTY)) continue;
         KeyValue& v = key.values[i];
         if (f.nStatus & AFX_SQL_FIELD_FLAG_NULL) {
             v.bNull = TRUE;
@@ -1232,7 +1287,7 @@ void CRecordset::WriteRow() {
                     (m_fields[static_cast<size_t>(fi)].nStatus & AFX_SQL_FIELD_FLAG_NULL))
                     bKnown = FALSE;
             }
-            if (bKnown) UpdateKeyFromFields(newKey);
+            if (bKnown) UpdateKeyFromFields(newKey, FALSE);
         }
         if (bKnown) {
             BOOL bOffRow = m_bBOF || m_bEOF;
@@ -1251,10 +1306,8 @@ void CRecordset::WriteRow() {
         if (bReturning)
             key.values = newKey.values;
         else if (m_nKeyMode == keyPrimary) {
-            BOOL bKeyDirty = FALSE;
-            for (int fi : m_keyFields)
-                if (fi >= 0 && (m_fields[static_cast<size_t>(fi)].nStatus & AFX_SQL_FIELD_FLAG_DIRTY)) bKeyDirty = TRUE;
-            if (bKeyDirty) UpdateKeyFromFields(key);
+            // Only the key columns written take their new values.
+            UpdateKeyFromFields(key, TRUE);
         }
     }
 }

@@ -63,6 +63,32 @@ BOOL IsZeroTime(const TIMESTAMP_STRUCT& t) {
     return std::memcmp(&t, &zero, sizeof t) == 0;
 }
 
+// A date as it is written. 24:00:00 ends a day and is the moment 00:00:00
+// of the next, which is the form written: a server turns the one into the
+// other itself, but the SQLite driver would store hour 24 as it stands and
+// read it back as NULL.
+TIMESTAMP_STRUCT DateToWrite(const TIMESTAMP_STRUCT& t) {
+    if (t.hour != 24 || t.minute != 0 || t.second != 0 || t.fraction != 0 || t.month < 1 || t.month > 12) return t;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int year = t.year;
+    bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    int days = kDays[t.month - 1] + (t.month == 2 && leap ? 1 : 0);
+    if (t.day < 1 || t.day > days) return t;
+    TIMESTAMP_STRUCT next = t;
+    next.hour = 0;
+    if (t.day < days) {
+        next.day = static_cast<SQLUSMALLINT>(t.day + 1);
+    } else if (t.month < 12) {
+        next.day = 1;
+        next.month = static_cast<SQLUSMALLINT>(t.month + 1);
+    } else {
+        next.day = 1;
+        next.month = 1;
+        next.year = static_cast<SQLSMALLINT>(t.year + 1);
+    }
+    return next;
+}
+
 // The value of field i on a Fixup pass: the row's saved value when the pass
 // works on a saved row, else the column read from the statement into read.
 const CFieldValue& FixupValue(CFieldExchange* pFX, int i, CFieldInfo::Kind nKind, CFieldValue& read) {
@@ -303,8 +329,9 @@ void RFX_Date(CFieldExchange* pFX, LPCSTR szName, TIMESTAMP_STRUCT& value) {
             SQLUSMALLINT n = ++pFX->m_nParam;
             pFX->m_boundFields.push_back(i);
             f.nInd = IsNull(f) ? SQL_NULL_DATA : static_cast<SQLLEN>(sizeof value);
+            f.timeParam = DateToWrite(value);
             SQLRETURN rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP,
-                                            23, 3, &value, sizeof value, &f.nInd);
+                                            23, 3, &f.timeParam, sizeof f.timeParam, &f.nInd);
             if (!SQL_SUCCEEDED(rc)) Fail(pFX, rc);
         }
         break;

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -467,6 +469,85 @@ TEST_P(WellDbTest, EmptyNumericTextIsWrittenAsNull) {
     EXPECT_FALSE(nulls.IsEOF());
 }
 
+// Doubles that a text of 15 significant digits (as the SQLite driver gives
+// them) does not hold exactly.
+const char* const kLongDoubles[] = {"0.30000000000000004", "1234.5678901234567"};
+
+TEST_P(WellDbTest, AKeyEditKeepsTheExactValuesOfTheKeyColumnsNotWritten) {
+    for (const char* bottom : kLongDoubles) {
+        SCOPED_TRACE(bottom);
+        Exec("DELETE FROM HV_DIGITAL_CURVE_SCALE");
+        Exec(std::string("INSERT INTO HV_DIGITAL_CURVE_SCALE (UWI, CURVE_ID, TOP_DEPTH, BOTTOM_DEPTH, MATRIX) "
+                         "VALUES ('A', 'GR', 0.1, ") + bottom + ", 'm')");
+        CDigitalCurveScaleSet rs;
+        rs.m_pDatabase = &m_db;
+        rs.m_strFilter = "UWI = 'A'";
+        rs.Open();
+        ASSERT_FALSE(rs.IsEOF());
+        for (double top : {5.5, 6.5}) {
+            rs.Edit();
+            rs.m_TOP_DEPTH.SetValue(top);
+            ASSERT_TRUE(rs.Update());
+            // The row is still the set's: it can be moved onto and edited.
+            rs.MoveFirst();
+            ASSERT_FALSE(rs.IsDeleted());
+            EXPECT_EQ(rs.m_UWI, "A");
+            EXPECT_EQ(rs.m_TOP_DEPTH.GetValue(0), top);
+            rs.Edit();
+            rs.m_MATRIX.Format("m%g", top);
+            ASSERT_TRUE(rs.Update());
+            rs.Requery();
+        }
+        CDigitalCurveScaleSet check(&m_db);
+        check.m_strFilter = std::string("TOP_DEPTH = 6.5 AND BOTTOM_DEPTH = ") + bottom + " AND MATRIX = 'm6.5'";
+        check.Open();
+        EXPECT_FALSE(check.IsEOF()) << "the row did not keep its exact BOTTOM_DEPTH";
+    }
+}
+
+TEST_P(WellDbTest, KeyFiltersOfDoubleKeysFindTheirRow) {
+    Exec("INSERT INTO HV_DIGITAL_CURVE_SCALE (UWI, CURVE_ID, TOP_DEPTH, BOTTOM_DEPTH) VALUES "
+         "('A', 'GR', 0.1, 0.30000000000000004), ('A', 'SP', 0.1, 0.3), ('B', 'GR', 1234.5678901234567, 2000)");
+    Exec("INSERT INTO HV_DIRECTIONAL_SURVEY_POINT (UWI, DIR_SURVEY_ID, MEASURED_DEPTH) VALUES "
+         "('A', 'S', 1234.5678901234567), ('A', 'S', 1234.56789012346)");
+    Exec("INSERT INTO HV_WORK_SCHEDULE (UWI, OBJ_TYPE, TOP_DEPTH) VALUES ('A', 'D', 0.30000000000000004)");
+
+    // Each row's key filter selects that row and no other.
+    auto expectOwnRow = [&](CExtRecordset& rs, CExtRecordset& again, const std::string& filter) {
+        SCOPED_TRACE(filter);
+        rs.m_pDatabase = &m_db;
+        rs.m_strFilter = filter.c_str();
+        rs.Open();
+        ASSERT_FALSE(rs.IsEOF());
+        rs.BuildKeyFilter();
+        again.m_pDatabase = &m_db;
+        again.m_strFilter = rs.m_strKeyFilter;
+        again.Open();
+        EXPECT_FALSE(again.IsEOF()) << rs.m_strKeyFilter.str();
+        long rows = 0;
+        for (; !again.IsEOF(); again.MoveNext()) ++rows;
+        EXPECT_EQ(rows, 1) << rs.m_strKeyFilter.str();
+    };
+    CDigitalCurveScaleSet a, a2, b, b2;
+    expectOwnRow(a, a2, "CURVE_ID = 'GR' AND UWI = 'A'");
+    EXPECT_EQ(a.m_strKeyFilter, "UWI = 'A' AND TOP_DEPTH = 0.1  AND BOTTOM_DEPTH = 0.30000000000000004");
+    expectOwnRow(b, b2, "UWI = 'B'");
+    EXPECT_EQ(b.m_strKeyFilter, "UWI = 'B' AND TOP_DEPTH = 1234.5678901234567  AND BOTTOM_DEPTH = 2000");
+    CDirSurveyPointSet p, p2;
+    expectOwnRow(p, p2, "MEASURED_DEPTH <> 1234.56789012346");
+    CWorkScheduleSet w, w2;
+    expectOwnRow(w, w2, "UWI = 'A'");
+
+    // A key member given a new value is written as it now stands.
+    a.Edit();
+    a.m_TOP_DEPTH.SetValue(7.25);
+    a.BuildKeyFilter();
+    EXPECT_EQ(a.m_strKeyFilter, "UWI = 'A' AND TOP_DEPTH = 7.25000  AND BOTTOM_DEPTH = 0.30000000000000004");
+    a.CancelUpdate();
+    a.BuildKeyFilter();
+    EXPECT_EQ(a.m_strKeyFilter, "UWI = 'A' AND TOP_DEPTH = 0.1  AND BOTTOM_DEPTH = 0.30000000000000004");
+}
+
 TEST_P(WellDbTest, FetchedNumericTextsAreTrimmedButDatasetIsNot) {
     Exec("INSERT INTO HV_LOG_LAYER (PRJ_ID, LOG_CONFIG_ID, TRACK_ID, ID, DATASET, SEQ_NO, X_GRID_LEFT_SCALE) "
          "VALUES ('P', 'C', 'T', 'L', '2.500', 3, 0.25)");
@@ -781,59 +862,82 @@ INSTANTIATE_TEST_SUITE_P(Servers, WellDbTest, ::testing::Values(Backend::SQLite,
 
 // --- data sources -----------------------------------------------------------
 
+// The driver manager takes its ini files once per process, whatever ODBCINI
+// and ODBCSYSINI say later: a listing made after another test listed other
+// data sources would show theirs. Each data-source test therefore lists in a
+// fresh start of this program (a death test of the "threadsafe" kind runs
+// the test anew in a process of its own), whose failures fail the test.
+void InFreshProcess(const std::function<void()>& body) {
+    std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            body();
+            std::fflush(stdout);
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "the listing failed (its failures are shown above)";
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST(DataSource, ListsNamesWithTheirDescriptions) {
     ASSERT_FALSE(Env("VEXO_TEST_DB_DIR").empty()) << "the database test fixture is not set up";
-    // A user data-source file of our own beside the fixture's system one.
-    std::string dir = ::testing::TempDir() + "vexo-dsn-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    std::string longName(40, 'N');
-    std::string longDesc(300, 'd');
-    {
-        std::ofstream ini(dir + "/odbc.ini");
-        ini << "[NO_DESCRIPTION]\nDriver = SQLite3\nDatabase = /nonexistent\n\n";
-        ini << "[" << longName << "]\nDriver = SQLite3\nDescription = " << longDesc << "\n";
-    }
-    std::string oldIni = Env("ODBCINI");
-    setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+    InFreshProcess([] {
+        // A user data-source file of our own beside the fixture's system one.
+        std::string dir = ::testing::TempDir() + "vexo-dsn-" + std::to_string(getpid());
+        std::filesystem::create_directories(dir);
+        std::string longName(40, 'N');
+        std::string longDesc(300, 'd');
+        {
+            std::ofstream ini(dir + "/odbc.ini");
+            ini << "[NO_DESCRIPTION]\nDriver = SQLite3\nDatabase = /nonexistent\n\n";
+            ini << "[" << longName << "]\nDriver = SQLite3\nDescription = " << longDesc << "\n";
+        }
+        std::string oldIni = Env("ODBCINI");
+        setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
 
-    std::vector<std::string> seen;
-    {
-        CDataSource sources;
-        CString entry = "unchanged";
-        for (BOOL ok = sources.GetFirstDataSource(entry); ok; ok = sources.GetNextDataSource(entry))
-            seen.push_back(entry.str());
-        EXPECT_FALSE(sources.GetNextDataSource(entry));  // stays at the end
-        EXPECT_EQ(entry.str(), seen.empty() ? "unchanged" : seen.back());
-        ASSERT_TRUE(sources.GetFirstDataSource(entry));  // starts again
-        EXPECT_EQ(entry.str(), seen.front());
-    }
-    setenv("ODBCINI", oldIni.c_str(), 1);
-    std::filesystem::remove_all(dir);
+        std::vector<std::string> seen;
+        {
+            CDataSource sources;
+            CString entry = "unchanged";
+            for (BOOL ok = sources.GetFirstDataSource(entry); ok; ok = sources.GetNextDataSource(entry))
+                seen.push_back(entry.str());
+            EXPECT_FALSE(sources.GetNextDataSource(entry));  // stays at the end
+            EXPECT_EQ(entry.str(), seen.empty() ? "unchanged" : seen.back());
+            ASSERT_TRUE(sources.GetFirstDataSource(entry));  // starts again
+            EXPECT_EQ(entry.str(), seen.front());
+        }
+        setenv("ODBCINI", oldIni.c_str(), 1);
+        std::filesystem::remove_all(dir);
 
-    auto has = [&](const std::string& s) { return std::find(seen.begin(), seen.end(), s) != seen.end(); };
-    EXPECT_TRUE(has("NO_DESCRIPTION ()"));
-    EXPECT_TRUE(has(std::string(31, 'N') + " (" + std::string(254, 'd') + ")"));
-    EXPECT_TRUE(has("VEXO_TEST_PG (VEXO test well database (PostgreSQL))"));
-    EXPECT_TRUE(has("HALVERON Demo (HALVERON demo well database)"));
+        auto has = [&](const std::string& s) { return std::find(seen.begin(), seen.end(), s) != seen.end(); };
+        EXPECT_TRUE(has("NO_DESCRIPTION ()"));
+        EXPECT_TRUE(has(std::string(31, 'N') + " (" + std::string(254, 'd') + ")"));
+        EXPECT_TRUE(has("VEXO_TEST_PG (VEXO test well database (PostgreSQL))"));
+        EXPECT_TRUE(has("HALVERON Demo (HALVERON demo well database)"));
+    });
 }
 
 TEST(DataSource, NoDataSourcesGiveFalseAtOnce) {
-    std::string dir = ::testing::TempDir() + "vexo-nodsn-" + std::to_string(getpid());
-    std::filesystem::create_directories(dir);
-    std::ofstream(dir + "/odbc.ini").close();
-    std::ofstream(dir + "/odbcinst.ini").close();
-    std::string oldIni = Env("ODBCINI"), oldSys = Env("ODBCSYSINI");
-    setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
-    setenv("ODBCSYSINI", dir.c_str(), 1);
-    {
-        CDataSource sources;
-        CString entry = "unchanged";
-        EXPECT_FALSE(sources.GetFirstDataSource(entry));
-        EXPECT_EQ(entry, "unchanged");
-    }
-    setenv("ODBCINI", oldIni.c_str(), 1);
-    setenv("ODBCSYSINI", oldSys.c_str(), 1);
-    std::filesystem::remove_all(dir);
+    InFreshProcess([] {
+        std::string dir = ::testing::TempDir() + "vexo-nodsn-" + std::to_string(getpid());
+        std::filesystem::create_directories(dir);
+        std::ofstream(dir + "/odbc.ini").close();
+        std::ofstream(dir + "/odbcinst.ini").close();
+        std::string oldIni = Env("ODBCINI"), oldSys = Env("ODBCSYSINI");
+        setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
+        setenv("ODBCSYSINI", dir.c_str(), 1);
+        {
+            CDataSource sources;
+            CString entry = "unchanged";
+            EXPECT_FALSE(sources.GetFirstDataSource(entry));
+            EXPECT_EQ(entry, "unchanged");
+        }
+        setenv("ODBCINI", oldIni.c_str(), 1);
+        setenv("ODBCSYSINI", oldSys.c_str(), 1);
+        std::filesystem::remove_all(dir);
+    });
 }
 
 }  // namespace

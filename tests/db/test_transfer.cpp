@@ -841,7 +841,7 @@ TEST_P(TransferTest, WellRowsLoseTrailingBlanksAndDatesThatDoNotExist) {
         work.m_OBJ_TYPE = "DRILL";
         work.m_TOP_DEPTH.SetText("0");
         work.m_START_DATE = TIMESTAMP_STRUCT{2020, 13, 1, 0, 0, 0, 0};
-        work.m_END_DATE = TIMESTAMP_STRUCT{2020, 12, 1, 24, 0, 0, 0};
+        work.m_END_DATE = TIMESTAMP_STRUCT{2020, 12, 1, 24, 30, 0, 0};
         work.Serialize(ar);
     });
     CTransferLoader loader(&m_t.db);
@@ -855,6 +855,58 @@ TEST_P(TransferTest, WellRowsLoseTrailingBlanksAndDatesThatDoNotExist) {
     EXPECT_EQ(Value("SELECT FINAL_DRILL_DATE FROM HV_WELL").substr(0, 19), "2019-06-30 23:59:58");
     EXPECT_EQ(Value("SELECT START_DATE FROM HV_WORK_SCHEDULE"), "<NULL>");
     EXPECT_EQ(Value("SELECT END_DATE FROM HV_WORK_SCHEDULE"), "<NULL>");
+}
+
+// Seconds since 1970 of a date and time, hour 24 being the next day's 0.
+long long Moment(const TIMESTAMP_STRUCT& t) {
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    return static_cast<long long>(timegm(&tm));
+}
+
+TEST_P(TransferTest, TheEndOfADayAt24HoursTravelsBothWays) {
+    const TIMESTAMP_STRUCT endOfDay{2020, 12, 1, 24, 0, 0, 0};
+    WriteArchive(m_path, [&](CArchive& ar) {
+        ar << CString(kTransferVersionTag) << CString(kTransferRowVersion);
+        WriteHeader(ar, "HV_WORK_SCHEDULE", "", "INSERT", 1);
+        CWorkScheduleSet work;
+        work.m_UWI = "W1";
+        work.m_OBJ_TYPE = "DRILL";
+        work.m_TOP_DEPTH.SetText("0");
+        work.m_START_DATE = TIMESTAMP_STRUCT{2020, 11, 30, 8, 0, 0, 0};
+        work.m_END_DATE = endOfDay;
+        work.Serialize(ar);
+    });
+    LoadResult r = Load();
+    ASSERT_FALSE(r.failed) << r.error;
+    // Stored, as the same moment, and carried on from there to the other
+    // server and back.
+    Backend other = GetParam() == Backend::SQLite ? Backend::PostgreSQL : Backend::SQLite;
+    TestDb there(other), back(GetParam());
+    ASSERT_NO_FATAL_FAILURE(there.Create());
+    ASSERT_NO_FATAL_FAILURE(back.Create());
+    for (auto [from, to] : {std::pair{&m_t, &there}, std::pair{&there, &back}}) {
+        CWorkScheduleSet stored(&from->db);
+        stored.Open();
+        ASSERT_FALSE(stored.IsEOF());
+        ASSERT_FALSE(stored.IsFieldNull(&stored.m_END_DATE));
+        EXPECT_EQ(Moment(stored.m_END_DATE), Moment(endOfDay));
+        stored.Close();
+        std::string path = Path("next.bin");
+        ExportTables(from->db, path, {"HV_WORK_SCHEDULE"});
+        LoadResult next = LoadArchive(to->db, path);
+        ASSERT_FALSE(next.failed) << next.error;
+    }
+    CWorkScheduleSet result(&back.db);
+    result.Open();
+    ASSERT_FALSE(result.IsEOF());
+    ASSERT_FALSE(result.IsFieldNull(&result.m_END_DATE));
+    EXPECT_EQ(Moment(result.m_END_DATE), Moment(endOfDay));
 }
 
 TEST_P(TransferTest, ProjectRowCopiesIntoAnotherSet) {
@@ -1071,10 +1123,15 @@ TEST_P(TransferTest, ALongTextIsStoredWholeOrRefusedByTheServer) {
         ASSERT_FALSE(r.failed) << r.error;
         EXPECT_EQ(Value("SELECT REMARK FROM HV_PROJECT"), remark);
     } else {
-        // The server refuses a text longer than its column, and says so.
+        // The server refuses a text longer than its column, and says so;
+        // the message names the table, the column and the length.
         EXPECT_TRUE(r.failed);
         EXPECT_EQ(r.kind, "CDBException");
         EXPECT_NE(r.error.find("too long"), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find("The text for the column REMARK of HV_PROJECT is 300 characters long; the column "
+                               "holds 255."),
+                  std::string::npos)
+            << r.error;
         EXPECT_EQ(Count("FROM HV_PROJECT"), 0);
     }
 }

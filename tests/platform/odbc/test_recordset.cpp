@@ -180,6 +180,39 @@ TEST_P(RecordsetTest, AddEditDeleteWriteTheRows) {
     EXPECT_EQ(ReadNote("alpha"), "changed");
 }
 
+TEST_P(RecordsetTest, TheEndOfADayIsStoredAsTheNextDaysStart) {
+    struct Case {
+        const char* name;
+        TIMESTAMP_STRUCT written, read;
+    } cases[] = {
+        {"n1", {2019, 1, 2, 24, 0, 0, 0}, {2019, 1, 3, 0, 0, 0, 0}},
+        {"n2", {2024, 2, 28, 24, 0, 0, 0}, {2024, 2, 29, 0, 0, 0, 0}},
+        {"n3", {2023, 2, 28, 24, 0, 0, 0}, {2023, 3, 1, 0, 0, 0, 0}},
+        {"n4", {2019, 12, 31, 24, 0, 0, 0}, {2020, 1, 1, 0, 0, 0, 0}},
+        {"n5", {2019, 6, 30, 23, 59, 59, 0}, {2019, 6, 30, 23, 59, 59, 0}},
+    };
+    CItemSet rs(&m_db);
+    rs.Open(CRecordset::dynaset);
+    for (const Case& c : cases) {
+        rs.AddNew();
+        rs.m_NAME = c.name;
+        rs.m_WHEN_AT = c.written;
+        ASSERT_TRUE(rs.Update());
+    }
+    CItemSet check(&m_db);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        check.m_strFilter = CString("NAME = ") + SqlQuote(c.name);
+        check.Open();
+        ASSERT_FALSE(check.IsEOF());
+        ASSERT_FALSE(check.IsFieldNull(&check.m_WHEN_AT));
+        const TIMESTAMP_STRUCT& t = check.m_WHEN_AT;
+        EXPECT_EQ(std::vector<int>({t.year, t.month, t.day, t.hour, t.minute, t.second}),
+                  std::vector<int>({c.read.year, c.read.month, c.read.day, c.read.hour, c.read.minute, c.read.second}));
+        check.Close();
+    }
+}
+
 TEST_P(RecordsetTest, OnlyChangedFieldsAreWritten) {
     CItemSet rs(&m_db);
     rs.m_strFilter = "NAME = 'delta'";
