@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,12 +22,31 @@ constexpr long kIconicState = 3;  // ICCCM WM_STATE value
 Display* g_display = nullptr;
 std::string g_displayName;
 
+// Connections whose server went away. Closing one would make the X library
+// report the lost server, which ends the process; they are kept here instead.
+std::vector<Display*> g_lostDisplays;
+
+// Whether the server of d has closed the connection (it stopped, or was
+// restarted under the same name). Events waiting on the connection are left
+// where they are.
+bool ServerGone(Display* d) {
+    pollfd p{ConnectionNumber(d), POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return false;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    char c;
+    return ::recv(p.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 // The connection to the display named by DISPLAY, opened when first needed
-// and again when DISPLAY names another one. Without a display the desktop
-// calls do nothing.
+// and again when DISPLAY names another one or the server went away. Without
+// a display the desktop calls do nothing.
 Display* display() {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return nullptr;
+    if (g_display != nullptr && ServerGone(g_display)) {
+        g_lostDisplays.push_back(g_display);
+        g_display = nullptr;
+    }
     if (g_display != nullptr && g_displayName != name) {
         XCloseDisplay(g_display);
         g_display = nullptr;
