@@ -111,6 +111,14 @@ BOOL CLasImportDlg::ImportSelectedCurves() {
     // The file stays as it was opened for the whole import (each pass
     // checks it), so what one pass learnt of its lines holds for the next.
     m_arrLineKinds.clear();
+    m_arrFieldSpans.clear();
+    {
+        // Eight bytes per value of the data section, while that stays within
+        // 64 MB.
+        const unsigned long long nLines = m_nLineCount > m_nAsciiLine ? unsigned(m_nLineCount - m_nAsciiLine) : 0u;
+        const unsigned long long nCurves = m_pLasFile ? unsigned(std::max(1, m_pLasFile->GetCurveCount())) : 1u;
+        m_bKeepFieldSpans = nLines * nCurves * 8u <= (64ull << 20);
+    }
     for (INT_PTR i = 0; i < m_arrSelectedCurves.GetSize(); ++i) {
         const int nItem = i < static_cast<INT_PTR>(m_arrSelectedItems.size()) ? m_arrSelectedItems[static_cast<size_t>(i)] : -1;
         m_bCurveEmpty = FALSE;
@@ -333,13 +341,34 @@ BOOL CLasImportDlg::ReadRecordValues(const std::string& strRecord, BOOL bRaw, in
         if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
         return FALSE;
     }
+    const int nCurves = std::max(1, m_pLasFile->GetCurveCount());
+    const size_t nSpans = (nIndex + 1) * static_cast<size_t>(nCurves) * 2;
+    if (kind == kLineWhole && m_bKeepFieldSpans && nSpans <= m_arrFieldSpans.size() && nColumn <= nCurves) {
+        const uint32_t* span = m_arrFieldSpans.data() + nIndex * static_cast<size_t>(nCurves) * 2;
+        const char* p = strRecord.data();
+        bDepth = span[1] > 0 && ParseLasNumber(p + span[0], span[1], dDepth);
+        if (nColumn >= 1) {
+            span += static_cast<size_t>(nColumn - 1) * 2;
+            bValue = span[1] > 0 && ParseLasNumber(p + span[0], span[1], dValue);
+        }
+        return TRUE;
+    }
     // A line known to be whole is split only as far as the column asked for.
-    const int nNeeded = kind == kLineWhole ? std::max(1, nColumn) : std::max(1, m_pLasFile->GetCurveCount());
+    const int nNeeded = kind == kLineWhole ? std::max(1, nColumn) : nCurves;
+    uint32_t* spans = nullptr;
+    if (kind == kLineUnread && m_bKeepFieldSpans && nSpans - static_cast<size_t>(nCurves) * 2 == m_arrFieldSpans.size()) {
+        m_arrFieldSpans.resize(nSpans, 0);
+        spans = m_arrFieldSpans.data() + nIndex * static_cast<size_t>(nCurves) * 2;
+    }
     CLasFieldReader fields(strRecord.data(), strRecord.size(), m_pLasFile->m_nDelimiter);
     const char* f;
     size_t len;
     int nFields = 0;
     while (nFields < nNeeded && fields.Next(f, len)) {
+        if (spans != nullptr) {
+            spans[2 * nFields] = static_cast<uint32_t>(f - strRecord.data());
+            spans[2 * nFields + 1] = static_cast<uint32_t>(len);
+        }
         ++nFields;
         if (nFields == 1) bDepth = len > 0 && ParseLasNumber(f, len, dDepth);
         if (nFields == nColumn) bValue = len > 0 && ParseLasNumber(f, len, dValue);

@@ -5,6 +5,7 @@
 // (importroad.cpp) and the curve database writer (curvewriter.cpp); this
 // file's .cpp holds the dialog's own handlers.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -201,6 +202,11 @@ private:
     enum : unsigned char { kLineUnread, kLineWhole, kLineShort, kLineEmpty };
     std::vector<unsigned char> m_arrLineKinds;
     size_t m_nRecordIndex = 0;  // the place of the record being read
+    // Where each value of a whole line stands (start and length, one pair
+    // per curve), kept while the file is small enough for it: the passes
+    // after the first read their column without splitting the line.
+    std::vector<uint32_t> m_arrFieldSpans;
+    BOOL m_bKeepFieldSpans = FALSE;
     // The number of values (0, 1 or 2 for more) of the next data line of a
     // wrapped file, read ahead: the file is left where it was.
     int NextLineValues(CLasLineReader& file);
