@@ -55,6 +55,15 @@ protected:
         return out;
     }
 
+    // The import dialog shown on the fixture's database with file chosen.
+    void OpenOn(CLasImportDlg& dlg, const std::string& file) {
+        dlg.m_pDatabase = &m_db;
+        ASSERT_TRUE(dlg.Create(IDD_LAS_IMPORT, nullptr));
+        dlg.ShowWindow(SW_SHOW);
+        uitest::AnswerFileDialog(file.c_str());
+        uitest::Click(&dlg, IDC_CHOOSE_FILE);
+    }
+
     DdePeerEnv m_env;
 };
 
@@ -267,11 +276,8 @@ TEST_P(ImportRoadTest, FieldFilesLandInTheirOwnCurvesOrNowhereAndSaySo) {
         MarkBoxes();
         const std::string file = Write("field.las", c.content);
         CLasImportDlg dlg(nullptr);
-        dlg.m_pDatabase = &m_db;
-        ASSERT_TRUE(dlg.Create(IDD_LAS_IMPORT, nullptr));
-        dlg.ShowWindow(SW_SHOW);
-        uitest::AnswerFileDialog(file.c_str());
-        uitest::Click(&dlg, IDC_CHOOSE_FILE);
+        OpenOn(dlg, file);
+        if (HasFatalFailure()) return;
         std::vector<std::string> boxes;
         if (c.refusal != nullptr) {
             for (const auto& b : NewBoxes()) boxes.push_back(b.text.str());
@@ -313,11 +319,8 @@ TEST_P(ImportRoadTest, AMnemonicWithABlankLandsWhereTheListSays) {
     Layer("MAIN LOG", "DEFAULT", "ZONE", "CORE", 1, 8, "GR");
     const std::string file = Write("core.las", MakeLas({" CORE DENSITY .G/C3 : CORE DENSITY"}, "1000 2.31\n1001 2.42\n"));
     CLasImportDlg dlg(nullptr);
-    dlg.m_pDatabase = &m_db;
-    ASSERT_TRUE(dlg.Create(IDD_LAS_IMPORT, nullptr));
-    dlg.ShowWindow(SW_SHOW);
-    uitest::AnswerFileDialog(file.c_str());
-    uitest::Click(&dlg, IDC_CHOOSE_FILE);
+    OpenOn(dlg, file);
+    if (HasFatalFailure()) return;
     dlg.SetTarget(kUWI, "MAIN LOG", "M");
     uitest::SelectItems(&dlg, IDC_LAS_CURVES, {4});
     CString text;
@@ -372,11 +375,8 @@ TEST_P(ImportRoadTest, TwoColumnsToOneCurveAreRefusedAndWriteNothing) {
         SCOPED_TRACE(c.name);
         const std::string file = Write("two.las", MakeLas(c.curves, "1000 7 178\n1005 8 203\n"));
         CLasImportDlg dlg(nullptr);
-        dlg.m_pDatabase = &m_db;
-        ASSERT_TRUE(dlg.Create(IDD_LAS_IMPORT, nullptr));
-        dlg.ShowWindow(SW_SHOW);
-        uitest::AnswerFileDialog(file.c_str());
-        uitest::Click(&dlg, IDC_CHOOSE_FILE);
+        OpenOn(dlg, file);
+        if (HasFatalFailure()) return;
         dlg.SetTarget(kUWI, "MAIN LOG", "M");
         uitest::SelectItems(&dlg, IDC_LAS_CURVES, c.lines);
         if (c.remap != nullptr) {
