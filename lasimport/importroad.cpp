@@ -115,9 +115,8 @@ BOOL CLasImportDlg::ImportSelectedCurves() {
     {
         // Eight bytes per value of the data section, while that stays within
         // 64 MB.
-        const unsigned long long nLines = m_nLineCount > m_nAsciiLine ? unsigned(m_nLineCount - m_nAsciiLine) : 0u;
         const unsigned long long nCurves = m_pLasFile ? unsigned(std::max(1, m_pLasFile->GetCurveCount())) : 1u;
-        m_bKeepFieldSpans = nLines * nCurves * 8u <= (64ull << 20);
+        m_bKeepFieldSpans = static_cast<unsigned long long>(DataLineCount()) * nCurves * 8u <= (64ull << 20);
     }
     for (INT_PTR i = 0; i < m_arrSelectedCurves.GetSize(); ++i) {
         const int nItem = i < static_cast<INT_PTR>(m_arrSelectedItems.size()) ? m_arrSelectedItems[static_cast<size_t>(i)] : -1;
@@ -237,6 +236,15 @@ bool IsCommentLine(const std::string& line) {
 
 }  // namespace
 
+int CLasImportDlg::DataLineCount() const {
+    const int nEnd = m_nAsciiEndLine > m_nAsciiLine ? m_nAsciiEndLine : m_nLineCount;
+    return std::max(0, nEnd - m_nAsciiLine);
+}
+
+void CLasImportDlg::CountWrongRecord() {
+    if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
+}
+
 int CLasImportDlg::NextLineValues(CLasLineReader& file) {
     const ULONGLONG pos = file.GetPosition();
     int n = 0;
@@ -274,9 +282,6 @@ BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord,
     strRecord.clear();
     int nHeld = 0;          // values of the record being joined
     bool bBroken = false;   // lines of a bad record are being passed over
-    auto wrong = [this] {
-        if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
-    };
     while (file.ReadLine(m_strLine)) {
         if (nLinesRead < INT_MAX) ++nLinesRead;
         if (IsLasSectionLine(m_strLine.data(), m_strLine.size())) break;  // the next section
@@ -293,14 +298,14 @@ BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord,
             nHeld += n;
             if (nHeld == nNeeded) return TRUE;
             if (nHeld > nNeeded) {
-                wrong();
+                CountWrongRecord();
                 strRecord.clear();
                 nHeld = 0;
                 bBroken = true;
             }
             continue;
         }
-        if (nHeld > 0) wrong();  // cut short by the next depth
+        if (nHeld > 0) CountWrongRecord();  // cut short by the next depth
         if (n == 1 || n == nNeeded) {
             // A depth line, or a whole record on one line.
             bBroken = false;
@@ -312,10 +317,10 @@ BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord,
         // Values without a depth line before them belong to a bad record.
         strRecord.clear();
         nHeld = 0;
-        if (!bBroken) wrong();
+        if (!bBroken) CountWrongRecord();
         bBroken = true;
     }
-    if (nHeld > 0) wrong();  // cut short by the end of the data
+    if (nHeld > 0) CountWrongRecord();  // cut short by the end of the data
     strRecord.clear();
     return FALSE;
 }
@@ -338,13 +343,14 @@ BOOL CLasImportDlg::ReadRecordValues(const std::string& strRecord, BOOL bRaw, in
     unsigned char& kind = m_arrLineKinds[nIndex];
     if (kind == kLineEmpty) return FALSE;
     if (kind == kLineShort) {
-        if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
+        CountWrongRecord();
         return FALSE;
     }
     const int nCurves = std::max(1, m_pLasFile->GetCurveCount());
-    const size_t nSpans = (nIndex + 1) * static_cast<size_t>(nCurves) * 2;
-    if (kind == kLineWhole && m_bKeepFieldSpans && nSpans <= m_arrFieldSpans.size() && nColumn <= nCurves) {
-        const uint32_t* span = m_arrFieldSpans.data() + nIndex * static_cast<size_t>(nCurves) * 2;
+    // This line's spans, when kept, start at nFirstSpan.
+    const size_t nFirstSpan = nIndex * static_cast<size_t>(nCurves) * 2;
+    if (kind == kLineWhole && m_bKeepFieldSpans && nFirstSpan < m_arrFieldSpans.size() && nColumn <= nCurves) {
+        const uint32_t* span = m_arrFieldSpans.data() + nFirstSpan;
         const char* p = strRecord.data();
         bDepth = span[1] > 0 && ParseLasNumber(p + span[0], span[1], dDepth);
         if (nColumn >= 1) {
@@ -356,9 +362,9 @@ BOOL CLasImportDlg::ReadRecordValues(const std::string& strRecord, BOOL bRaw, in
     // A line known to be whole is split only as far as the column asked for.
     const int nNeeded = kind == kLineWhole ? std::max(1, nColumn) : nCurves;
     uint32_t* spans = nullptr;
-    if (kind == kLineUnread && m_bKeepFieldSpans && nSpans - static_cast<size_t>(nCurves) * 2 == m_arrFieldSpans.size()) {
-        m_arrFieldSpans.resize(nSpans, 0);
-        spans = m_arrFieldSpans.data() + nIndex * static_cast<size_t>(nCurves) * 2;
+    if (kind == kLineUnread && m_bKeepFieldSpans && nFirstSpan == m_arrFieldSpans.size()) {
+        m_arrFieldSpans.resize(nFirstSpan + static_cast<size_t>(nCurves) * 2, 0);
+        spans = m_arrFieldSpans.data() + nFirstSpan;
     }
     CLasFieldReader fields(strRecord.data(), strRecord.size(), m_pLasFile->m_nDelimiter);
     const char* f;
@@ -380,7 +386,7 @@ BOOL CLasImportDlg::ReadRecordValues(const std::string& strRecord, BOOL bRaw, in
     }
     if (nFields < nNeeded) {
         kind = kLineShort;
-        if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
+        CountWrongRecord();
         return FALSE;
     }
     kind = kLineWhole;
@@ -427,8 +433,7 @@ BOOL CLasImportDlg::ReadCurveData(int nColumn) {
 }
 
 BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
-    const int nEnd = m_nAsciiEndLine > m_nAsciiLine ? m_nAsciiEndLine : m_nLineCount;
-    const int lines = std::max(1, nEnd - m_nAsciiLine);
+    const int lines = std::max(1, DataLineCount());
     m_nMaxValue = m_nMinValue = -9999;
     m_nWrongCountLines = m_nNoDepthLines = 0;
     m_bDepthRead = FALSE;

@@ -207,6 +207,11 @@ private:
     // after the first read their column without splitting the line.
     std::vector<uint32_t> m_arrFieldSpans;
     BOOL m_bKeepFieldSpans = FALSE;
+    // The number of lines of the data section (its own line excluded).
+    int DataLineCount() const;
+    // One more data line (record, in a wrapped file) with the wrong number
+    // of values.
+    void CountWrongRecord();
     // The number of values (0, 1 or 2 for more) of the next data line of a
     // wrapped file, read ahead: the file is left where it was.
     int NextLineValues(CLasLineReader& file);

@@ -26,10 +26,7 @@ char SectionLetter(const std::string& line) { return LasSectionLetter(line.data(
 bool StartsSection(const std::string& line) { return IsLasSectionLine(line.data(), line.size()) != FALSE; }
 
 // A header line as the program shows and stores it: UTF-8.
-CString FileText(const std::string& line) {
-    if (IsUtf8Text(line.data(), line.size())) return CString(line);
-    return CString(LasTextToUtf8(line.data(), line.size()));
-}
+CString FileText(const std::string& line) { return CString(LasTextToUtf8(line.data(), line.size())); }
 
 CString Upper(const CString& s) {
     CString u(s);
