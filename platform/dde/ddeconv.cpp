@@ -37,6 +37,7 @@
 #include <memory>
 
 #include "dde/ddeint.h"
+#include "win32/privatefolder.h"
 
 namespace ddeint {
 
@@ -579,34 +580,15 @@ void closeShared() {
 
 // ---- the socket directories ------------------------------------------------
 
-// A real directory of ours that nobody else can open: a symlink, another
-// owner or a looser mode could let another user listen in place of our
-// partners.
-bool privateDir(const std::string& dir) {
-    struct stat st;
-    if (lstat(dir.c_str(), &st) != 0) return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 07777) == 0700;
-}
-
-// Makes dir when it does not exist; true when it is (now) a private
-// directory of ours.
-bool makePrivateDir(const std::string& dir) {
-    if (mkdir(dir.c_str(), 0700) == 0) chmod(dir.c_str(), 0700);  // ours and new: whatever the umask took
-    else if (errno != EEXIST) return false;
-    return privateDir(dir);
-}
-
 // The directories that hold the instance sockets of our user, in the order
 // they are searched, and (with listen) the one to listen in.
 // - $VEXO_DDE_DIR when set, else $XDG_RUNTIME_DIR/vexo-dde: that one only,
-//   and it must be private.
+//   and it must be private (a symlink, another owner or a looser mode could
+//   let another user listen in place of our partners).
 // - Otherwise the temporary folder ($TMPDIR, else /tmp), which every user
-//   may write: "vexo-dde-<uid>" there, and every "vexo-dde-<uid>.<random>"
-//   that is a private directory of ours. Another user may take the plain
-//   name first (or leave something else under it); then the instance
-//   listens in such a directory of ours, made with an unpredictable name
-//   when there is none. Nobody else can make a directory that belongs to
-//   us, so what is searched is ours alone.
+//   may write: "vexo-dde-<uid>" and the private folders of ours beside it
+//   (privatefolder::Find), one made when an instance listens and there is
+//   none.
 bool socketDirs(std::vector<std::string>& search, std::string* listen) {
     search.clear();
     const char* env = getenv("VEXO_DDE_DIR");
@@ -615,7 +597,7 @@ bool socketDirs(std::vector<std::string>& search, std::string* listen) {
     if (env && *env) fixed = env;
     else if (xdg && *xdg) fixed = std::string(xdg) + "/vexo-dde";
     if (!fixed.empty()) {
-        if (!makePrivateDir(fixed)) return false;
+        if (!privatefolder::Make(fixed)) return false;
         search.push_back(fixed);
         if (listen) *listen = fixed;
         return true;
@@ -624,29 +606,8 @@ bool socketDirs(std::vector<std::string>& search, std::string* listen) {
     std::string base = tmp && tmp[0] == '/' ? tmp : "/tmp";
     while (base.size() > 1 && base.back() == '/') base.pop_back();
     if (base == "/") base.clear();
-    const std::string prefix = "vexo-dde-" + std::to_string(geteuid());
-    const std::string plain = base + "/" + prefix;
-    if (makePrivateDir(plain)) search.push_back(plain);
-    std::vector<std::string> others;
-    if (DIR* d = opendir(base.empty() ? "/" : base.c_str())) {
-        while (dirent* e = readdir(d)) {
-            if (strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0 || e->d_name[prefix.size()] != '.') continue;
-            std::string dir = base + "/" + e->d_name;
-            if (privateDir(dir)) others.push_back(dir);
-        }
-        closedir(d);
-    }
-    std::sort(others.begin(), others.end());
-    search.insert(search.end(), others.begin(), others.end());
-    if (!listen) return true;
-    if (search.empty()) {
-        std::string made = base + "/" + prefix + ".XXXXXX";
-        if (!mkdtemp(made.data())) return false;
-        chmod(made.c_str(), 0700);
-        if (!privateDir(made)) return false;
-        search.push_back(made);
-    }
-    *listen = search.front();
+    if (!privatefolder::Find(base, "vexo-dde-" + std::to_string(geteuid()), listen != nullptr, search)) return false;
+    if (listen) *listen = search.front();
     return true;
 }
 

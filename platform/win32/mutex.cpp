@@ -2,12 +2,11 @@
 
 #include "win32/errors.h"
 #include "win32/fdhandle.h"
+#include "win32/privatefolder.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <vector>
@@ -17,63 +16,23 @@
 
 namespace {
 
-// A folder only this user can enter: it must be ours, a real folder and
-// closed to everybody else, or the lock files in it could be tampered with.
-bool isPrivateFolder(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 077) == 0;
-}
-
-bool ensurePrivateFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    return isPrivateFolder(path);
-}
-
 // The folders of the lock files, in the order they are searched; locks are
 // taken in the first. False when there is none.
 // - In the user's runtime folder when there is one: "named-mutexes" there,
 //   only.
-// - Otherwise in /tmp, which every user may write: "named-mutexes-<uid>",
-//   and every "named-mutexes-<uid>.<random>" that is a private folder of
-//   ours. Another user may take the plain name first (or leave something
-//   else under it); then the locks go into such a folder of ours, made with
-//   an unpredictable name when there is none. Nobody else can make a folder
-//   that belongs to us, so what is searched is ours alone.
+// - Otherwise in /tmp, which every user may write: "named-mutexes-<uid>" and
+//   the private folders of ours beside it (privatefolder::Find).
 bool lockFolders(std::vector<std::string>& folders) {
     folders.clear();
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && isPrivateFolder(runtime)) {
+    if (runtime != nullptr && runtime[0] == '/' && privatefolder::IsPrivate(runtime)) {
         std::string dir = std::string(runtime) + "/named-mutexes";
-        if (ensurePrivateFolder(dir)) {
+        if (privatefolder::Make(dir)) {
             folders.push_back(dir);
             return true;
         }
     }
-    const std::string base = "/tmp";
-    const std::string prefix = "named-mutexes-" + std::to_string(::geteuid());
-    const std::string plain = base + "/" + prefix;
-    if (ensurePrivateFolder(plain)) folders.push_back(plain);
-    std::vector<std::string> others;
-    if (DIR* d = ::opendir(base.c_str())) {
-        while (dirent* e = ::readdir(d)) {
-            if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0 || e->d_name[prefix.size()] != '.')
-                continue;
-            std::string dir = base + "/" + e->d_name;
-            if (isPrivateFolder(dir)) others.push_back(dir);
-        }
-        ::closedir(d);
-    }
-    std::sort(others.begin(), others.end());
-    folders.insert(folders.end(), others.begin(), others.end());
-    if (folders.empty()) {
-        std::string made = plain + ".XXXXXX";
-        if (::mkdtemp(made.data()) == nullptr) return false;
-        ::chmod(made.c_str(), 0700);
-        if (!isPrivateFolder(made)) return false;
-        folders.push_back(made);
-    }
-    return true;
+    return privatefolder::Find("/tmp", "named-mutexes-" + std::to_string(::geteuid()), true, folders);
 }
 
 // True when another handle holds the lock file at path.
