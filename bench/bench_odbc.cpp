@@ -23,8 +23,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -128,21 +126,8 @@ private:
         std::string file = (m_dir / "bench.sqlite").string();
         m_connect = "ODBC;DRIVER=" + std::string(kSqliteDriver) + ";Database=" + file + ";Timeout=5000;";
         m_db.Open(nullptr, FALSE, FALSE, m_connect.c_str(), FALSE);
-        // The project's schema, statement by statement.
-        std::ifstream in(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql");
-        std::stringstream text;
-        std::string line;
-        while (std::getline(in, line))
-            if (line.rfind("--", 0) != 0) text << line << '\n';
-        std::string all = text.str(), stmt;
-        for (char ch : all) {
-            if (ch == ';') {
-                if (stmt.find_first_not_of(" \t\r\n") != std::string::npos) m_db.ExecuteSQL(stmt.c_str());
-                stmt.clear();
-            } else {
-                stmt += ch;
-            }
-        }
+        for (const std::string& stmt : benchutil::SchemaStatements(std::string(VEXO_SOURCE_DIR) + "/db/schema/sqlite.sql"))
+            m_db.ExecuteSQL(stmt.c_str());
     }
     ~BenchDb() {
         m_db.Close();

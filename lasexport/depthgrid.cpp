@@ -90,7 +90,6 @@ double CLasDlg::CurveNullValue(const CDigitalCurveSet& set) {
 }
 
 void CLasDlg::FreeKeptCurves() {
-    for (KeptCurve& kept : m_keptCurves) delete kept.pSamples;
     m_keptCurves.clear();
     m_bCurvesKept = FALSE;
 }
@@ -139,10 +138,10 @@ BOOL CLasDlg::BuildDepthGrid() {
                 } else {
                     // The row's block is taken over, not copied: the set
                     // reads the next row into a block of its own.
-                    KeptCurve kept{set.m_ID, set.m_UNITS, CurveNullValue(set), new CXYBinary};
+                    KeptCurve kept{set.m_ID, set.m_UNITS, CurveNullValue(set), std::make_unique<CXYBinary>()};
                     kept.pSamples->TakeFrom(set.m_DIGITS);
-                    pDigits = kept.pSamples;
-                    m_keptCurves.push_back(kept);
+                    pDigits = kept.pSamples.get();
+                    m_keptCurves.push_back(std::move(kept));
                 }
             }
             CXYBinary& digits = *pDigits;
@@ -350,8 +349,7 @@ BOOL CLasDlg::GetCurveValues() {
             ShowProgressLabel("Getting Curve Values from  " + kept.strID);
             const BOOL bStored = TakeCurveValues(kept.strID, kept.strUnits, kept.dNull, *kept.pSamples, bBlocks, first,
                                                  last, total);
-            delete kept.pSamples;
-            kept.pSamples = nullptr;
+            kept.pSamples.reset();
             if (!bStored) {
                 FreeKeptCurves();
                 ReportOutOfMemory();

@@ -6,6 +6,7 @@
 // resampled onto it (depthgrid.cpp), and the LAS writer writes the grid,
 // the converted depths and the values (laswriter.cpp).
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "afx/coll.h"
@@ -226,7 +227,7 @@ private:
         CString strID;
         CString strUnits;
         double dNull;
-        CXYBinary* pSamples;  // owned
+        std::unique_ptr<CXYBinary> pSamples;
     };
     std::vector<KeptCurve> m_keptCurves;
     BOOL m_bCurvesKept;

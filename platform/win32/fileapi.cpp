@@ -274,8 +274,9 @@ BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCST
     if (::fstat(fd, &own) == 0 && (own.st_uid != st.st_uid || own.st_gid != st.st_gid)) {
         if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
     }
+    // With REPLACEFILE_WRITE_THROUGH the rename below puts the file (with
+    // these bits) and its new name on the disk.
     bool ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    if (ok && (dwReplaceFlags & REPLACEFILE_WRITE_THROUGH)) ok = ::fsync(fd) == 0 || errno == EINVAL;
     int saved = errno;
     ::close(fd);
     if (!ok) {

@@ -1673,10 +1673,7 @@ private:
         if (what & AFX_CHANGE_FOCUS) {
             // Focus that is already in the window stays where it is (a
             // click in a simple combo box's list keeps it in the list).
-            wxWindow* has = wxWindow::FindFocus();
-            bool inside = false;
-            for (wxWindow* w = has; w && !inside; w = w->IsTopLevel() ? nullptr : w->GetParent()) inside = w == win;
-            if (!inside) {
+            if (!win->IsDescendant(wxWindow::FindFocus())) {
                 if (face->comboEdit) face->comboEdit->SetFocus();
                 else win->SetFocus();
             }
