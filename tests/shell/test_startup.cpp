@@ -215,6 +215,31 @@ TEST_F(StartupTest, DdeServiceThatCannotStartEndsTheProgram) {
     other.Shutdown();
 }
 
+// A runtime folder of any legal length (long ones are common on cluster and
+// container machines; a socket's own path holds at most 107 bytes): the
+// program starts, its DDE service answers a partner there, and nothing is
+// said.
+TEST_F(StartupTest, LongRuntimeFolder) {
+    std::string folder = Path("long");
+    while (folder.size() < 1000) folder += "/" + std::string(200, 'r');
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    unsetenv("VEXO_DDE_DIR");
+    Start({"VEXO_TEST_SQLITE|MICROSOFT", "JET|halveron|secret|"});
+    uitest::OnModal(IDD_LAS, [&](CDialog* d) {
+        pid_t peer = m_env.start("partner", {"--service", "PARTNER", "--only-system", "--exit",
+                                             "connect|VEXO|System", "request|Topics", "disconnect"},
+                                 false);
+        EXPECT_EQ(m_env.waitExit(peer), 0);
+        d->EndDialog(IDCANCEL);
+    });
+    EXPECT_TRUE(theApp.InitInstance());
+    EXPECT_TRUE(uitest::MessageBoxes().empty()) << BoxTexts().front();
+    EXPECT_EQ(DialogsRun(), std::vector<UINT>{IDD_LAS});
+    EXPECT_TRUE(m_env.has("partner", "OK request Topics size=7 text=System"));
+}
+
 // A second instance ends at once, silently, before it touches anything.
 TEST_F(StartupTest, SecondInstanceEndsSilently) {
     HANDLE first = CreateMutexA(nullptr, TRUE, "PreventSecondInstance");
