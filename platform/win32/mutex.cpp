@@ -78,6 +78,7 @@ public:
             int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
             if (fd < 0) {
                 ok_ = false;
+                gone_ = errno == ENOENT;
                 return;
             }
             fds_.push_back(fd);
@@ -95,10 +96,13 @@ public:
         for (int fd : fds_) ::close(fd);  // closing lets go of the lock
     }
     bool ok() const { return ok_; }
+    // A folder was removed after it was listed.
+    bool gone() const { return gone_; }
 
 private:
     std::vector<int> fds_;
     bool ok_ = true;
+    bool gone_ = false;
 };
 
 }  // namespace
@@ -128,6 +132,7 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR lpName) {
             return nullptr;
         }
         ChoiceLocks choice(folders);
+        if (choice.gone()) continue;
         if (!choice.ok()) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
