@@ -97,22 +97,40 @@ void MakeReportPath(char* dst, const char* ext) {
 }
 
 // Opens the report or the marker for writing at its end, making the user's
-// state folder first when that is where it goes.
+// state folder first when that is where it goes. The report is put on the
+// disk once it is complete (FlushFileBuffers), not line by line.
 HANDLE OpenReportFile(const char* path, DWORD dwAccess) {
     if (path[0] != '\0') CreateFolderForFileA(path);
-    return CreateFileA(path, dwAccess, 0, nullptr, OPEN_ALWAYS, FILE_FLAG_WRITE_THROUGH, nullptr);
+    return CreateFileA(path, dwAccess, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// TRUE when len bytes from p are committed writable memory, asked without
-// touching them.
-BOOL IsWritableMemory(const void* p, size_t len) {
-    MEMORY_BASIC_INFORMATION mbi;
-    if (VirtualQuery(p, &mbi, sizeof mbi) == 0 || mbi.State != MEM_COMMIT) return FALSE;
-    if ((mbi.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) == 0)
-        return FALSE;
-    uintptr_t end = reinterpret_cast<uintptr_t>(mbi.BaseAddress) + mbi.RegionSize;
-    return reinterpret_cast<uintptr_t>(p) + len <= end;
-}
+// Tells whether len bytes from p are committed writable memory, asked
+// without touching them. The region of the last answer is kept: the frames
+// of one stack lie in one region, which is then asked for once rather than
+// once a frame (each question reads the memory map).
+class WritableMemory {
+public:
+    BOOL Holds(const void* p, size_t len) {
+        uintptr_t at = reinterpret_cast<uintptr_t>(p);
+        if (at >= m_start && at < m_end && len <= m_end - at) return TRUE;
+        MEMORY_BASIC_INFORMATION mbi;
+        if (VirtualQuery(p, &mbi, sizeof mbi) == 0 || mbi.State != MEM_COMMIT) return FALSE;
+        if ((mbi.Protect & (PAGE_READWRITE | PAGE_WRITECOPY | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY)) == 0)
+            return FALSE;
+        m_start = reinterpret_cast<uintptr_t>(mbi.BaseAddress);
+        m_end = m_start + mbi.RegionSize;
+        return at + len <= m_end;
+    }
+
+private:
+    uintptr_t m_start = 0, m_end = 0;
+};
+
+// The call stack lists this many frames from its top (where the fault
+// happened) and this many from its bottom; a deeper stack (a stack overflow)
+// gets one line with the number of frames left out between them.
+constexpr size_t kTopFrames = 256;
+constexpr size_t kBottomFrames = 256;
 
 }  // namespace
 
@@ -134,6 +152,7 @@ LONG CExceptionReport::ExceptionFilter(PEXCEPTION_POINTERS pExceptionInfo) {
     if (m_hReportFile != INVALID_HANDLE_VALUE) {
         SetFilePointer(m_hReportFile, 0, nullptr, FILE_END);
         WriteReport(pExceptionInfo);
+        FlushFileBuffers(m_hReportFile);
         CloseHandle(m_hReportFile);
     } else {
         // The crash would leave no trace: standard error says so.
@@ -228,12 +247,27 @@ void CExceptionReport::WriteCallStack(PCONTEXT pContext) {
               szModule);
     };
 
+    // The first frames are printed as they are found; the last ones found
+    // wait in a ring until the walk has ended.
+    struct Found {
+        DWORD64 address;
+        DWORD64* frame;
+    };
+    Found bottom[kBottomFrames];
+    size_t count = 0;
+    auto found = [&](DWORD64 address, DWORD64* frame) {
+        if (count < kTopFrames) printFrame(address, frame);
+        else bottom[(count - kTopFrames) % kBottomFrames] = Found{address, frame};
+        ++count;
+    };
+
     const size_t kWord = sizeof(DWORD64);
+    WritableMemory writable;
     DWORD64 pc = pContext->Rip;
     DWORD64* pFrame = reinterpret_cast<DWORD64*>(pContext->Rbp);
     bool first = true;
     for (;;) {
-        printFrame(pc, pFrame);
+        found(pc, pFrame);
 
         // A function stopped where its own frame is not on the chain (a leaf
         // function that keeps none, or one inside its prologue or epilogue)
@@ -242,12 +276,12 @@ void CExceptionReport::WriteCallStack(PCONTEXT pContext) {
         // into that caller; its frame is the one in RBP.
         if (first) {
             CONTEXT caller = *pContext;
-            if (VirtualUnwindFrame(&caller) && caller.Rbp == pContext->Rbp) printFrame(caller.Rip, pFrame);
+            if (VirtualUnwindFrame(&caller) && caller.Rbp == pContext->Rbp) found(caller.Rip, pFrame);
         }
 
         // The context's own frame gets the checks every next frame gets.
         if (first && ((reinterpret_cast<uintptr_t>(pFrame) & (kWord - 1)) != 0 ||
-                      !IsWritableMemory(pFrame, 2 * kWord)))
+                      !writable.Holds(pFrame, 2 * kWord)))
             break;
         first = false;
 
@@ -256,7 +290,20 @@ void CExceptionReport::WriteCallStack(PCONTEXT pContext) {
         pFrame = reinterpret_cast<DWORD64*>(pFrame[0]);
         if ((reinterpret_cast<uintptr_t>(pFrame) & (kWord - 1)) != 0) break;
         if (pFrame <= pPrevFrame) break;
-        if (!IsWritableMemory(pFrame, 2 * kWord)) break;
+        if (!writable.Holds(pFrame, 2 * kWord)) break;
+    }
+
+    if (count <= kTopFrames) return;
+    size_t kept = count - kTopFrames;
+    size_t next = 0;  // the oldest entry of the ring
+    if (kept > kBottomFrames) {
+        Print("... %llu frames left out ...\n", static_cast<unsigned long long>(kept - kBottomFrames));
+        next = kept % kBottomFrames;
+        kept = kBottomFrames;
+    }
+    for (size_t i = 0; i < kept; ++i) {
+        const Found& f = bottom[(next + i) % kBottomFrames];
+        printFrame(f.address, f.frame);
     }
 }
 

@@ -4,7 +4,11 @@
 // "BAD") is left beside it; then the fault takes its normal course. When the
 // program's folder takes no writes (a system install), the two files go to
 // the user's state folder for the program instead (win32/userfolder.h); when
-// the report cannot be written at all, standard error says so.
+// the report cannot be written at all, standard error says so. The block's
+// call stack lists at most the first 256 and the last 256 frames, with one
+// line for the number left out between them (a stack overflow's stack may
+// hold hundreds of thousands), and the report is put on the disk once, when
+// it is complete.
 //
 // The one object, theExceptionReport, installs the filter when it is
 // constructed and restores the previous one when it is destroyed. The

@@ -19,6 +19,7 @@
 //   program (see win32/userfolder.h): the user's copy is read when there is
 //   one, else the file in the program's folder, and the first write makes
 //   the user's copy from that file, which stays as it is.
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -240,6 +241,18 @@ bool profileFiles(const CWinApp* app, std::string& readPath, std::string& writeP
     return true;
 }
 
+// A write of the settings that failed loses what the program was to keep
+// (when neither the program's folder nor the user's settings folder takes
+// writes, every one fails): standard error says so, once for the process,
+// as the crash report does when it cannot be written.
+BOOL notKept(const std::string& path) {
+    static std::atomic<bool> said{false};
+    if (!said.exchange(true)) std::fprintf(stderr, "The settings could not be written to %s.\n", path.c_str());
+    return FALSE;
+}
+
+BOOL keep(const std::string& path, const IniText& ini) { return replaceFile(path, ini) ? TRUE : notKept(path); }
+
 }  // namespace
 
 CString CWinApp::GetProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lpszDefault) {
@@ -288,9 +301,9 @@ BOOL CWinApp::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lp
     if (lpszEntry != nullptr && std::strchr(lpszEntry, '=') != nullptr) return FALSE;
     ReadResult read = readFile(readPath, content);
     // A file that exists but cannot be read must not be replaced.
-    if (read == ReadResult::failed) return FALSE;
+    if (read == ReadResult::failed) return notKept(path);
     // The user's copy of a settings file may be the first in its folder.
-    if (path != readPath && !CreateFolderForFileA(path.c_str())) return FALSE;
+    if (path != readPath && !CreateFolderForFileA(path.c_str())) return notKept(path);
     IniText ini = split(content);
     size_t header = 0, first = 0, last = 0, index = 0;
     std::string key, value;
@@ -301,14 +314,14 @@ BOOL CWinApp::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lp
         if (!haveSection) return TRUE;
         ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(header),
                         ini.lines.begin() + static_cast<std::ptrdiff_t>(last));
-        return replaceFile(path, ini) ? TRUE : FALSE;
+        return keep(path, ini);
     }
     bool haveKey = haveSection && findKey(ini, first, last, lpszEntry, index, key, value);
     if (lpszValue == nullptr) {
         // Delete the key.
         if (!haveKey) return TRUE;
         ini.lines.erase(ini.lines.begin() + static_cast<std::ptrdiff_t>(index));
-        return replaceFile(path, ini) ? TRUE : FALSE;
+        return keep(path, ini);
     }
 
     if (haveKey) {
@@ -331,7 +344,7 @@ BOOL CWinApp::WriteProfileString(LPCSTR lpszSection, LPCSTR lpszEntry, LPCSTR lp
         if (at > 0 && ini.lines[at - 1].eol.empty()) ini.lines[at - 1].eol = ini.eol;
         ini.lines.insert(ini.lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     }
-    return replaceFile(path, ini) ? TRUE : FALSE;
+    return keep(path, ini);
 }
 
 BOOL CWinApp::WriteProfileInt(LPCSTR lpszSection, LPCSTR lpszEntry, int nValue) {

@@ -611,13 +611,43 @@ bool socketDirs(std::vector<std::string>& search, std::string* listen) {
     return true;
 }
 
-bool makeAddr(const std::string& path, sockaddr_un& addr) {
-    memset(&addr, 0, sizeof addr);
-    addr.sun_family = AF_UNIX;
-    if (path.size() >= sizeof addr.sun_path) return false;
-    memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    return true;
-}
+// The address of the socket at path, for bind and connect. An address holds
+// a path of at most 107 bytes, and the folder of the sockets may be longer
+// (a runtime or temporary folder of any legal length): a longer path is
+// reached through a descriptor of its folder (/proc/self/fd/<n>/<name>),
+// which the object keeps open while it lives.
+class SocketAddress {
+public:
+    explicit SocketAddress(const std::string& path) {
+        memset(&addr_, 0, sizeof addr_);
+        addr_.sun_family = AF_UNIX;
+        if (path.size() < sizeof addr_.sun_path) {
+            memcpy(addr_.sun_path, path.c_str(), path.size() + 1);
+            ok_ = true;
+            return;
+        }
+        size_t slash = path.rfind('/');
+        if (slash == std::string::npos || slash == 0) return;
+        dirFd_ = open(path.substr(0, slash).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd_ < 0) return;
+        int n = snprintf(addr_.sun_path, sizeof addr_.sun_path, "/proc/self/fd/%d/%s", dirFd_,
+                         path.c_str() + slash + 1);
+        ok_ = n > 0 && static_cast<size_t>(n) < sizeof addr_.sun_path;
+    }
+    ~SocketAddress() {
+        if (dirFd_ >= 0) close(dirFd_);
+    }
+    SocketAddress(const SocketAddress&) = delete;
+    SocketAddress& operator=(const SocketAddress&) = delete;
+    bool ok() const { return ok_; }
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&addr_); }
+    socklen_t size() const { return sizeof addr_; }
+
+private:
+    sockaddr_un addr_;
+    int dirFd_ = -1;
+    bool ok_ = false;
+};
 
 // True when the process at the other end runs as our user; its process id
 // goes to pPid.
@@ -651,11 +681,11 @@ constexpr int kBusy = -2;
 // listens there, kBusy when its queue of connections is full. A socket left
 // behind by a process that no longer exists is removed.
 int connectTo(const std::string& path) {
-    sockaddr_un addr;
-    if (!makeAddr(path, addr)) return -1;
+    SocketAddress addr(path);
+    if (!addr.ok()) return -1;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return -1;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    if (connect(fd, addr.get(), addr.size()) != 0) {
         int err = errno;
         close(fd);
         if (err == ECONNREFUSED) {
@@ -1454,12 +1484,12 @@ UINT DdeInitializeA(LPDWORD pidInst, PFNCALLBACK pfnCallback, DWORD afCmd, DWORD
     in->callback = pfnCallback;
     in->afCmd = afCmd;
     in->sockPath = dir + "/i-" + std::to_string(getpid()) + "-" + std::to_string(in->id);
-    sockaddr_un addr;
-    if (!makeAddr(in->sockPath, addr)) return DMLERR_SYS_ERROR;
+    SocketAddress addr(in->sockPath);
+    if (!addr.ok()) return DMLERR_SYS_ERROR;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return DMLERR_SYS_ERROR;
     unlink(in->sockPath.c_str());  // left by an earlier process of our pid
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(fd, SOMAXCONN) != 0) {
+    if (bind(fd, addr.get(), addr.size()) != 0 || listen(fd, SOMAXCONN) != 0) {
         close(fd);
         return DMLERR_SYS_ERROR;
     }

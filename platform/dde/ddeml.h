@@ -5,7 +5,10 @@
 // sockets in a private directory of the user (mode 0700): $VEXO_DDE_DIR when
 // set, else $XDG_RUNTIME_DIR/vexo-dde, else vexo-dde-<uid> in the temporary
 // folder ($TMPDIR, else /tmp) or, when another user has taken that name, a
-// directory of ours beside it named vexo-dde-<uid>.<random>.
+// directory of ours beside it named vexo-dde-<uid>.<random>. The directory
+// may have any length a path may have: a socket whose path is longer than
+// the 107 bytes a socket address holds is bound and reached through a
+// descriptor of its directory (/proc/self/fd/<n>/<name>).
 //
 // A service answers partners of the same user only, and bounds what they can
 // take from it: 64 open connections per instance, 16 of them from one

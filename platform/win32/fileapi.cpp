@@ -118,6 +118,23 @@ BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDW
     return TRUE;
 }
 
+BOOL FlushFileBuffers(HANDLE hFile) {
+    int fd = FdFromHandle(hFile);
+    if (fd < 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    int rc;
+    do {
+        rc = ::fsync(fd);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        SetLastError(errorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod) {
     int fd = FdFromHandle(hFile);
     if (fd < 0) {

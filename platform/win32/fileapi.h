@@ -51,6 +51,8 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
 BOOL WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                LPOVERLAPPED lpOverlapped);
 DWORD SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LONG* lpDistanceToMoveHigh, DWORD dwMoveMethod);
+// Puts what was written to the file on the disk.
+BOOL FlushFileBuffers(HANDLE hFile);
 // Renames a file. With MOVEFILE_REPLACE_EXISTING a file of the new name is
 // replaced in one step (whoever opens that name sees the old file or the new
 // one, never neither), unless it is read-only (no write permission for

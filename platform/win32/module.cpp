@@ -250,8 +250,14 @@ bool visitQuery(const MapEntry& e, void* ctx) {
     return true;
 }
 
+// The mapping at a module's base. Its path is copied while the walk visits
+// it (into path, when given: what the walk reads lives only as long as it
+// runs); hit.path then points there, pathLen being the whole path's length
+// even when the copy had to be cut.
 struct ModuleState {
     uintptr_t base;
+    char* path = nullptr;
+    size_t pathSize = 0;
     bool found = false;
     MapEntry hit{};
 };
@@ -262,15 +268,23 @@ bool visitModule(const MapEntry& e, void* ctx) {
         if (e.read && e.offset == 0 && (isFileBacked(e) || isNamed(e, "[vdso]"))) {
             m.found = true;
             m.hit = e;
+            m.hit.path = m.path;
+            if (m.path != nullptr && m.pathSize > 0) {
+                size_t n = e.pathLen < m.pathSize ? e.pathLen : m.pathSize - 1;
+                std::memcpy(m.path, e.path, n);
+                m.path[n] = '\0';
+            }
         }
         return false;
     }
     return e.start < m.base;
 }
 
-// The ELF header at a module base, checked against the mapping that holds it.
-const Elf64_Ehdr* moduleHeader(HMODULE hModule, MapEntry* mapping) {
-    ModuleState m{reinterpret_cast<uintptr_t>(hModule)};
+// The ELF header at a module base, checked against the mapping that holds it;
+// the mapping's path goes to path (pathSize characters with the terminator)
+// when it is given.
+const Elf64_Ehdr* moduleHeader(HMODULE hModule, MapEntry* mapping, char* path = nullptr, size_t pathSize = 0) {
+    ModuleState m{reinterpret_cast<uintptr_t>(hModule), path, pathSize};
     if (hModule == nullptr || !ForEachMapping(visitModule, &m) || !m.found) return nullptr;
     size_t avail = m.hit.end - m.hit.start;
     if (avail < sizeof(Elf64_Ehdr)) return nullptr;
@@ -328,33 +342,32 @@ DWORD GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;
     }
-    char exe[4096];
-    const char* path;
     size_t len;
-    MapEntry mapping;
     if (hModule == nullptr) {
+        char exe[4096];
         ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
         if (n <= 0 || static_cast<size_t>(n) >= sizeof exe) {
             SetLastError(ERROR_FILE_NOT_FOUND);
             return 0;
         }
-        path = exe;
         len = static_cast<size_t>(n);
+        std::memcpy(lpFilename, exe, len < nSize ? len : nSize - 1);
     } else {
-        if (moduleHeader(hModule, &mapping) == nullptr) {
+        // The path is copied straight into the caller's buffer while the
+        // map is read.
+        MapEntry mapping;
+        if (moduleHeader(hModule, &mapping, lpFilename, nSize) == nullptr) {
+            lpFilename[0] = '\0';
             SetLastError(ERROR_MOD_NOT_FOUND);
             return 0;
         }
-        path = mapping.path;
         len = mapping.pathLen;
     }
     if (len >= nSize) {
-        std::memcpy(lpFilename, path, nSize - 1);
         lpFilename[nSize - 1] = '\0';
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return nSize;
     }
-    std::memcpy(lpFilename, path, len);
     lpFilename[len] = '\0';
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(len);

@@ -68,6 +68,43 @@ std::string fileNameFor(const char* name) {
     return out;
 }
 
+// Holds the choice lock of each folder (a lock on the folder itself) until
+// destroyed; taken in the folders' order, so that two processes never wait
+// for each other.
+class ChoiceLocks {
+public:
+    explicit ChoiceLocks(const std::vector<std::string>& folders) {
+        for (const std::string& dir : folders) {
+            int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0) {
+                ok_ = false;
+                gone_ = errno == ENOENT;
+                return;
+            }
+            fds_.push_back(fd);
+            int rc;
+            do {
+                rc = ::flock(fd, LOCK_EX);
+            } while (rc != 0 && errno == EINTR);
+            if (rc != 0) {
+                ok_ = false;
+                return;
+            }
+        }
+    }
+    ~ChoiceLocks() {
+        for (int fd : fds_) ::close(fd);  // closing lets go of the lock
+    }
+    bool ok() const { return ok_; }
+    // A folder was removed after it was listed.
+    bool gone() const { return gone_; }
+
+private:
+    std::vector<int> fds_;
+    bool ok_ = true;
+    bool gone_ = false;
+};
+
 }  // namespace
 
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR lpName) {
@@ -76,44 +113,60 @@ HANDLE CreateMutexA(SECURITY_ATTRIBUTES*, BOOL, LPCSTR lpName) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::vector<std::string> folders;
-    if (!lockFolders(folders)) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
     const std::string file = fileNameFor(lpName);
-    std::string path = folders.front() + "/" + file;
-    // Not inherited: a program started by this one must not keep the mutex
-    // alive after this process has ended.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return nullptr;
-    }
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        if (errno != EWOULDBLOCK) {
-            ::close(fd);
+    // Processes that start together may each make a folder of their own
+    // (when the plain name is taken by another user), and a later process
+    // may find the plain name free again: the lock can be held in any of
+    // the user's folders. Whether a process is the first is therefore
+    // decided while it holds the choice lock of every folder there is, so
+    // that no two processes decide at once over folders they share: it
+    // looks for the lock held in any folder, and takes it in the first one
+    // when there is none. A folder made in the meantime (the list differs
+    // once the locks are held) starts the choice over; folders are made
+    // only while there is none of ours, or under the plain name, so this
+    // ends.
+    for (;;) {
+        std::vector<std::string> folders;
+        if (!lockFolders(folders)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return nullptr;
         }
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return win32_detail::HandleFromFd(fd);
-    }
-    // A process that started while the folders were others (the plain name
-    // was taken, or free again) holds its lock in another folder of ours.
-    // Looked at only now that ours is held: of two processes that start
-    // together, at least the later one sees the other.
-    for (size_t i = 1; i < folders.size(); ++i) {
-        if (heldElsewhere(folders[i] + "/" + file)) {
-            ::flock(fd, LOCK_UN);
+        ChoiceLocks choice(folders);
+        if (choice.gone()) continue;
+        if (!choice.ok()) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        std::vector<std::string> now;
+        if (!lockFolders(now) || now != folders) continue;
+
+        bool held = false;
+        for (const std::string& dir : folders) held = held || heldElsewhere(dir + "/" + file);
+        // Not inherited: a program started by this one must not keep the
+        // mutex alive after this process has ended.
+        const std::string path = folders.front() + "/" + file;
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return nullptr;
+        }
+        if (held) {
             SetLastError(ERROR_ALREADY_EXISTS);
             return win32_detail::HandleFromFd(fd);
         }
+        int rc;
+        do {
+            rc = ::flock(fd, LOCK_EX | LOCK_NB);
+        } while (rc != 0 && errno == EINTR);
+        if (rc != 0) {
+            // Held after all, by a process that took it without the choice
+            // locks.
+            bool busy = errno == EWOULDBLOCK;
+            if (!busy) ::close(fd);
+            SetLastError(busy ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
+            return busy ? win32_detail::HandleFromFd(fd) : nullptr;
+        }
+        SetLastError(ERROR_SUCCESS);
+        return win32_detail::HandleFromFd(fd);
     }
-    SetLastError(ERROR_SUCCESS);
-    return win32_detail::HandleFromFd(fd);
 }

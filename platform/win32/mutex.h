@@ -15,6 +15,9 @@ struct SECURITY_ATTRIBUTES;
 // The lock files live in a private folder of the user: "named-mutexes" in
 // $XDG_RUNTIME_DIR, else /tmp/named-mutexes-<uid>, or, when another user has
 // taken that name first, a folder of the user's own beside it
-// (/tmp/named-mutexes-<uid>.<random>, found by its owner and mode).
+// (/tmp/named-mutexes-<uid>.<random>, found by its owner and mode). Of
+// processes that ask at the same instant, whatever folders each of them
+// finds or makes, exactly one owns the mutex: each decides while it holds
+// a lock on every folder of the user's (see mutex.cpp).
 // bInitialOwner is accepted; the creating handle always holds the mutex.
 HANDLE CreateMutexA(SECURITY_ATTRIBUTES* lpMutexAttributes, BOOL bInitialOwner, LPCSTR lpName);

@@ -1,7 +1,7 @@
 // A program that crashes on command, with the crash report installed. It
 // prints where its code lies before it crashes so the test can check the
 // report against it:
-//   base=<module base> fn=<crashing function> [caller=<its caller>]
+//   base=<module base> fn=<crashing function> [caller=<a function under it>]
 // Like the application object, a static object of this file is constructed
 // before the crash report and destroyed after it. With CRASHPROBE_PREVIOUS
 // set, it installs a filter of its own first, which prints
@@ -74,6 +74,12 @@ __attribute__((noinline)) int crashRecurse(int depth) {
     return crashRecurse(depth + 1) + pad[0];
 }
 
+// Small frames: a stack of hundreds of thousands of them runs out.
+__attribute__((noinline)) int crashRecurseSmall(int depth) {
+    FRAME;
+    return crashRecurseSmall(depth + 1) + frame[0];
+}
+
 __attribute__((noinline)) void crashThrow() {
     FRAME;
     if (frame[0] == 0) throw std::runtime_error("nobody catches this");
@@ -138,13 +144,17 @@ struct Command {
     const char* name;
     void* fn;
     void (*run)();
-    void* caller = nullptr;  // the function that calls fn, when the report must show it
+    void* caller = nullptr;  // a function under fn that the report must show (its caller for "leaf")
 };
+
+__attribute__((noinline)) void run(const Command& c);
 
 const Command kCommands[] = {
     {"null", reinterpret_cast<void*>(&crashNull), [] { crashNull(); }},
     {"divide", reinterpret_cast<void*>(&crashDivide), [] { crashDivide(); }},
     {"stack", reinterpret_cast<void*>(&crashRecurse), [] { crashRecurse(0); }},
+    {"deep", reinterpret_cast<void*>(&crashRecurseSmall), [] { crashRecurseSmall(0); },
+     reinterpret_cast<void*>(&run)},
     {"throw", reinterpret_cast<void*>(&crashThrow), [] { crashThrow(); }},
     {"nullcall", reinterpret_cast<void*>(&crashNullCall), [] { crashNullCall(); }},
     {"breakpoint", reinterpret_cast<void*>(&crashBreakpoint), [] { crashBreakpoint(); }},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -193,6 +194,10 @@ struct Report {
     std::string faultModule;
     unsigned long long rip = 0, rbp = 0;
     std::vector<Frame> frames;
+    // A stack too deep to list whole: the number of frames left out, and
+    // the index in frames of the first frame listed after them.
+    unsigned long long leftOut = 0;
+    size_t leftOutAt = 0;
 };
 
 Report Parse(const std::vector<std::string>& block) {
@@ -233,10 +238,21 @@ Report Parse(const std::vector<std::string>& block) {
     EXPECT_EQ(block[15], "");
     EXPECT_EQ(block[16], "Call stack:");
     EXPECT_EQ(block[17], "Address           Frame             Logical addr  Module");
+    static const std::regex gap(R"(\.\.\. ([0-9]+) frames left out \.\.\.)");
     size_t i = 18;
-    for (; i < block.size() && std::regex_match(block[i], m, frame); ++i)
-        r.frames.push_back({Hex(m[1]), Hex(m[2]), static_cast<unsigned>(Hex(m[3])),
-                            static_cast<unsigned>(Hex(m[4])), m[5]});
+    for (; i < block.size(); ++i) {
+        if (std::regex_match(block[i], m, frame)) {
+            r.frames.push_back({Hex(m[1]), Hex(m[2]), static_cast<unsigned>(Hex(m[3])),
+                                static_cast<unsigned>(Hex(m[4])), m[5]});
+        } else if (r.leftOut == 0 && !r.frames.empty() && std::regex_match(block[i], m, gap)) {
+            r.leftOut = std::stoull(m[1]);
+            r.leftOutAt = r.frames.size();
+            EXPECT_GT(r.leftOut, 0u);
+        } else {
+            break;
+        }
+    }
+    EXPECT_TRUE(r.leftOut == 0 || r.leftOutAt < r.frames.size()) << "frames follow the ones left out";
     EXPECT_EQ(i + 1, block.size()) << "the block ends with one blank line after the frames";
     if (i < block.size()) {
         EXPECT_EQ(block[i], "");
@@ -348,6 +364,56 @@ INSTANTIATE_TEST_SUITE_P(
                       // A cause outside the named set: the system's text.
                       CrashCase{"signal", "Exception code: E053471F Bad system call", SIGSYS, 0, false}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.command); });
+
+// A stack overflow of hundreds of thousands of small frames: the report
+// lists the first frames (where the stack ran out) and the last ones (down to
+// main), says how many it left out between them, and the process ends within
+// seconds.
+TEST_F(CrashReportTest, DeepStackOverflowGivesABoundedReport) {
+    std::string program = Install("crashprobe");
+    auto start = std::chrono::steady_clock::now();
+    RunResult run = Run(program, "deep", 8 << 20);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+    EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+    EXPECT_LT(seconds, 30.0) << "the crash took that long to end";
+    auto blocks = Blocks(ReadFile(dir_ / "crashprobe.TXT"));
+    ASSERT_EQ(blocks.size(), 1u);
+    EXPECT_LT(blocks[0].size(), 1000u);
+    Report r = Parse(blocks[0]);
+    EXPECT_EQ(r.codeLine, "Exception code: C00000FD STACK_OVERFLOW");
+    unsigned long long base = 0, fn = 0;
+    Addresses(run.out, base, fn);
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, std::regex(R"(caller=0x([0-9a-f]+))"))) << run.out;
+    const unsigned long long runFn = Hex(m[1]);
+    auto inRecursion = [&](const Frame& f) { return f.address >= fn && f.address < fn + 0x100; };
+
+    ASSERT_GT(r.leftOut, 100000u) << "the deep stack is not listed whole";
+    ASSERT_GE(r.leftOutAt, 100u);
+    ASSERT_GE(r.frames.size() - r.leftOutAt, 100u);
+    // The first frames: the fault, in the recursing function.
+    EXPECT_EQ(r.frames[0].address, r.faultAddress);
+    for (size_t i = 0; i < r.leftOutAt; ++i) EXPECT_TRUE(inRecursion(r.frames[i])) << "frame " << i;
+    // The last frames: the recursion's start, then the function that began
+    // it, all in the program.
+    bool sawRun = false;
+    for (size_t i = r.leftOutAt; i < r.frames.size(); ++i) {
+        EXPECT_GT(r.frames[i].frame, r.frames[i - 1].frame) << "frame " << i;
+        sawRun = sawRun || (r.frames[i].address > runFn && r.frames[i].address < runFn + 0x100);
+    }
+    EXPECT_TRUE(sawRun) << "the bottom of the stack is listed";
+    EXPECT_EQ(r.frames[r.leftOutAt].module, program);
+    // The recursion's frames lie a fixed step apart: the number left out is
+    // the gap between the frames listed around it, in steps, less one.
+    const unsigned long long step = r.frames[r.leftOutAt - 1].frame - r.frames[r.leftOutAt - 2].frame;
+    ASSERT_GT(step, 0u);
+    ASSERT_TRUE(inRecursion(r.frames[r.leftOutAt]));
+    EXPECT_EQ(r.frames[r.leftOutAt + 1].frame - r.frames[r.leftOutAt].frame, step);
+    const unsigned long long gapBytes = r.frames[r.leftOutAt].frame - r.frames[r.leftOutAt - 1].frame;
+    EXPECT_EQ(gapBytes % step, 0u);
+    EXPECT_EQ(gapBytes / step - 1, r.leftOut);
+}
 
 TEST_F(CrashReportTest, SecondCrashAppendsSecondBlock) {
     std::string program = Install("crashprobe");

@@ -8,6 +8,7 @@
 // lock) and each starts without the file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -41,6 +42,16 @@ const char kFailed[] = "Failed to connect to database.";
 std::string ProgramFolder() {
     std::string path = AfxGetModuleFileName().GetString();
     return path.substr(0, path.rfind('/') + 1);
+}
+
+// True when users other than root can reach the folder (every folder on its
+// way lets them through).
+bool OthersReach(fs::path dir) {
+    for (; dir.has_relative_path(); dir = dir.parent_path()) {
+        struct stat st {};
+        if (stat(dir.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH)) return false;
+    }
+    return true;
 }
 
 class StartupTest : public TempDirTest {
@@ -215,6 +226,31 @@ TEST_F(StartupTest, DdeServiceThatCannotStartEndsTheProgram) {
     other.Shutdown();
 }
 
+// A runtime folder of any legal length (long ones are common on cluster and
+// container machines; a socket's own path holds at most 107 bytes): the
+// program starts, its DDE service answers a partner there, and nothing is
+// said.
+TEST_F(StartupTest, LongRuntimeFolder) {
+    std::string folder = Path("long");
+    while (folder.size() < 1000) folder += "/" + std::string(200, 'r');
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    unsetenv("VEXO_DDE_DIR");
+    Start({"VEXO_TEST_SQLITE|MICROSOFT", "JET|halveron|secret|"});
+    uitest::OnModal(IDD_LAS, [&](CDialog* d) {
+        pid_t peer = m_env.start("partner", {"--service", "PARTNER", "--only-system", "--exit",
+                                             "connect|VEXO|System", "request|Topics", "disconnect"},
+                                 false);
+        EXPECT_EQ(m_env.waitExit(peer), 0);
+        d->EndDialog(IDCANCEL);
+    });
+    EXPECT_TRUE(theApp.InitInstance());
+    EXPECT_TRUE(uitest::MessageBoxes().empty()) << BoxTexts().front();
+    EXPECT_EQ(DialogsRun(), std::vector<UINT>{IDD_LAS});
+    EXPECT_TRUE(m_env.has("partner", "OK request Topics size=7 text=System"));
+}
+
 // A second instance ends at once, silently, before it touches anything.
 TEST_F(StartupTest, SecondInstanceEndsSilently) {
     HANDLE first = CreateMutexA(nullptr, TRUE, "PreventSecondInstance");
@@ -254,11 +290,7 @@ TEST_F(StartupTest, LockThatCannotBeMadeIsReportedAndEndsTheProgram) {
 // write starts the copy from it, and that file stays as it was.
 TEST_F(StartupTest, SettingsOfAProgramFolderTheUserCannotWrite) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
-    for (fs::path dir = ProgramFolder(); dir.has_relative_path(); dir = dir.parent_path()) {
-        struct stat st {};
-        if (stat(dir.c_str(), &st) == 0 && !(st.st_mode & S_IXOTH))
-            GTEST_SKIP() << "other users cannot reach the program's folder: " << dir;
-    }
+    if (!OthersReach(ProgramFolder())) GTEST_SKIP() << "other users cannot reach the program's folder";
     const uid_t nobody = 65534;
     const std::string shipped = "[General]\r\nBackup Database=n\r\nDatabase Name=Shipped\r\n";
     Spit(m_strIni, shipped);
@@ -322,6 +354,59 @@ TEST_F(StartupTest, SettingsOfAProgramFolderTheUserCannotWrite) {
         EXPECT_EQ(st.st_mode & 0777, 0700u) << "the user's folder is closed to others";
         fs::remove_all(Path("home"));
     }
+}
+
+// Neither the program's folder nor the user's settings folder takes writes
+// (the home folder is not the user's): the settings are lost, and standard
+// error says so once, however many writes fail.
+TEST_F(StartupTest, SettingsThatCannotBeKeptAreSaidOnce) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    if (!OthersReach(ProgramFolder())) GTEST_SKIP() << "other users cannot reach the program's folder";
+    const uid_t nobody = 65534;
+    const std::string shipped = "[General]\r\nDatabase Name=Shipped\r\n";
+    Spit(m_strIni, shipped);
+    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directories(Path("home"));
+    fs::permissions(Path("home"), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::replace);
+    fs::create_directories(Path("runtime-nobody"));
+    ASSERT_EQ(chown(Path("runtime-nobody").c_str(), nobody, nobody), 0);
+    const std::string errors = Path("stderr");
+    const std::string program = fs::path(AfxGetModuleFileName().GetString()).filename().string();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0 || dup2(fd, 2) < 0) _exit(91);
+        setenv("HOME", Path("home").c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", Path("runtime-nobody").c_str(), 1);
+        unsetenv("XDG_CONFIG_HOME");
+        if (setgroups(0, nullptr) != 0 || setresgid(nobody, nobody, nobody) != 0 ||
+            setresuid(nobody, nobody, nobody) != 0)
+            _exit(90);
+        int step = 0;
+        auto check = [&](bool ok) {
+            ++step;
+            if (!ok) _exit(step);
+        };
+        // Start-up's write of the program's folder fails, then the connect
+        // dialog's of the last database.
+        Start({"|||||"});
+        check(theApp.InitInstance());
+        check(!theApp.WriteProfileString("General", "Database Name", "Mine"));
+        check(!theApp.WriteProfileString("General", "Database Name", "Mine again"));
+        check(theApp.GetProfileString("General", "Database Name") == "Shipped");
+        _exit(0);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the check that failed, counted from 1 (90: rights not dropped)";
+    EXPECT_EQ(Slurp(errors),
+              "The settings could not be written to " + Path("home") + "/.config/" + program + "/HALVERON32.INI.\n");
+    EXPECT_EQ(Slurp(m_strIni), shipped) << "the file in the program's folder stays as it was";
+    EXPECT_TRUE(fs::is_empty(Path("home")));
 }
 
 }  // namespace

@@ -448,6 +448,80 @@ TEST_F(DdeIpc, TakenSocketDirectoryNameStillLetsPartnersMeet) {
     else unsetenv("TMPDIR");
 }
 
+// A socket's path holds at most 107 bytes, but the folder of the sockets may
+// have any length a path may have: partners meet in a long VEXO_DDE_DIR,
+// XDG_RUNTIME_DIR or TMPDIR alike, and leave nothing behind.
+TEST_F(DdeIpc, SocketFolderOfAnyLength) {
+    // A folder under m_root whose path has exactly len characters.
+    auto longFolder = [this](size_t len) {
+        std::string path = m_root;
+        while (path.size() < len) {
+            size_t part = std::min<size_t>(200, len - path.size() - 1);
+            if (part == 0) part = 1;  // one character left: the slash alone would not do
+            path += "/" + std::string(part, 'd');
+        }
+        path.resize(len);
+        if (path.back() == '/') path.back() = 'e';
+        std::filesystem::create_directories(path);
+        return path;
+    };
+    const std::string uid = std::to_string(geteuid());
+    struct Case {
+        const char* variable;
+        size_t length;       // of the variable's folder
+        const char* subdir;  // where the sockets go inside it
+    };
+    const Case cases[] = {
+        {"VEXO_DDE_DIR", 108, ""},
+        {"VEXO_DDE_DIR", 4000, ""},
+        {"XDG_RUNTIME_DIR", 91, "/vexo-dde"},
+        {"XDG_RUNTIME_DIR", 3000, "/vexo-dde"},
+        {"TMPDIR", 91, nullptr},
+        {"TMPDIR", 3900, nullptr},
+    };
+    std::string savedXdg = getenv("XDG_RUNTIME_DIR") ? getenv("XDG_RUNTIME_DIR") : "";
+    std::string savedTmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + " of " + std::to_string(c.length) + " characters");
+        std::filesystem::remove_all(m_root + "/d");
+        std::string folder = longFolder(c.length);
+        ASSERT_EQ(folder.size(), c.length);
+        unsetenv("VEXO_DDE_DIR");
+        unsetenv("XDG_RUNTIME_DIR");
+        setenv(c.variable, folder.c_str(), 1);
+        std::string sockets = c.subdir ? folder + c.subdir : folder + "/vexo-dde-" + uid;
+        if (c.subdir != nullptr) {
+            ASSERT_EQ(chmod(folder.c_str(), 0700), 0);  // a private folder, as it must be
+        }
+
+        g_events.clear();
+        pid_t child = forkChild();
+        ASSERT_GT(child, 0);
+        ASSERT_NE(g_inst, 0u);
+        HCONV h = connect("CHILD", "T");
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(xact(h, XTYP_REQUEST, "found"), "echo:found");
+        // Two instances listen there, one of each process.
+        size_t listening = 0;
+        for (const auto& e : std::filesystem::directory_iterator(sockets)) listening += e.is_socket();
+        EXPECT_EQ(listening, 2u);
+        EXPECT_EQ(xact(h, XTYP_EXECUTE, nullptr, "stop"), "OK");
+        EXPECT_TRUE(pumpUntil([] { return sawEvent("UNREGISTER CHILD"); }, 5000));
+        DdeUninitialize(g_inst);
+        g_inst = 0;
+        int status = -1;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        m_children.clear();
+        EXPECT_TRUE(std::filesystem::is_empty(sockets)) << "the sockets are gone with their instances";
+    }
+    setenv("VEXO_DDE_DIR", m_dir.c_str(), 1);
+    if (!savedXdg.empty()) setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    if (!savedTmp.empty()) setenv("TMPDIR", savedTmp.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
 TEST_F(DdeIpc, ConversationWithAnotherProcess) {
     ASSERT_GT(forkChild(), 0);
     EXPECT_EQ(connect("CHILD", "Nope"), nullptr);

@@ -3,11 +3,16 @@
 //   instanceprobe NAME hold     the same, then waits until it is killed
 //   instanceprobe NAME spawn    starts a long-running child first (prints
 //                               "child=PID"), then as hold
+//   instanceprobe NAME hold GO  prints "ready", opens the file GO for
+//                               reading, then as hold: on a FIFO, the probes
+//                               that wait there all take the mutex at the
+//                               instant the other end is opened
 #include "win32/errors.h"
 #include "win32/mutex.h"
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -15,6 +20,13 @@ extern char** environ;
 
 int main(int argc, char** argv) {
     if (argc < 2) return 2;
+    if (argc > 3) {
+        std::puts("ready");
+        std::fflush(stdout);
+        int go = open(argv[3], O_RDONLY | O_CLOEXEC);
+        if (go < 0) return 5;
+        close(go);
+    }
     HANDLE h = CreateMutexA(nullptr, TRUE, argv[1]);
     if (h == nullptr) {
         std::puts("error");

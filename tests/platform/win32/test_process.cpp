@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <poll.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -200,51 +201,100 @@ TEST_F(NamedMutexTest, ChildrenOfTheHolderDoNotKeepIt) {
 }
 
 // Without a runtime folder the locks live in /tmp/named-mutexes-<uid>, a name
-// that another user may make first. The guard then lives in a private folder
-// of the user's own beside it, and holds: a second process of the user is a
-// second instance, also once the name is free again and a process takes
-// the plain folder.
-TEST_F(NamedMutexTest, FolderNameTakenByAnotherUser) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two other users";
-    if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
-    // The user: an id that nobody on this machine has, whose folder name is
-    // free; the other user (nobody) takes that name first, open to all.
-    uid_t uid = 0;
-    std::string taken;
-    for (uid_t u = 43000 + static_cast<uid_t>(getpid() % 1000); uid == 0; ++u) {
-        taken = "/tmp/named-mutexes-" + std::to_string(u);
-        if (getpwuid(u) == nullptr && mkdir(taken.c_str(), 0700) == 0) uid = u;
-    }
-    struct Cleanup {
-        std::string prefix;
-        ~Cleanup() {
-            std::error_code ec;
-            for (auto& e : fs::directory_iterator("/tmp", ec)) {
-                std::string name = e.path().string();
-                if (name == prefix || name.rfind(prefix + ".", 0) == 0) fs::remove_all(e.path(), ec);
-            }
+// that another user may make first. A user for these tests: an id that
+// nobody on this machine has, whose folder name the other user (nobody)
+// has taken first, open to all. The folders are removed at the end.
+class TakenFolderTest : public NamedMutexTest {
+protected:
+    void SetUp() override {
+        NamedMutexTest::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two other users";
+        if (access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+        for (uid_t u = 43000 + static_cast<uid_t>(getpid() % 1000); uid_ == 0; ++u) {
+            taken_ = "/tmp/named-mutexes-" + std::to_string(u);
+            if (getpwuid(u) == nullptr && mkdir(taken_.c_str(), 0700) == 0) uid_ = u;
         }
-    } cleanup{taken};
-    ASSERT_EQ(chown(taken.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(chmod(taken.c_str(), 0777), 0);
-    unsetenv("XDG_RUNTIME_DIR");
+        ASSERT_EQ(chown(taken_.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(chmod(taken_.c_str(), 0777), 0);
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+    void TearDown() override {
+        RemoveOwnFolders();
+        std::error_code ec;
+        if (!taken_.empty()) fs::remove_all(taken_, ec);
+        NamedMutexTest::TearDown();
+    }
+    // The user's own folders beside the taken name.
+    void RemoveOwnFolders() {
+        std::error_code ec;
+        if (taken_.empty()) return;
+        for (auto& e : fs::directory_iterator("/tmp", ec))
+            if (e.path().string().rfind(taken_ + ".", 0) == 0) fs::remove_all(e.path(), ec);
+    }
 
+    uid_t uid_ = 0;
+    std::string taken_;
+};
+
+// The guard then lives in a private folder of the user's own beside it, and
+// holds: a second process of the user is a second instance, also once the
+// name is free again and a process takes the plain folder.
+TEST_F(TakenFolderTest, SecondInstanceOfTheUser) {
     const std::string name = "PreventSecondInstance";
     {
-        Child first(AsUser(uid, {INSTANCEPROBE_PATH, name, "hold"}));
+        Child first(AsUser(uid_, {INSTANCEPROBE_PATH, name, "hold"}));
         ASSERT_EQ(first.Line(), "first");
-        EXPECT_EQ(Probe(name, uid), "second");
-        EXPECT_TRUE(fs::is_empty(taken)) << "nothing of ours in the other user's folder";
+        EXPECT_EQ(Probe(name, uid_), "second");
+        EXPECT_TRUE(fs::is_empty(taken_)) << "nothing of ours in the other user's folder";
         // The other user lets the name go; the next process takes the plain
         // folder and still finds the first.
-        ASSERT_EQ(rmdir(taken.c_str()), 0);
-        EXPECT_EQ(Probe(name, uid), "second");
+        ASSERT_EQ(rmdir(taken_.c_str()), 0);
+        EXPECT_EQ(Probe(name, uid_), "second");
         struct stat st {};
-        ASSERT_EQ(lstat(taken.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, uid);
+        ASSERT_EQ(lstat(taken_.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, uid_);
         first.Kill();
     }
-    EXPECT_EQ(Probe(name, uid), "first");
+    EXPECT_EQ(Probe(name, uid_), "first");
+}
+
+// Copies of the user's that start at one instant, while no folder of the
+// user's exists yet, each may make a folder of its own: exactly one of them
+// is the first, in every trial.
+TEST_F(TakenFolderTest, ExactlyOneFirstOfSimultaneousStarts) {
+    const std::string name = "PreventSecondInstance";
+    const int kTrials = 20;
+    const int kProbes = 4;
+    const std::string go = (dir_.path() / "go").string();
+    int wrongTrials = 0;
+    for (int trial = 0; trial < kTrials; ++trial) {
+        RemoveOwnFolders();
+        fs::remove(go);
+        ASSERT_EQ(mkfifo(go.c_str(), 0666), 0);
+        ASSERT_EQ(chmod(go.c_str(), 0666), 0);
+        std::vector<std::unique_ptr<Child>> probes;
+        for (int i = 0; i < kProbes; ++i) {
+            probes.push_back(std::make_unique<Child>(AsUser(uid_, {INSTANCEPROBE_PATH, name, "hold", go})));
+            ASSERT_EQ(probes.back()->Line(), "ready");
+        }
+        // Let every probe reach the open of the FIFO, then release them all.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        int fd = open(go.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        int firsts = 0;
+        std::string answers;
+        for (auto& p : probes) {
+            std::string line = p->Line();
+            answers += line + " ";
+            firsts += line == "first";
+        }
+        close(fd);
+        if (firsts != 1) {
+            ++wrongTrials;
+            ADD_FAILURE() << "trial " << trial << ": " << answers;
+        }
+    }
+    EXPECT_EQ(wrongTrials, 0) << "of " << kTrials;
 }
 
 TEST_F(NamedMutexTest, InOneProcessAndAfterClose) {
