@@ -115,6 +115,10 @@ TEST(LasItemLine, Splitting) {
         {" DT     .US/M           60 520 32 00             :  2  SONIC", TRUE, "DT", "US/M",
          "60 520 32 00             ", "2  SONIC"},
         {"STRT.M", TRUE, "STRT", "", "", "M"},
+        // Tabs and NUL padding are blanks wherever blanks are trimmed.
+        {"PEF\t.B/E\t: PHOTOELECTRIC", TRUE, "PEF", "B/E", "", "PHOTOELECTRIC"},
+        {"\tGR .GAPI\t\t45.5\t: GAMMA\t", TRUE, "GR", "GAPI", "45.5\t", "GAMMA"},
+        {"RHOB.\tK/M3 : DENSITY", TRUE, "RHOB", "", "K/M3 ", "DENSITY"},
         {"COMP.   : ", TRUE, "COMP", "", "", ""},
         {"# DEPT.M : commented out", FALSE, "", "", "", ""},
         {"   #DEPT.M : indented comment", FALSE, "", "", "", ""},
@@ -225,7 +229,7 @@ TEST(LasDataLine, Normalisation) {
         {"  1000.5   -999.25\t45", LAS_DLM_SPACE, "1000.5\t-999.25\t45\t"},
         {"1.5E+03 2.5e-4 1E5 -3.E-2", LAS_DLM_SPACE, "1.5E+03\t2.5e-4\t1E5\t-3.E-2\t"},
         {"1000 *** NaN N/A 1.#QNAN 7", LAS_DLM_SPACE, "1000\t\t\t\t\t7\t"},
-        {"1000 1e 1.2.3 1-2 - . +5 5. .5", LAS_DLM_SPACE, "1000\t\t\t1\t-2\t\t\t+5\t5.\t.5\t"},
+        {"1000 1e 1.2.3 1-2 - . +5 5. .5", LAS_DLM_SPACE, "1000\t\t\t\t\t\t+5\t5.\t.5\t"},
         {"\t1000 5 ", LAS_DLM_SPACE, "1000\t5\t"},
         {"1000.5,45.2,2.35", LAS_DLM_SPACE, "\t"},
         {"1000.5,45.2,2.35", LAS_DLM_COMMA, "1000.5\t45.2\t2.35\t"},
@@ -349,7 +353,9 @@ TEST_F(LasReaderTest, EverySampleImportsItsValuesOrIsRefused) {
         {"6038187_v1.2_short.las", nullptr, 9, 121},
         {"missing_a_section.las", nullptr, 1, 0},
         {"header_only.las", " No ASCII Data Block |", 0, 0},
-        {"sample_3.0.las", " No ASCII Data Block |", 0, 0},
+        // LAS 3.0 names its log data ~Log_Definition and ~Log_Data; its ~Core_
+        // and other C sections are no curve section.
+        {"sample_3.0.las", " No Curve Block | No ASCII Data Block |", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -538,7 +544,7 @@ TEST_F(LasReaderTest, WrappedRecordsResynchroniseAtTheNextDepth) {
         CXYBinary curve;
         ASSERT_TRUE(ReadAll(dlg, 1, curve)) << c.name;
         EXPECT_EQ(PointsOf(curve), c.a) << c.name;
-        EXPECT_EQ(dlg.m_nWrongCountLines, c.wrong) << c.name;
+        EXPECT_EQ(dlg.m_dataLines.WrongCount(), c.wrong) << c.name;
     }
 }
 
