@@ -8,7 +8,7 @@
 namespace {
 
 bool IsCommentLine(const std::string& line) {
-    size_t first = line.find_first_not_of(std::string(" \t\0", 3));
+    const size_t first = line.find_first_not_of(" \t\0", 0, 3);
     return first != std::string::npos && line[first] == '#';
 }
 
@@ -24,13 +24,17 @@ void CLasDataLines::BeginImport(int nCurves, int nDelimiter, BOOL bWrap, int nDa
     // What a wrapped file's lines are is found again by each reading.
     m_bKeepKinds = !bWrap && lines <= kMemoryBudget;
     m_bKeepSpans = m_bKeepKinds && spanBytes <= kMemoryBudget;
-    // Reserved once: the buffers never grow past what is reserved here.
+    // Reserved here: the buffers never grow past it. What the last import
+    // reserved is used again when it is large enough (its pages are in
+    // memory already), and given back when it is not needed.
     m_arrKinds.clear();
     m_arrKeptSpans.clear();
-    std::vector<unsigned char>().swap(m_arrKinds);
-    std::vector<uint32_t>().swap(m_arrKeptSpans);
-    if (m_bKeepKinds) m_arrKinds.reserve(static_cast<size_t>(lines));
-    if (m_bKeepSpans) m_arrKeptSpans.reserve(static_cast<size_t>(lines) * static_cast<size_t>(m_nCurves) * 2);
+    const size_t kinds = m_bKeepKinds ? static_cast<size_t>(lines) : 0;
+    const size_t spans = m_bKeepSpans ? static_cast<size_t>(lines) * static_cast<size_t>(m_nCurves) * 2 : 0;
+    if (kinds == 0 || m_arrKinds.capacity() < kinds) std::vector<unsigned char>().swap(m_arrKinds);
+    if (spans == 0 || m_arrKeptSpans.capacity() < spans) std::vector<uint32_t>().swap(m_arrKeptSpans);
+    m_arrKinds.reserve(kinds);
+    m_arrKeptSpans.reserve(spans);
     const size_t perRecord = static_cast<size_t>(m_nCurves) * 2 + 2;
     m_arrSpans.reserve(perRecord);
     m_arrSplit.reserve(perRecord);
