@@ -749,6 +749,41 @@ TEST_F(LasReaderTest, BrokenFilesAreReadOrRefusedWithoutHarm) {
     }
 }
 
+// A Ctrl-Z byte ends the file's text wherever it stands, for the check (its
+// line count) and for every reading after a seek.
+TEST_F(LasReaderTest, ACtrlZEndsTheText) {
+    const std::string path = Write("z.las", "one\ntwo\x1A three\nfour\n");
+    CLasLineReader file;
+    ASSERT_TRUE(file.Open(path.c_str()));
+    std::string line;
+    std::vector<std::string> lines;
+    for (int pass = 0; pass < 2; ++pass) {
+        while (file.ReadLine(line)) lines.push_back(line);
+        file.Seek(4);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "two"}));
+
+    CLasImportDlg dlg;
+    ASSERT_TRUE(OpenLas(dlg, Write("zz.las", MakeLas({"V.X :"}, "1000 5\n1001 6\x1A\x1A\n~Other\n"))));
+    EXPECT_EQ(dlg.m_nLineCount, dlg.m_nAsciiLine + 3);
+}
+
+// Which section line starts the curve section, by the file's version.
+TEST(LasSectionLine, CurveSectionByVersion) {
+    struct Case {
+        const char* line;
+        double version;
+        BOOL curve;
+    } cases[] = {
+        {"~Curve Information", 2.0, TRUE},  {"~Core_Definition", 2.0, TRUE}, {"~C", 1.2, TRUE},
+        {"~Curve", 3.0, TRUE},              {"  ~CURVE INFORMATION", 3.0, TRUE}, {"~C", 3.0, TRUE},
+        {"~C | Definition", 3.0, TRUE},     {"~Core_Definition", 3.0, FALSE}, {"~Core_Data | Core_Definition", 3.0, FALSE},
+        {"~Cu", 3.0, FALSE},                {"~Well", 3.0, FALSE},           {"~Curve", 0.0, TRUE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsLasCurveSection(c.line, std::strlen(c.line), c.version), c.curve) << c.line << " " << c.version;
+}
+
 TEST_F(LasReaderTest, CrOnlyLineEndsReadLikeAnyOther) {
     std::string unix = MakeLas({"V.X :", "W.Y :"}, "1000 1 2\n1001 3 4\n");
     std::string mac = unix;
