@@ -307,15 +307,6 @@ int RunTogetherParts(const char* p, size_t n) {
     return parts >= 2 ? parts : 0;
 }
 
-int CountLasFields(const char* p, size_t n, int nDelimiter, int nMax) {
-    CLasFieldReader fields(p, n, nDelimiter);
-    const char* f;
-    size_t len;
-    int count = 0;
-    while (count < nMax && fields.Next(f, len)) ++count;
-    return count;
-}
-
 void NormalizeLasData(const char* p, size_t n, int nDelimiter, std::string& out) {
     CLasFieldReader fields(p, n, nDelimiter);
     const char* f;

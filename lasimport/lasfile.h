@@ -2,7 +2,6 @@
 // and curve sections, and the helpers that turn the lines of its ASCII
 // section into columns and read numbers out of them.
 #pragma once
-#include <climits>
 #include <string>
 
 #include "afx/afx.h"
@@ -155,10 +154,6 @@ private:
 int RunTogetherParts(const char* p, size_t n);
 // The end of the part that starts at nStart of such a field.
 size_t RunTogetherPartEnd(const char* p, size_t n, size_t nStart);
-
-// The number of fields of a data line as CLasFieldReader splits it,
-// counted up to nMax at most.
-int CountLasFields(const char* p, size_t n, int nDelimiter, int nMax = INT_MAX);
 
 // The normalised form of a data line: every field followed by one tab.
 // A field that holds a number keeps its text, any other (text, "***",
