@@ -42,7 +42,6 @@ void ReadVersionLine(const CString& line, CLasFileInfo& info) {
     CString mnemonic, unit, data, description;
     const BOOL bItem = SplitLasItemLine(line, mnemonic, unit, data, description);
     mnemonic.MakeUpper();
-    TrimBlanks(data);
     data.Trim();
     data.MakeUpper();
     if (upper.Find("VERS") >= 0) {
