@@ -106,30 +106,23 @@ void CLasImportDlg::CloseProgress() {
 BOOL CLasImportDlg::ImportSelectedCurves() {
     m_bImportErrors = FALSE;
     m_bFileFailed = FALSE;
-    m_nImportWrongCount = m_nImportNoDepth = m_nImportEmpty = 0;
-    m_bImportAnyDepth = FALSE;
-    // The file stays as it was opened for the whole import (each pass
-    // checks it), so what one pass learnt of its lines holds for the next.
-    m_arrLineKinds.clear();
-    m_arrFieldSpans.clear();
-    {
-        // Eight bytes per value of the data section, while that stays within
-        // 64 MB.
-        const unsigned long long nCurves = m_pLasFile ? unsigned(std::max(1, m_pLasFile->GetCurveCount())) : 1u;
-        m_bKeepFieldSpans = static_cast<unsigned long long>(DataLineCount()) * nCurves * 8u <= (64ull << 20);
-    }
+    m_nImportEmpty = 0;
+    m_arrNotNumbers.clear();
+    // The file stays as it was opened for the whole import (each reading
+    // checks it), so what one reading learnt of its lines holds for the next.
+    if (m_pLasFile != nullptr)
+        m_dataLines.BeginImport(m_pLasFile->GetCurveCount(), m_pLasFile->m_nDelimiter, m_pLasFile->m_bWrap,
+                                DataLineCount());
+    m_bImportRunning = TRUE;
     for (INT_PTR i = 0; i < m_arrSelectedCurves.GetSize(); ++i) {
         const int nItem = i < static_cast<INT_PTR>(m_arrSelectedItems.size()) ? m_arrSelectedItems[static_cast<size_t>(i)] : -1;
         m_bCurveEmpty = FALSE;
         // After the file itself failed, the curves that follow cannot be
         // read either.
         if (m_bFileFailed || !ImportCurve(m_arrSelectedCurves[i], nItem)) m_bImportErrors = TRUE;
-        // Every curve reads the same lines: what one passed over, all did.
-        m_nImportWrongCount = std::max(m_nImportWrongCount, m_nWrongCountLines);
-        m_nImportNoDepth = std::max(m_nImportNoDepth, m_nNoDepthLines);
-        if (m_bDepthRead) m_bImportAnyDepth = TRUE;
         if (m_bCurveEmpty) ++m_nImportEmpty;
     }
+    m_bImportRunning = FALSE;
     return TRUE;
 }
 
@@ -151,22 +144,43 @@ CString Depth(double d) {
 
 CString CLasImportDlg::ImportNotes() const {
     CString notes;
+    const bool bWrap = m_pLasFile != nullptr && m_pLasFile->m_bWrap;
+    const CLasDataLines& lines = m_dataLines;
     if (m_nImportEmpty > 0) {
-        if (!m_bImportAnyDepth)
+        if (lines.ImportDataLines() == 0)
+            notes += "\nThe data section holds no data line, so no point was imported.";
+        else if (lines.ImportRecords() == 0)
+            notes += bWrap ? "\nNo data record had the right number of values, so no point was imported."
+                           : "\nNo data line had the right number of values, so no point was imported.";
+        else if (lines.ImportRecords() == lines.ImportNoDepth())
             notes += "\nNo depth could be read from the data lines, so no point was imported.";
         else
             notes += "\nNo data line fell inside the interval from " + Depth(m_dFrom) + " to " + Depth(m_dTo) +
                      ", so no point was imported.";
     }
-    const bool bWrap = m_pLasFile != nullptr && m_pLasFile->m_bWrap;
-    if (m_nImportWrongCount > 0)
+    const int nWrong = lines.ImportWrongCount();
+    if (nWrong > 0)
         notes += "\n" +
-                 Count(m_nImportWrongCount, bWrap ? "data record had" : "data line had",
+                 Count(nWrong, bWrap ? "data record had" : "data line had",
                        bWrap ? "data records had" : "data lines had") +
-                 " the wrong number of values and " + (m_nImportWrongCount == 1 ? "was" : "were") + " not imported.";
-    if (m_nImportNoDepth > 0)
-        notes += "\n" + Count(m_nImportNoDepth, "data line had", "data lines had") +
-                 " no depth that could be read and " + (m_nImportNoDepth == 1 ? "was" : "were") + " not imported.";
+                 " the wrong number of values and " + (nWrong == 1 ? "was" : "were") + " not imported.";
+    const int nLong = lines.ImportLongLines();
+    if (nLong > 0) {
+        CString text;
+        text.Format(" more values than curves, and only %s first %d were imported.", nLong == 1 ? "its" : "their",
+                    m_pLasFile != nullptr ? m_pLasFile->GetCurveCount() : 0);
+        notes += "\n" + Count(nLong, "data line had", "data lines had") + text;
+    }
+    const int nNoDepth = lines.ImportNoDepth();
+    if (nNoDepth > 0)
+        notes += "\n" + Count(nNoDepth, bWrap ? "data record had" : "data line had",
+                               bWrap ? "data records had" : "data lines had") +
+                 " no depth that could be read and " + (nNoDepth == 1 ? "was" : "were") + " not imported.";
+    for (const auto& curve : m_arrNotNumbers) {
+        if (curve.second <= 0) continue;
+        notes += "\n" + Count(curve.second, "value of ", "values of ") + curve.first +
+                 (curve.second == 1 ? " was not a number and was not imported." : " were not numbers and were not imported.");
+    }
     return notes;
 }
 
@@ -227,182 +241,16 @@ void CLasImportDlg::ReportFileFailure(const CString& strText) {
     ::MessageBox(nullptr, strText, "LAS File Error", MB_OK | MB_ICONERROR);
 }
 
-namespace {
-
-bool IsCommentLine(const std::string& line) {
-    size_t first = line.find_first_not_of(" \t");
-    return first != std::string::npos && line[first] == '#';
-}
-
-}  // namespace
-
 int CLasImportDlg::DataLineCount() const {
     const int nEnd = m_nAsciiEndLine > m_nAsciiLine ? m_nAsciiEndLine : m_nLineCount;
     return std::max(0, nEnd - m_nAsciiLine);
 }
 
-void CLasImportDlg::CountWrongRecord() {
-    if (m_nWrongCountLines < INT_MAX) ++m_nWrongCountLines;
-}
-
-int CLasImportDlg::NextLineValues(CLasLineReader& file) {
-    const ULONGLONG pos = file.GetPosition();
-    int n = 0;
-    while (file.ReadLine(m_strPeek)) {
-        if (IsLasSectionLine(m_strPeek.data(), m_strPeek.size())) break;
-        if (IsCommentLine(m_strPeek)) continue;
-        n = CountLasFields(m_strPeek.data(), m_strPeek.size(), m_pLasFile->m_nDelimiter, 2);
-        if (n > 0) break;
-    }
-    file.Seek(pos);
-    return n;
-}
-
-BOOL CLasImportDlg::ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead, BOOL& bRaw) {
-    const int nNeeded = std::max(1, m_pLasFile->GetCurveCount());
-    const int nDelimiter = m_pLasFile->m_nDelimiter;
-    if (!m_pLasFile->m_bWrap) {
-        // One line, one record: its columns are read where they stand
-        // (ReadRecordValues counts them).
-        bRaw = TRUE;
-        while (file.ReadLine(strRecord)) {
-            if (nLinesRead < INT_MAX) ++nLinesRead;
-            if (IsLasSectionLine(strRecord.data(), strRecord.size())) return FALSE;  // the next section
-            if (IsCommentLine(strRecord)) continue;
-            return TRUE;
-        }
-        return FALSE;
-    }
-
-    // A wrapped record starts at a line that holds the depth alone, and
-    // holds the depth and one value per curve. A record with too few or too
-    // many values is passed over, and the reading picks up again at the
-    // next line that holds one value: one bad record costs that record only.
-    bRaw = FALSE;
-    strRecord.clear();
-    int nHeld = 0;          // values of the record being joined
-    bool bBroken = false;   // lines of a bad record are being passed over
-    while (file.ReadLine(m_strLine)) {
-        if (nLinesRead < INT_MAX) ++nLinesRead;
-        if (IsLasSectionLine(m_strLine.data(), m_strLine.size())) break;  // the next section
-        if (IsCommentLine(m_strLine)) continue;
-        m_strFields.clear();
-        NormalizeLasData(m_strLine.data(), m_strLine.size(), nDelimiter, m_strFields);
-        const int n = CountColumns(m_strFields.data(), m_strFields.size());
-        if (n == 0) continue;
-        // A line of one value that would complete the record is its last
-        // value when what follows is a depth line (or the end of the data),
-        // and the next record's depth when values follow it.
-        if (nHeld > 0 && (n != 1 || (nHeld + 1 == nNeeded && NextLineValues(file) <= 1))) {
-            strRecord += m_strFields;
-            nHeld += n;
-            if (nHeld == nNeeded) return TRUE;
-            if (nHeld > nNeeded) {
-                CountWrongRecord();
-                strRecord.clear();
-                nHeld = 0;
-                bBroken = true;
-            }
-            continue;
-        }
-        if (nHeld > 0) CountWrongRecord();  // cut short by the next depth
-        if (n == 1 || n == nNeeded) {
-            // A depth line, or a whole record on one line.
-            bBroken = false;
-            strRecord = m_strFields;
-            nHeld = n;
-            if (n == nNeeded) return TRUE;
-            continue;
-        }
-        // Values without a depth line before them belong to a bad record.
-        strRecord.clear();
-        nHeld = 0;
-        if (!bBroken) CountWrongRecord();
-        bBroken = true;
-    }
-    if (nHeld > 0) CountWrongRecord();  // cut short by the end of the data
-    strRecord.clear();
-    return FALSE;
-}
-
-BOOL CLasImportDlg::ReadRecordValues(const std::string& strRecord, BOOL bRaw, int nColumn, BOOL& bDepth,
-                                     double& dDepth, BOOL& bValue, double& dValue) {
-    bDepth = bValue = FALSE;
-    if (!bRaw) {
-        // A joined record holds every value.
-        bDepth = GetColumnValue(strRecord.c_str(), 1, dDepth);
-        bValue = GetColumnValue(strRecord.c_str(), nColumn, dValue);
-        return TRUE;
-    }
-    // One pass over the line: its depth, the column's value and whether it
-    // has a value for every curve. A line with fewer values than curves is
-    // passed over, its values cannot be told apart; one with more keeps its
-    // leading columns. A line of white space alone is no data line.
-    const size_t nIndex = m_nRecordIndex++;
-    if (nIndex >= m_arrLineKinds.size()) m_arrLineKinds.resize(nIndex + 1, kLineUnread);
-    unsigned char& kind = m_arrLineKinds[nIndex];
-    if (kind == kLineEmpty) return FALSE;
-    if (kind == kLineShort) {
-        CountWrongRecord();
-        return FALSE;
-    }
-    const int nCurves = std::max(1, m_pLasFile->GetCurveCount());
-    // This line's spans, when kept, start at nFirstSpan.
-    const size_t nFirstSpan = nIndex * static_cast<size_t>(nCurves) * 2;
-    if (kind == kLineWhole && m_bKeepFieldSpans && nFirstSpan < m_arrFieldSpans.size() && nColumn <= nCurves) {
-        const uint32_t* span = m_arrFieldSpans.data() + nFirstSpan;
-        const char* p = strRecord.data();
-        bDepth = span[1] > 0 && ParseLasNumber(p + span[0], span[1], dDepth);
-        if (nColumn >= 1) {
-            span += static_cast<size_t>(nColumn - 1) * 2;
-            bValue = span[1] > 0 && ParseLasNumber(p + span[0], span[1], dValue);
-        }
-        return TRUE;
-    }
-    // A line known to be whole is split only as far as the column asked for.
-    const int nNeeded = kind == kLineWhole ? std::max(1, nColumn) : nCurves;
-    uint32_t* spans = nullptr;
-    if (kind == kLineUnread && m_bKeepFieldSpans && nFirstSpan == m_arrFieldSpans.size()) {
-        m_arrFieldSpans.resize(nFirstSpan + static_cast<size_t>(nCurves) * 2, 0);
-        spans = m_arrFieldSpans.data() + nFirstSpan;
-    }
-    CLasFieldReader fields(strRecord.data(), strRecord.size(), m_pLasFile->m_nDelimiter);
-    const char* f;
-    size_t len;
-    int nFields = 0;
-    while (nFields < nNeeded && fields.Next(f, len)) {
-        if (spans != nullptr) {
-            spans[2 * nFields] = static_cast<uint32_t>(f - strRecord.data());
-            spans[2 * nFields + 1] = static_cast<uint32_t>(len);
-        }
-        ++nFields;
-        if (nFields == 1) bDepth = len > 0 && ParseLasNumber(f, len, dDepth);
-        if (nFields == nColumn) bValue = len > 0 && ParseLasNumber(f, len, dValue);
-    }
-    if (kind == kLineWhole) return TRUE;
-    if (nFields == 0) {
-        kind = kLineEmpty;
-        return FALSE;
-    }
-    if (nFields < nNeeded) {
-        kind = kLineShort;
-        CountWrongRecord();
-        return FALSE;
-    }
-    kind = kLineWhole;
-    return TRUE;
-}
-
 BOOL CLasImportDlg::IsDataDescending(CLasLineReader& file) {
-    m_nRecordIndex = 0;
-    std::string record;
-    int nLines = 0;
-    BOOL bFirst = FALSE, bRaw = FALSE;
-    double first = 0.0;
-    while (ReadDataRecord(file, record, nLines, bRaw)) {
-        double depth, value;
-        BOOL bDepth, bValue;
-        if (!ReadRecordValues(record, bRaw, 1, bDepth, depth, bValue, value) || !bDepth) continue;
+    m_dataLines.BeginPass();
+    BOOL bFirst = FALSE, bValue = FALSE;
+    double first = 0.0, depth = 0.0, value = 0.0;
+    while (m_dataLines.Next(file, 1, depth, bValue, value)) {
         if (!bFirst) {
             bFirst = TRUE;
             first = depth;
@@ -434,9 +282,11 @@ BOOL CLasImportDlg::ReadCurveData(int nColumn) {
 
 BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
     const int lines = std::max(1, DataLineCount());
+    // A reading of its own (outside an import) starts from nothing known.
+    if (!m_bImportRunning && m_pLasFile != nullptr)
+        m_dataLines.BeginImport(m_pLasFile->GetCurveCount(), m_pLasFile->m_nDelimiter, m_pLasFile->m_bWrap,
+                                DataLineCount());
     m_nMaxValue = m_nMinValue = -9999;
-    m_nWrongCountLines = m_nNoDepthLines = 0;
-    m_bDepthRead = FALSE;
     if (m_pProgress) m_pProgress->SetPercent(0);
 
     CLasLineReader file;
@@ -459,27 +309,19 @@ BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
         // run, whichever end was typed first.
         const BOOL bDescending = IsDataDescending(file);
         file.Seek(dataPos);
-        m_nRecordIndex = 0;
         // The tallies are of the reading itself.
-        m_nWrongCountLines = m_nNoDepthLines = 0;
+        m_dataLines.BeginPass();
         const double lo = std::min(m_dFrom, m_dTo), hi = std::max(m_dFrom, m_dTo);
 
-        std::string& record = m_strRecord;
-        int n = 0;
-        BOOL bRangeStarted = FALSE, bRaw = FALSE;
-        while (ReadDataRecord(file, record, n, bRaw)) {
-            if (m_pProgress) m_pProgress->SetPercent(static_cast<int>(std::min<long long>(100, 100LL * n / lines)));
-            double depth, value;
-            BOOL bDepth, bValue;
-            // A line short of values gives no value for any curve.
-            if (!ReadRecordValues(record, bRaw, nColumn, bDepth, depth, bValue, value)) continue;
-            // A line whose depth cannot be read gives no point.
-            if (!bDepth) {
-                if (m_nNoDepthLines < INT_MAX) ++m_nNoDepthLines;
-                continue;
-            }
-            m_bDepthRead = TRUE;
-            // A missing or unreadable value is a gap: the NULL value.
+        BOOL bRangeStarted = FALSE;
+        int nNotNumbers = 0;
+        double depth = 0.0, value = 0.0;
+        BOOL bValue = FALSE;
+        while (m_dataLines.Next(file, nColumn, depth, bValue, value)) {
+            if (m_pProgress)
+                m_pProgress->SetPercent(
+                    static_cast<int>(std::min<long long>(100, 100LL * m_dataLines.LinesRead() / lines)));
+            // A value that is not a number is a gap: the NULL value.
             if (!bValue) value = m_dNullValue;
             if (m_pProgress) {
                 char text[CProgDlg::kValueTextSize];
@@ -494,6 +336,7 @@ BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
                 ReportFileFailure("Not enough memory to read the LAS file.");
                 return FALSE;
             }
+            if (!bValue && nNotNumbers < INT_MAX) ++nNotNumbers;
 
             const bool bNull = value == m_dNullValue || !std::isfinite(value);
             if (!bRangeStarted) {
@@ -505,6 +348,8 @@ BOOL CLasImportDlg::ReadCurvePoints(int nColumn, CXYBinary& curve) {
                 if (value < m_nMinValue) m_nMinValue = CutToInt(value);
             }
         }
+        m_dataLines.TakePass();
+        if (nNotNumbers > 0) m_arrNotNumbers.emplace_back(m_strCurveName, nNotNumbers);
         if (!file.GetStatus(status) || !SameFile(status, m_scanStatus)) {
             ReportFileFailure("The LAS file has changed since it was opened. Open it again to import it.");
             return FALSE;

@@ -43,32 +43,66 @@ void CLasFileInfo::Reset() {
 
 // --- header lines --------------------------------------------------------------
 
-void TrimBlanks(CString& strText) {
-    strText.TrimRight(' ');
-    strText.TrimLeft(' ');
-}
-
 namespace {
 
-// Blank, tab, line feed, vertical tab, form feed or carriage return.
-inline bool IsWhite(char c) { return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
+// A blank of a header line: the blank character, a tab or a NUL byte.
+inline bool IsHeaderBlank(char c) { return c == ' ' || c == '\t' || c == '\0'; }
+
+// Blank, tab, line feed, vertical tab, form feed, carriage return or NUL.
+inline bool IsWhite(char c) { return c == ' ' || c == '\0' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t'; }
+
+// The index of the first blank (blank, tab or NUL) of a text, or -1.
+int FindBlank(const CString& s) {
+    for (int i = 0; i < s.GetLength(); ++i)
+        if (IsHeaderBlank(s[i])) return i;
+    return -1;
+}
 
 }  // namespace
 
+void TrimBlanks(CString& strText) {
+    const std::string& s = strText.str();
+    size_t b = 0, e = s.size();
+    while (b < e && IsHeaderBlank(s[b])) ++b;
+    while (e > b && IsHeaderBlank(s[e - 1])) --e;
+    if (b == 0 && e == s.size()) return;
+    strText = CString(s.substr(b, e - b));
+}
+
 BOOL IsLasSectionLine(const char* p, size_t n) {
     size_t i = 0;
-    while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+    while (i < n && IsHeaderBlank(p[i])) ++i;
     return i < n && p[i] == '~' ? TRUE : FALSE;
 }
 
 char LasSectionLetter(const char* p, size_t n) {
     size_t i = 0;
-    while (i < n && (p[i] == ' ' || p[i] == '\t')) ++i;
+    while (i < n && IsHeaderBlank(p[i])) ++i;
     if (i + 1 >= n || p[i] != '~') return 0;
     const char c = p[i + 1];
     if (c >= 'a' && c <= 'z') return static_cast<char>(c - 'a' + 'A');
     if (c >= 'A' && c <= 'Z') return c;
     return 0;
+}
+
+BOOL IsLasCurveSection(const char* p, size_t n, double dVersion) {
+    if (LasSectionLetter(p, n) != 'C') return FALSE;
+    if (dVersion != 3.0) return TRUE;
+    // LAS 3.0 names its other sections freely (~Core_Definition,
+    // ~Core_Data): only "~C" itself and "~Curve..." are the curve section.
+    size_t i = 0;
+    while (i < n && IsHeaderBlank(p[i])) ++i;
+    const char* name = p + i + 1;  // after the "~"
+    const size_t len = n - i - 1;
+    auto isNameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    if (len == 1 || !isNameChar(name[1])) return TRUE;
+    static const char kCurve[] = "CURVE";
+    if (len < 5) return FALSE;
+    for (size_t k = 0; k < 5; ++k)
+        if ((name[k] & ~0x20) != kCurve[k]) return FALSE;
+    return TRUE;
 }
 
 BOOL IsUtf8Text(const char* p, size_t n) {
@@ -157,10 +191,10 @@ BOOL SplitLasItemLine(const CString& strLine, CString& strMnemonic, CString& str
     TrimBlanks(strMnemonic);
     CString rest = line.Mid(dot + 1);
 
-    // The unit runs from the dot to the first blank; a blank right after
-    // the dot means there is none.
-    if (rest.IsEmpty() || rest[0] != ' ') {
-        int blank = rest.Find(' ');
+    // The unit runs from the dot to the first blank (or tab); a blank right
+    // after the dot means there is none.
+    if (rest.IsEmpty() || !IsHeaderBlank(rest[0])) {
+        int blank = FindBlank(rest);
         if (blank >= 0) {
             strUnit = rest.Left(blank);
             TrimBlanks(strUnit);
@@ -246,10 +280,7 @@ BOOL CLasFieldReader::Next(const char*& pField, size_t& nLength) {
             return FALSE;
         }
         s = p++;
-        // A minus after a digit or a point starts the next number.
-        while (p < m_end && !IsWhite(*p) &&
-               !(*p == '-' && ((p[-1] >= '0' && p[-1] <= '9') || p[-1] == '.')))
-            ++p;
+        while (p < m_end && !IsWhite(*p)) ++p;
         e = p;
         m_p = p;
     }
@@ -258,13 +289,22 @@ BOOL CLasFieldReader::Next(const char*& pField, size_t& nLength) {
     return TRUE;
 }
 
-int CountLasFields(const char* p, size_t n, int nDelimiter, int nMax) {
-    CLasFieldReader fields(p, n, nDelimiter);
-    const char* f;
-    size_t len;
-    int count = 0;
-    while (count < nMax && fields.Next(f, len)) ++count;
-    return count;
+size_t RunTogetherPartEnd(const char* p, size_t n, size_t nStart) {
+    size_t i = nStart + 1;
+    while (i < n && !(p[i] == '-' && ((p[i - 1] >= '0' && p[i - 1] <= '9') || p[i - 1] == '.'))) ++i;
+    return i < n ? i : n;
+}
+
+int RunTogetherParts(const char* p, size_t n) {
+    if (n == 0 || IsLasNumber(p, n)) return 0;
+    int parts = 0;
+    for (size_t s = 0; s < n;) {
+        const size_t e = RunTogetherPartEnd(p, n, s);
+        if (!IsLasNumber(p + s, e - s)) return 0;
+        ++parts;
+        s = e;
+    }
+    return parts >= 2 ? parts : 0;
 }
 
 void NormalizeLasData(const char* p, size_t n, int nDelimiter, std::string& out) {
@@ -322,7 +362,7 @@ BOOL ParseLasNumber(const char* p, size_t n, double& dValue) {
 BOOL ParseLeadingNumber(LPCSTR lpszText, double& dValue) {
     if (lpszText == nullptr) return FALSE;
     const char* p = lpszText;
-    while (IsWhite(*p)) ++p;
+    while (*p != '\0' && IsWhite(*p)) ++p;  // the text ends at its NUL
     size_t len = NumberPrefix(p, std::strlen(p));
     return len > 0 ? ParseLasNumber(p, len, dValue) : FALSE;
 }

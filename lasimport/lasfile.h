@@ -2,7 +2,6 @@
 // and curve sections, and the helpers that turn the lines of its ASCII
 // section into columns and read numbers out of them.
 #pragma once
-#include <climits>
 #include <string>
 
 #include "afx/afx.h"
@@ -80,17 +79,24 @@ public:
     void Reset();
 };
 
-// Removes the blank character (code 32) from both ends; tabs and other
-// white space stay.
+// Removes blanks from both ends: the blank character (code 32), tabs and
+// NUL bytes (padding some programs leave); line ends and other white space
+// stay.
 void TrimBlanks(CString& strText);
 
-// Whether a line starts a section: its first character other than a blank
-// or a tab is "~". A "~" anywhere else belongs to the line's text.
+// Whether a line starts a section: its first character other than a blank,
+// a tab or a NUL is "~". A "~" anywhere else belongs to the line's text.
 BOOL IsLasSectionLine(const char* p, size_t n);
 // The letter that names the section a line starts ("~Curve Information"
 // gives 'C'), upper-cased; 0 for a line that starts no section or whose
 // "~" is not followed by a letter.
 char LasSectionLetter(const char* p, size_t n);
+
+// Whether a section line starts the curve section of a file of the given
+// version: in LAS 1.2 and 2.0 (and a file of unknown version) every "~C..."
+// section; in LAS 3.0 only "~C" itself and "~Curve...", never its other C
+// sections (~Core_Definition, ~Core_Data).
+BOOL IsLasCurveSection(const char* p, size_t n, double dVersion);
 
 // Whether [p, p + n) is well-formed UTF-8.
 BOOL IsUtf8Text(const char* p, size_t n);
@@ -107,7 +113,10 @@ BOOL SplitLasItemLine(const CString& strLine, CString& strMnemonic, CString& str
 
 // TRUE when [p, p + n) is a whole decimal number as LAS data writes it: an
 // optional sign, digits with an optional decimal point (or a point followed
-// by digits), and an optional exponent ("1.5E+03", "2.5e-4", "1E5").
+// by digits), and an optional exponent with digits ("1.5E+03", "2.5e-4",
+// "1E5", ".5", "5.", "+5"). Nothing else is a number, though strtod takes
+// some of it: "inf", "nan", hexadecimal ("0x10"), an exponent without
+// digits ("1.0e"), a decimal comma ("1,5"), two signs ("+-3"), a lone sign.
 BOOL IsLasNumber(const char* p, size_t n);
 
 // Reads a whole number as IsLasNumber takes it, whatever the program's
@@ -118,14 +127,11 @@ BOOL ParseLasNumber(const char* p, size_t n, double& dValue);
 // would read it there, but only in the forms IsLasNumber takes.
 BOOL ParseLeadingNumber(LPCSTR lpszText, double& dValue);
 
-// The fields of a data line, one after the other. With the TAB or COMMA
-// delimiter every single separator ends a field (an empty field between two
-// is a field); a line of nothing but white space has none. With SPACE, runs
-// of white space separate the fields, and two numbers run together by a
-// minus sign are two fields: a "-" right after a digit or a "." starts a new
-// field ("7.330-19508.961" is 7.330 and -19508.961; the minus of an
-// exponent, "1.5E-03", follows a letter and stays). White space around a
-// field is not part of it.
+// The fields of a data line, one after the other, as they stand. With the
+// TAB or COMMA delimiter every single separator ends a field (an empty field
+// between two is a field); a line of nothing but white space has none. With
+// SPACE, runs of white space separate the fields. White space (NUL bytes
+// included) around a field is not part of it.
 class CLasFieldReader {
 public:
     CLasFieldReader(const char* p, size_t n, int nDelimiter);
@@ -139,9 +145,15 @@ private:
     bool m_bDone;
 };
 
-// The number of fields of a data line as CLasFieldReader splits it,
-// counted up to nMax at most.
-int CountLasFields(const char* p, size_t n, int nDelimiter, int nMax = INT_MAX);
+// Numbers run together by a minus sign, as a writer of fixed-width columns
+// leaves them when a value overflows its width ("7.330-19508.961"): a field
+// is cut before every minus that follows a digit or a point. The number of
+// parts when the field is not a number itself and every part is one
+// ("1.5-2.5-3" gives 3); 0 otherwise ("2020-01-01" gives 3 as well: whether
+// a field is split is the caller's choice; "1.5-", "W12-3", "1e5-x" give 0).
+int RunTogetherParts(const char* p, size_t n);
+// The end of the part that starts at nStart of such a field.
+size_t RunTogetherPartEnd(const char* p, size_t n, size_t nStart);
 
 // The normalised form of a data line: every field followed by one tab.
 // A field that holds a number keeps its text, any other (text, "***",

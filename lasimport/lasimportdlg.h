@@ -12,6 +12,7 @@
 
 #include "db/dynadatabase.h"
 #include "db/xybinary.h"
+#include "lasimport/lasdatalines.h"
 #include "lasimport/lasfile.h"
 #include "ui/afxwin.h"
 
@@ -115,18 +116,13 @@ public:
     BOOL CheckDistinctTargets();
     // The lines of the end message that say what was passed over.
     CString ImportNotes() const;
-    // What the last reading passed over: data lines (records, in a wrapped
-    // file) with the wrong number of values, and lines whose depth could not
-    // be read; and whether any depth was read.
-    int m_nWrongCountLines = 0;
-    int m_nNoDepthLines = 0;
-    BOOL m_bDepthRead = FALSE;
-    // The same over one import, and the number of curves that received no
-    // point (not imported).
-    int m_nImportWrongCount = 0;
-    int m_nImportNoDepth = 0;
+    // The data lines of the file being imported: what each is, where its
+    // values stand, and what the readings passed over.
+    CLasDataLines m_dataLines;
+    // The number of curves of one import that received no point (not
+    // imported), and per curve read the values that were not numbers.
     int m_nImportEmpty = 0;
-    BOOL m_bImportAnyDepth = FALSE;
+    std::vector<std::pair<CString, int>> m_arrNotNumbers;
     BOOL m_bCurveEmpty = FALSE;
 
     // --- the curve database writer ----------------------------------------------------
@@ -170,18 +166,6 @@ private:
     void ParseItemSection(CLasLineReader& file, BOOL bWellBlock);
     // The clean-up when the dialog ends.
     void CleanUp();
-    // Reads the file's data records from the data position: each record is
-    // one line (comment lines left out), or in a wrapped file the lines of
-    // one depth joined (normalised), records with the wrong number of values
-    // passed over and counted. FALSE at the end of the data section: the
-    // next section's line or the end of the file. bRaw tells whether the
-    // record is the line as it stands (one line per depth) or normalised
-    // (joined lines).
-    BOOL ReadDataRecord(CLasLineReader& file, std::string& strRecord, int& nLinesRead, BOOL& bRaw);
-    // The depth and the value in nColumn of a record; FALSE for a line with
-    // no values, or too few for the curves (counted in m_nWrongCountLines).
-    BOOL ReadRecordValues(const std::string& strRecord, BOOL bRaw, int nColumn, BOOL& bDepth, double& dDepth,
-                          BOOL& bValue, double& dValue);
     // Whether the depths of the data section run downwards (each smaller
     // than the one before), from the first two different depths.
     BOOL IsDataDescending(CLasLineReader& file);
@@ -191,28 +175,8 @@ private:
     // The file failed (unreadable, changed, too long a line) during this
     // import: the curves after it are not read.
     BOOL m_bFileFailed;
-    std::string m_strLine;    // line and record buffers of the data reader
-    std::string m_strRecord;
-    std::string m_strFields;  // one wrapped line, normalised
-    std::string m_strPeek;    // the line after it, looked at
-    // What the passes of one import have learnt of each line of a file with
-    // one line per depth, by its place in the data section: not yet read,
-    // values for every curve, too few values, or none. Each curve's pass
-    // then splits a line only as far as its own column.
-    enum : unsigned char { kLineUnread, kLineWhole, kLineShort, kLineEmpty };
-    std::vector<unsigned char> m_arrLineKinds;
-    size_t m_nRecordIndex = 0;  // the place of the record being read
-    // Where each value of a whole line stands (start and length, one pair
-    // per curve), kept while the file is small enough for it: the passes
-    // after the first read their column without splitting the line.
-    std::vector<uint32_t> m_arrFieldSpans;
-    BOOL m_bKeepFieldSpans = FALSE;
+    // An import is running: its readings share what they learn of the lines.
+    BOOL m_bImportRunning = FALSE;
     // The number of lines of the data section (its own line excluded).
     int DataLineCount() const;
-    // One more data line (record, in a wrapped file) with the wrong number
-    // of values.
-    void CountWrongRecord();
-    // The number of values (0, 1 or 2 for more) of the next data line of a
-    // wrapped file, read ahead: the file is left where it was.
-    int NextLineValues(CLasLineReader& file);
 };

@@ -17,6 +17,7 @@ BOOL CLasLineReader::Open(LPCSTR lpszPath, CFileException* pError) {
     if (!m_buf) m_buf.reset(new char[kChunkSize]);
     m_nPos = m_nEnd = 0;
     m_nBase = 0;
+    m_bTextEnded = false;
     return TRUE;
 }
 
@@ -24,6 +25,7 @@ void CLasLineReader::Close() {
     if (IsOpen()) m_file.Abort();
     m_nPos = m_nEnd = 0;
     m_nBase = 0;
+    m_bTextEnded = false;
 }
 
 void CLasLineReader::Seek(ULONGLONG nPosition) {
@@ -37,12 +39,19 @@ void CLasLineReader::Seek(ULONGLONG nPosition) {
     m_file.Seek(static_cast<LONGLONG>(nPosition), CFile::begin);
     m_nBase = nPosition;
     m_nPos = m_nEnd = 0;
+    m_bTextEnded = false;  // the next Fill finds the mark again
 }
 
 bool CLasLineReader::Fill() {
     m_nBase += m_nEnd;
     m_nPos = m_nEnd = 0;
+    if (m_bTextEnded) return false;
     m_nEnd = m_file.Read(m_buf.get(), static_cast<UINT>(kChunkSize));
+    // A DOS end-of-file mark ends the text: what follows it is not read.
+    if (const void* mark = std::memchr(m_buf.get(), kEndOfText, m_nEnd)) {
+        m_nEnd = static_cast<size_t>(static_cast<const char*>(mark) - m_buf.get());
+        m_bTextEnded = true;
+    }
     return m_nEnd > 0;
 }
 

@@ -1,6 +1,8 @@
 // Reads a LAS file line by line, in large chunks. A line ends at LF, CR LF
 // or a CR alone (files from old Macintosh tools); the line end is not part
-// of the line. Positions are byte offsets from the start of the file, so a
+// of the line. A Ctrl-Z byte (1A, the DOS end-of-file mark that Windows
+// editors and older programs put at a file's end) ends the file's text, as
+// it does for text-mode reading on Windows: nothing after it is read. Positions are byte offsets from the start of the file, so a
 // position taken after a line is where the next line begins.
 #pragma once
 #include <memory>
@@ -48,4 +50,6 @@ private:
     size_t m_nPos = 0;    // next unread byte in m_buf
     size_t m_nEnd = 0;    // bytes of m_buf that hold data
     ULONGLONG m_nBase = 0;  // file offset of m_buf[0]
+    bool m_bTextEnded = false;  // the chunk in memory ends at the end-of-text mark
+    static constexpr char kEndOfText = '\x1A';
 };

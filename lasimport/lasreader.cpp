@@ -25,14 +25,58 @@ char SectionLetter(const std::string& line) { return LasSectionLetter(line.data(
 
 bool StartsSection(const std::string& line) { return IsLasSectionLine(line.data(), line.size()) != FALSE; }
 
-// A header line as the program shows and stores it: UTF-8.
-CString FileText(const std::string& line) { return CString(LasTextToUtf8(line.data(), line.size())); }
-
-CString Upper(const CString& s) {
-    CString u(s);
-    u.MakeUpper();
-    return u;
+// A header line as the program shows and stores it: UTF-8, NUL bytes
+// (padding) read as blanks.
+CString FileText(const std::string& line) {
+    std::string text = LasTextToUtf8(line.data(), line.size());
+    for (char& c : text)
+        if (c == '\0') c = ' ';
+    return CString(text);
 }
+
+// One line of the version section: the version, wrap flag and delimiter it
+// sets in info.
+void ReadVersionLine(const CString& line, CLasFileInfo& info) {
+    CString upper = line;
+    upper.MakeUpper();
+    CString mnemonic, unit, data, description;
+    const BOOL bItem = SplitLasItemLine(line, mnemonic, unit, data, description);
+    mnemonic.MakeUpper();
+    data.Trim();
+    data.MakeUpper();
+    if (upper.Find("VERS") >= 0) {
+        // The item's value when it is a version number; the numbers
+        // anywhere on the line otherwise.
+        double number = 0.0;
+        if (bItem && mnemonic == "VERS" && ParseLasNumber(data.GetString(), static_cast<size_t>(data.GetLength()), number) &&
+            (number == 1.2 || number == 2.0 || number == 3.0)) {
+            info.m_dVersion = number;
+        } else {
+            if (upper.Find("3.0") >= 0) info.m_dVersion = 3.0;
+            if (upper.Find("2.0") >= 0) info.m_dVersion = 2.0;
+            if (upper.Find("1.2") >= 0) info.m_dVersion = 1.2;
+        }
+    }
+    if (upper.Find("WRAP") >= 0) {
+        // The item's value decides when it is YES or NO; the words anywhere
+        // on the line otherwise.
+        if (bItem && mnemonic == "WRAP" && (data == "YES" || data == "NO")) {
+            info.m_bWrap = data == "YES";
+        } else {
+            if (upper.Find("YES") >= 0) info.m_bWrap = TRUE;
+            if (upper.Find("NO") >= 0) info.m_bWrap = FALSE;
+        }
+    }
+    if (bItem && mnemonic == "DLM") {
+        if (data == "TAB")
+            info.m_nDelimiter = LAS_DLM_TAB;
+        else if (data == "COMMA")
+            info.m_nDelimiter = LAS_DLM_COMMA;
+        else
+            info.m_nDelimiter = LAS_DLM_SPACE;
+    }
+}
+
 
 }  // namespace
 
@@ -66,7 +110,10 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
         }
         if (!file.GetStatus(m_scanStatus)) m_scanStatus = CFileStatus();
         std::string line;
-        BOOL bInData = FALSE;
+        BOOL bInData = FALSE, bInVersion = FALSE;
+        // The version, as far as the check has read it: which "~C" section
+        // is the curve section depends on it.
+        CLasFileInfo version;
         while (file.ReadLine(line)) {
             if (m_nLineCount == 0 && line.size() >= 2 &&
                 ((line[0] == '\xFF' && line[1] == '\xFE') || (line[0] == '\xFE' && line[1] == '\xFF'))) {
@@ -80,17 +127,21 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
                     m_nAsciiEndLine = m_nLineCount;
                 }
                 const char letter = SectionLetter(line);
+                bInVersion = !bVersion && letter == 'V';
                 if (!bVersion && letter == 'V') bVersion = TRUE;
                 if (!bWell && letter == 'W') bWell = TRUE;
                 // The curve section describes the data that follow it: a
                 // "~C..." section after the data section belongs to other
                 // data (LAS 3.0's ~Core_Definition, for one).
-                if (!bCurve && !bAscii && letter == 'C') bCurve = TRUE;
+                if (!bCurve && !bAscii && IsLasCurveSection(line.data(), line.size(), version.m_dVersion))
+                    bCurve = TRUE;
                 if (!bAscii && letter == 'A') {
                     bAscii = bInData = TRUE;
                     m_nAsciiPos = static_cast<int>(static_cast<DWORD>(file.GetPosition()));
                     m_nAsciiLine = m_nLineCount;
                 }
+            } else if (bInVersion) {
+                ReadVersionLine(FileText(line), version);
             }
             if (m_nLineCount < INT_MAX) ++m_nLineCount;
         }
@@ -120,7 +171,7 @@ BOOL CLasImportDlg::ParseLasFile(CString strPath) {
             } else if (!bWell && letter == 'W') {
                 bWell = TRUE;
                 ParseWellBlock(file, CString(line));
-            } else if (!bCurve && !bData && letter == 'C') {
+            } else if (!bCurve && !bData && IsLasCurveSection(line.data(), line.size(), m_pLasFile->m_dVersion)) {
                 bCurve = TRUE;
                 ParseCurveBlock(file, CString(line));
             }
@@ -149,45 +200,7 @@ void CLasImportDlg::ParseVersionBlock(CLasLineReader& file, const CString&) {
             file.Seek(pos);  // the main pass reads the next section's line
             return;
         }
-        CString line = FileText(raw);
-        CString upper = Upper(line);
-        CString mnemonic, unit, data, description;
-        const BOOL bItem = SplitLasItemLine(line, mnemonic, unit, data, description);
-        mnemonic.MakeUpper();
-        data.Trim();
-        data.MakeUpper();
-        if (upper.Find("VERS") >= 0) {
-            // The item's value when it is a version number; the numbers
-            // anywhere on the line otherwise.
-            double number = 0.0;
-            if (bItem && mnemonic == "VERS" &&
-                ParseLasNumber(data.GetString(), static_cast<size_t>(data.GetLength()), number) &&
-                (number == 1.2 || number == 2.0 || number == 3.0)) {
-                m_pLasFile->m_dVersion = number;
-            } else {
-                if (upper.Find("3.0") >= 0) m_pLasFile->m_dVersion = 3.0;
-                if (upper.Find("2.0") >= 0) m_pLasFile->m_dVersion = 2.0;
-                if (upper.Find("1.2") >= 0) m_pLasFile->m_dVersion = 1.2;
-            }
-        }
-        if (upper.Find("WRAP") >= 0) {
-            // The item's value decides when it is YES or NO; the words
-            // anywhere on the line otherwise.
-            if (bItem && mnemonic == "WRAP" && (data == "YES" || data == "NO")) {
-                m_pLasFile->m_bWrap = data == "YES";
-            } else {
-                if (upper.Find("YES") >= 0) m_pLasFile->m_bWrap = TRUE;
-                if (upper.Find("NO") >= 0) m_pLasFile->m_bWrap = FALSE;
-            }
-        }
-        if (bItem && mnemonic == "DLM") {
-            if (data == "TAB")
-                m_pLasFile->m_nDelimiter = LAS_DLM_TAB;
-            else if (data == "COMMA")
-                m_pLasFile->m_nDelimiter = LAS_DLM_COMMA;
-            else
-                m_pLasFile->m_nDelimiter = LAS_DLM_SPACE;
-        }
+        ReadVersionLine(FileText(raw), *m_pLasFile);
         pos = file.GetPosition();
     }
 }

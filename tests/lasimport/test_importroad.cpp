@@ -9,6 +9,7 @@
 #include "db/loglayerset.h"
 #include "import_db_fixture.h"
 #include "las_fault_files.h"
+#include "las_table_writer.h"
 #include "lasexport/lasdlg.h"
 #include "lasimport/lasimportdlg.h"
 #include "lasimport/layercurvemapdlg.h"
@@ -396,6 +397,67 @@ TEST_P(ImportRoadTest, TwoColumnsToOneCurveAreRefusedAndWriteNothing) {
         EXPECT_EQ(gr, (Points{{1000, 10}, {1001, 11}, {1002, 12}}));
         EXPECT_FALSE(LoadCurve("CALI", cali));
         EXPECT_TRUE(LoadScales("CALI").empty());
+        dlg.DestroyWindow();
+    }
+}
+
+// Tables of known values written out as other programs write LAS files,
+// read through "Import LAS": every stored value is the one the table holds
+// for that curve at that depth, and every line or record that was not
+// stored is counted in the end message.
+TEST_P(ImportRoadTest, GeneratedFilesStoreTheirKnownValuesAndCountWhatWasPassedOver) {
+    constexpr unsigned kFiles = 60;
+    constexpr int kMaxCurves = 5;
+    for (int c = 1; c <= kMaxCurves; ++c) {
+        const std::string name = "G" + std::to_string(c);
+        Layer("MAIN LOG", "DEFAULT", "ZONE", name.c_str(), 1, 20 + c, ("GEN " + name).c_str());
+    }
+    auto plural = [](int n, const std::string& one, const std::string& many) {
+        return std::to_string(n) + (n == 1 ? one : many);
+    };
+    for (unsigned seed = 1; seed <= kFiles; ++seed) {
+        const GeneratedLas g = LasTableWriter(seed * 7919u).Make();
+        SCOPED_TRACE("seed " + std::to_string(seed) + "\n" + g.text);
+        ASSERT_LE(g.curves, kMaxCurves);
+        Exec("DELETE FROM HV_DIGITAL_CURVE_SCALE WHERE CURVE_ID LIKE 'GEN %'");
+        Exec("DELETE FROM HV_DIGITAL_CURVE WHERE ID LIKE 'GEN %'");
+        MarkBoxes();
+        CLasImportDlg dlg(nullptr);
+        OpenOn(dlg, Write("gen.las", g.text));
+        if (HasFatalFailure()) return;
+        dlg.SetTarget(kUWI, "MAIN LOG", "M");
+        std::vector<int> lines;
+        for (int c = 1; c <= g.curves; ++c) lines.push_back(CLasImportDlg::kHeadingLines + c);
+        uitest::SelectItems(&dlg, IDC_LAS_CURVES, lines);
+        uitest::Click(&dlg, IDC_IMPORT_LAS);
+
+        std::string expected = "LAS Imported successfully";
+        if (g.wrong > 0)
+            expected += "\n" +
+                        plural(g.wrong, g.wrap ? " data record had" : " data line had",
+                               g.wrap ? " data records had" : " data lines had") +
+                        " the wrong number of values and " + (g.wrong == 1 ? "was" : "were") + " not imported.";
+        if (g.longLines > 0)
+            expected += "\n" + plural(g.longLines, " data line had", " data lines had") +
+                        " more values than curves, and only " + (g.longLines == 1 ? "its" : "their") + " first " +
+                        std::to_string(g.curves + 1) + " were imported.";
+        for (int c = 0; c < g.curves; ++c) {
+            const int n = g.notNumbers[static_cast<size_t>(c)];
+            const std::string curve = "G" + std::to_string(c + 1);
+            if (n > 0)
+                expected += "\n" + plural(n, " value of " + curve + " was not a number and was not imported.",
+                                          " values of " + curve + " were not numbers and were not imported.");
+        }
+        std::vector<std::string> boxes;
+        for (const auto& b : NewBoxes()) boxes.push_back(b.text.str());
+        EXPECT_EQ(boxes, std::vector<std::string>{expected});
+
+        for (int c = 1; c <= g.curves; ++c) {
+            Points want, got;
+            for (const std::vector<double>& row : g.stored) want.emplace_back(row[0], row[static_cast<size_t>(c)]);
+            ASSERT_TRUE(LoadCurve(("GEN G" + std::to_string(c)).c_str(), got)) << "G" << c;
+            EXPECT_EQ(got, want) << "G" << c;
+        }
         dlg.DestroyWindow();
     }
 }

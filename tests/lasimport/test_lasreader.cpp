@@ -115,6 +115,10 @@ TEST(LasItemLine, Splitting) {
         {" DT     .US/M           60 520 32 00             :  2  SONIC", TRUE, "DT", "US/M",
          "60 520 32 00             ", "2  SONIC"},
         {"STRT.M", TRUE, "STRT", "", "", "M"},
+        // Tabs and NUL padding are blanks wherever blanks are trimmed.
+        {"PEF\t.B/E\t: PHOTOELECTRIC", TRUE, "PEF", "B/E", "", "PHOTOELECTRIC"},
+        {"\tGR .GAPI\t\t45.5\t: GAMMA\t", TRUE, "GR", "GAPI", "45.5\t", "GAMMA"},
+        {"RHOB.\tK/M3 : DENSITY", TRUE, "RHOB", "", "K/M3 ", "DENSITY"},
         {"COMP.   : ", TRUE, "COMP", "", "", ""},
         {"# DEPT.M : commented out", FALSE, "", "", "", ""},
         {"   #DEPT.M : indented comment", FALSE, "", "", "", ""},
@@ -225,7 +229,7 @@ TEST(LasDataLine, Normalisation) {
         {"  1000.5   -999.25\t45", LAS_DLM_SPACE, "1000.5\t-999.25\t45\t"},
         {"1.5E+03 2.5e-4 1E5 -3.E-2", LAS_DLM_SPACE, "1.5E+03\t2.5e-4\t1E5\t-3.E-2\t"},
         {"1000 *** NaN N/A 1.#QNAN 7", LAS_DLM_SPACE, "1000\t\t\t\t\t7\t"},
-        {"1000 1e 1.2.3 1-2 - . +5 5. .5", LAS_DLM_SPACE, "1000\t\t\t1\t-2\t\t\t+5\t5.\t.5\t"},
+        {"1000 1e 1.2.3 1-2 - . +5 5. .5", LAS_DLM_SPACE, "1000\t\t\t\t\t\t+5\t5.\t.5\t"},
         {"\t1000 5 ", LAS_DLM_SPACE, "1000\t5\t"},
         {"1000.5,45.2,2.35", LAS_DLM_SPACE, "\t"},
         {"1000.5,45.2,2.35", LAS_DLM_COMMA, "1000.5\t45.2\t2.35\t"},
@@ -349,7 +353,9 @@ TEST_F(LasReaderTest, EverySampleImportsItsValuesOrIsRefused) {
         {"6038187_v1.2_short.las", nullptr, 9, 121},
         {"missing_a_section.las", nullptr, 1, 0},
         {"header_only.las", " No ASCII Data Block |", 0, 0},
-        {"sample_3.0.las", " No ASCII Data Block |", 0, 0},
+        // LAS 3.0 names its log data ~Log_Definition and ~Log_Data; its ~Core_
+        // and other C sections are no curve section.
+        {"sample_3.0.las", " No Curve Block | No ASCII Data Block |", 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -489,34 +495,142 @@ TEST(LasText, Windows1252BecomesUtf8) {
     for (const Case& c : cases) EXPECT_EQ(LasTextToUtf8(c.text, std::strlen(c.text)), c.utf8) << c.text;
 }
 
-TEST(LasDataLine, FieldsAndRunTogetherNumbers) {
-    struct Case {
-        const char* line;
-        int delimiter;
-        int fields;
-        int column;
-        double value;
-    } cases[] = {
-        {"101 1.5-2.5 3", LAS_DLM_SPACE, 4, 3, -2.5},
-        {"1001 7.330-19508.961", LAS_DLM_SPACE, 3, 3, -19508.961},
-        {"1001 7.-1", LAS_DLM_SPACE, 3, 3, -1.0},
-        {"1 1.5E-03 2.5e-4", LAS_DLM_SPACE, 3, 2, 1.5E-03},
-        {"1 -2 -3", LAS_DLM_SPACE, 3, 3, -3.0},
-        {"1,1.5-2.5,3", LAS_DLM_COMMA, 3, 3, 3.0},  // delimited fields are never split
-        {"", LAS_DLM_SPACE, 0, 1, 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(CountLasFields(c.line, std::strlen(c.line), c.delimiter), c.fields) << c.line;
-        double v = 0.0;
-        if (c.fields >= c.column) {
-            ASSERT_TRUE(GetLasColumnValue(c.line, std::strlen(c.line), c.delimiter, c.column, v)) << c.line;
-            EXPECT_EQ(v, c.value) << c.line;
+// What each data line of a file with one line per depth gives, for every
+// column: a value, or none ("-" below) where the field is not wholly a
+// number; and what is passed over or cut.
+constexpr double kNone = -123456.5;
+
+struct LineCase {
+    const char* name;
+    int delimiter;
+    int columns;  // the depth included
+    std::string data;
+    std::vector<std::vector<double>> records;
+    int wrong, longLines;
+};
+
+// Every column of a data section read through the data-line reader.
+std::vector<std::vector<double>> ReadColumns(const std::string& path, ULONGLONG pos, int delimiter, BOOL wrap,
+                                             int columns, int lines, CLasDataLines& data) {
+    std::vector<std::vector<double>> out;
+    data.BeginImport(columns, delimiter, wrap, lines);
+    for (int c = 1; c <= columns; ++c) {
+        CLasLineReader file;
+        EXPECT_TRUE(file.Open(path.c_str()));
+        file.Seek(pos);
+        data.BeginPass();
+        double depth, value;
+        BOOL bValue;
+        size_t r = 0;
+        while (data.Next(file, c, depth, bValue, value)) {
+            if (out.size() <= r) out.push_back(std::vector<double>(static_cast<size_t>(columns), kNone));
+            out[r][0] = depth;
+            out[r][static_cast<size_t>(c - 1)] = bValue ? value : kNone;
+            ++r;
         }
+    }
+    return out;
+}
+
+TEST_F(LasReaderTest, DataLineRules) {
+    const double X = kNone;
+    const LineCase cases[] = {
+        {"a date, a time and a word are no values and move none", LAS_DLM_SPACE, 5,
+         "100 2020-01-01 5 12:30:00 7\n101 20-1-2 6 W12-3 8\n102 01-Jan-20 7 1.5- 9\n",
+         {{100, X, 5, X, 7}, {101, X, 6, X, 8}, {102, X, 7, X, 9}}, 0, 0},
+        {"numbers run together in a short line are split", LAS_DLM_SPACE, 3,
+         "1001 7.330-19508.961\n1002 7.-1\n1003 1e5-3\n1004 -1.5E-03-2\n",
+         {{1001, 7.330, -19508.961}, {1002, 7.0, -1}, {1003, 1e5, -3}, {1004, -1.5E-03, -2}}, 0, 0},
+        {"a split that gives more values than curves passes the line over", LAS_DLM_SPACE, 3,
+         "100 2020-01-01\n101 1-2-3\n102 1.5-\n103 5 6\n", {{103, 5, 6}}, 3, 0},
+        {"a long line keeps its leading values when nothing was split", LAS_DLM_SPACE, 3,
+         "1002 2.7 3 99\n1003 2.8 3-4 5\n", {{1002, 2.7, 3}, {1003, 2.8, X}}, 0, 2},
+        {"what is not a number", LAS_DLM_SPACE, 11, "100 +-3 .5 5. inf nan 0x10 1.0e 1,5 - -.5e+1\n",
+         {{100, X, .5, 5, X, X, X, X, X, X, -5}}, 0, 0},
+        {"commas: fields are never split at a minus", LAS_DLM_COMMA, 3,
+         "1,5,7\n1000, 1.5-2.5 ,3\n1001,1.5-2.5\n1002,,7\n 1003 , 8 , 1,5\n",
+         {{1, 5, 7}, {1000, X, 3}, {1002, X, 7}, {1003, 8, 1}}, 1, 1},
+        {"tabs: an empty field is a field", LAS_DLM_TAB, 3, "1000\t5\t\n1001\t\t6\n1002 7\t8\n",
+         {{1000, 5, X}, {1001, X, 6}}, 1, 0},
+        {"NUL bytes are blanks", LAS_DLM_SPACE, 3, std::string("1000 5 6") + std::string(3, '\0') + "\n1001" + std::string(1, '\0') + "7 8\n",
+         {{1000, 5, 6}, {1001, 7, 8}}, 0, 0},
+        {"white space alone and comments are no data lines", LAS_DLM_SPACE, 2, "\n  \t\n# 1 2\n1 2\n", {{1, 2}}, 0, 0},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("d.las", c.data);
+        CLasDataLines data;
+        EXPECT_EQ(ReadColumns(path, 0, c.delimiter, FALSE, c.columns, 100, data), c.records);
+        EXPECT_EQ(data.WrongCount(), c.wrong);
+        EXPECT_EQ(data.LongLines(), c.longLines);
     }
 }
 
-// A wrapped record starts at the line that holds its depth alone: a bad
-// record costs that record only, and each is counted once.
+// Wrapped records are read by count: the depth, then one value per curve,
+// across as many lines as it takes.
+TEST_F(LasReaderTest, WrappedRecordRules) {
+    const double X = kNone;
+    const LineCase cases[] = {
+        {"a line of one value inside a record", LAS_DLM_SPACE, 4,
+         "100\n1\n2 3\n101\n4\n5 6\n102\n7\n8 9\n103\n10\n11 12\n",
+         {{100, 1, 2, 3}, {101, 4, 5, 6}, {102, 7, 8, 9}, {103, 10, 11, 12}}, 0, 0},
+        {"one value per line", LAS_DLM_SPACE, 3, "100\n1\n2\n101\n3\n4\n", {{100, 1, 2}, {101, 3, 4}}, 0, 0},
+        {"the depth line holds values too", LAS_DLM_SPACE, 4, "100 1\n2 3\n101 4 5 6\n102 7 8\n9\n",
+         {{100, 1, 2, 3}, {101, 4, 5, 6}, {102, 7, 8, 9}}, 0, 0},
+        {"the last record cut short by the end", LAS_DLM_SPACE, 4, "100\n1 2 3\n101\n4 5\n", {{100, 1, 2, 3}}, 1, 0},
+        {"a value too many: read on at the next line of one value", LAS_DLM_SPACE, 4,
+         "100\n1 2 3 9\n101\n4 5 6\n", {{101, 4, 5, 6}}, 1, 0},
+        {"a date is a field as written when that ends the record", LAS_DLM_SPACE, 4,
+         "100\n2020-01-01 2 3\n101 2020-01-02 5 6\n", {{100, X, 2, 3}, {101, X, 5, 6}}, 0, 0},
+        {"a split date that could end the record where the rest could too", LAS_DLM_SPACE, 4,
+         "100\n2020-01-01\n5 6\n101\n1 2 3\n", {{101, 1, 2, 3}}, 1, 0},
+        {"run-together numbers split when only that ends the record", LAS_DLM_SPACE, 4,
+         "1000\n 1 2-3\n1001 4.5-5 6\n", {{1000, 1, 2, -3}, {1001, 4.5, -5, 6}}, 0, 0},
+        {"either reading could end the record: passed over", LAS_DLM_SPACE, 4, "1000\n 1 2-3\n1001\n 4.5-5 6\n",
+         {{1001, 4.5, -5, 6}}, 1, 0},
+        {"a dropped value cannot be told from a last value alone on its line", LAS_DLM_SPACE, 4,
+         "1000\n 1 2\n1001\n 4 5 6\n", {{1000, 1, 2, 1001}}, 1, 0},
+        {"commas across lines", LAS_DLM_COMMA, 4, "100,1\n2,3\n101\n4,5,6\n", {{100, 1, 2, 3}, {101, 4, 5, 6}}, 0, 0},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write("w.las", c.data);
+        CLasDataLines data;
+        EXPECT_EQ(ReadColumns(path, 0, c.delimiter, TRUE, c.columns, 100, data), c.records);
+        EXPECT_EQ(data.WrongCount(), c.wrong);
+    }
+}
+
+// The buffers are reserved once, and never past the budget, whatever the
+// size of the data section; the readings after the first then agree.
+TEST_F(LasReaderTest, DataLineBuffersStayWithinTheirBudget) {
+    CLasDataLines data;
+    data.BeginImport(21, LAS_DLM_SPACE, FALSE, 100000);
+    EXPECT_TRUE(data.KeepsFieldSpans());
+    EXPECT_LE(data.ReservedBytes(), CLasDataLines::kMemoryBudget + (1u << 20));
+    data.BeginImport(200, LAS_DLM_SPACE, FALSE, 10000000);  // 16 GB of positions: not kept
+    EXPECT_FALSE(data.KeepsFieldSpans());
+    EXPECT_LE(data.ReservedBytes(), CLasDataLines::kMemoryBudget);
+    data.BeginImport(2, LAS_DLM_SPACE, FALSE, INT_MAX);
+    EXPECT_LE(data.ReservedBytes(), CLasDataLines::kMemoryBudget);
+
+    // Kept or not, every column reads the same.
+    std::string text;
+    for (int i = 0; i < 300; ++i)
+        text += std::to_string(1000 + i) + " " + std::to_string(i) + (i % 7 == 0 ? "-5" : " -5") + (i % 11 == 0 ? "" : " 9") + "\n";
+    const std::string path = Write("k.las", text);
+    CLasDataLines kept, unkept;
+    const auto a = ReadColumns(path, 0, LAS_DLM_SPACE, FALSE, 4, 300, kept);
+    const auto b = ReadColumns(path, 0, LAS_DLM_SPACE, FALSE, 4, 1 << 30, unkept);
+    EXPECT_TRUE(kept.KeepsFieldSpans());
+    EXPECT_FALSE(unkept.KeepsFieldSpans());
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(kept.WrongCount(), unkept.WrongCount());
+    EXPECT_EQ(a.size(), 300u - 300u / 11 - 1);
+}
+
+// A bad wrapped record costs that record only, and each is counted once:
+// the reading goes on at the next line that holds one value.
 TEST_F(LasReaderTest, WrappedRecordsResynchroniseAtTheNextDepth) {
     struct Case {
         const char* name;
@@ -526,11 +640,10 @@ TEST_F(LasReaderTest, WrappedRecordsResynchroniseAtTheNextDepth) {
     } cases[] = {
         {"the last value alone on its line", "1000\n 1 2\n 3\n1001\n 4 5\n 6\n", {{1000, 1}, {1001, 4}}, 0},
         {"one value too many", "1000\n 1 2 3 9\n1001\n 4 5 6\n", {{1001, 4}}, 1},
-        {"a value dropped", "1000\n 1 2\n1001\n 4 5 6\n", {{1001, 4}}, 1},
-        {"values before any depth", " 7 8\n 9 9\n1000\n 1 2 3\n", {{1000, 1}}, 1},
+        {"values before any depth", " 7 8 9 9 9\n 9 9\n1000\n 1 2 3\n", {{1000, 1}}, 1},
         {"a whole record on one line", "1000 1 2 3\n1001\n 4 5 6\n", {{1000, 1}, {1001, 4}}, 0},
         {"cut short by the next section", "1000\n 1 2 3\n1001\n 4 5\n~Other\n6\n", {{1000, 1}}, 1},
-        {"run-together numbers", "1000\n 1 2-3\n1001\n 4.5-5 6\n", {{1000, 1}, {1001, 4.5}}, 0},
+        {"run-together numbers", "1000\n 1 2-3\n1001 4.5-5 6\n", {{1000, 1}, {1001, 4.5}}, 0},
     };
     for (const Case& c : cases) {
         CLasImportDlg dlg;
@@ -538,7 +651,7 @@ TEST_F(LasReaderTest, WrappedRecordsResynchroniseAtTheNextDepth) {
         CXYBinary curve;
         ASSERT_TRUE(ReadAll(dlg, 1, curve)) << c.name;
         EXPECT_EQ(PointsOf(curve), c.a) << c.name;
-        EXPECT_EQ(dlg.m_nWrongCountLines, c.wrong) << c.name;
+        EXPECT_EQ(dlg.m_dataLines.WrongCount(), c.wrong) << c.name;
     }
 }
 
@@ -634,6 +747,41 @@ TEST_F(LasReaderTest, BrokenFilesAreReadOrRefusedWithoutHarm) {
         ASSERT_TRUE(ReadAll(dlg, 1, curve)) << c.name;
         EXPECT_EQ(PointsOf(curve), c.points) << c.name;
     }
+}
+
+// A Ctrl-Z byte ends the file's text wherever it stands, for the check (its
+// line count) and for every reading after a seek.
+TEST_F(LasReaderTest, ACtrlZEndsTheText) {
+    const std::string path = Write("z.las", "one\ntwo\x1A three\nfour\n");
+    CLasLineReader file;
+    ASSERT_TRUE(file.Open(path.c_str()));
+    std::string line;
+    std::vector<std::string> lines;
+    for (int pass = 0; pass < 2; ++pass) {
+        while (file.ReadLine(line)) lines.push_back(line);
+        file.Seek(4);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "two"}));
+
+    CLasImportDlg dlg;
+    ASSERT_TRUE(OpenLas(dlg, Write("zz.las", MakeLas({"V.X :"}, "1000 5\n1001 6\x1A\x1A\n~Other\n"))));
+    EXPECT_EQ(dlg.m_nLineCount, dlg.m_nAsciiLine + 3);
+}
+
+// Which section line starts the curve section, by the file's version.
+TEST(LasSectionLine, CurveSectionByVersion) {
+    struct Case {
+        const char* line;
+        double version;
+        BOOL curve;
+    } cases[] = {
+        {"~Curve Information", 2.0, TRUE},  {"~Core_Definition", 2.0, TRUE}, {"~C", 1.2, TRUE},
+        {"~Curve", 3.0, TRUE},              {"  ~CURVE INFORMATION", 3.0, TRUE}, {"~C", 3.0, TRUE},
+        {"~C | Definition", 3.0, TRUE},     {"~Core_Definition", 3.0, FALSE}, {"~Core_Data | Core_Definition", 3.0, FALSE},
+        {"~Cu", 3.0, FALSE},                {"~Well", 3.0, FALSE},           {"~Curve", 0.0, TRUE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsLasCurveSection(c.line, std::strlen(c.line), c.version), c.curve) << c.line << " " << c.version;
 }
 
 TEST_F(LasReaderTest, CrOnlyLineEndsReadLikeAnyOther) {
