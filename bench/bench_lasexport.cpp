@@ -349,6 +349,11 @@ int main(int argc, char** argv) {
             db.Curves("M", true, kMillion);
         }
         Run run = BestFreshExport(2, self.c_str(), dir, "million.sqlite", "M");
+        // A line for every sample: the last one at the deepest.
+        if (run.lines != kMillion) {
+            std::fprintf(stderr, "the export of a million samples wrote %ld lines\n", run.lines);
+            std::exit(1);
+        }
         const double blobMb = kCurves * static_cast<double>(kMillion) * 16 / (1024 * 1024);
         const double perLine = run.seconds / static_cast<double>(run.lines);
         const double perLine100k = fresh100k.seconds / static_cast<double>(fresh100k.lines);

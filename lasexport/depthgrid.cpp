@@ -89,10 +89,7 @@ double CLasDlg::CurveNullValue(const CDigitalCurveSet& set) {
     return set.m_NULL_VALUE.GetValue(std::numeric_limits<double>::quiet_NaN());
 }
 
-void CLasDlg::FreeKeptCurves() {
-    m_keptCurves.clear();
-    m_bCurvesKept = FALSE;
-}
+void CLasDlg::FreeKeptCurves() { m_keptCurves.clear(); }
 
 BOOL CLasDlg::GetGridExtractRange(int& first, int& last) {
     first = m_xyGrid.FindDepth(m_dExtractFrom, ">=");
@@ -119,7 +116,6 @@ BOOL CLasDlg::BuildDepthGrid() {
     // that do not fit the value budget are resampled from them block by
     // block while the file is written.
     FreeKeptCurves();
-    m_bCurvesKept = TRUE;
     CDigitalCurveSet set;
     set.m_pDatabase = m_pDatabase;
     set.m_strFilter = BuildCurveFilter();
@@ -332,7 +328,6 @@ BOOL CLasDlg::GetCurveValues() {
         AfxMessageBox("No data in selected curve(s) over the chosen\nextract interval of  " + range, MB_OK);
         return FALSE;
     }
-    CString filter = BuildCurveFilter();
     // Values over the whole grid that would not fit the budget are left to
     // the writer, which resamples them block by block from the curves' own
     // samples, kept here.
@@ -349,45 +344,20 @@ BOOL CLasDlg::GetCurveValues() {
         total = last - first;
     }
 
-    if (m_bCurvesKept) {
-        // The samples the grid building read, each released once used.
-        for (KeptCurve& kept : m_keptCurves) {
-            ShowProgressLabel("Getting Curve Values from  " + kept.strID);
-            const BOOL bStored = TakeCurveValues(kept.strID, kept.strUnits, kept.dNull, *kept.pSamples, bBlocks, first,
-                                                 last, total);
-            kept.pSamples.reset();
-            if (!bStored) {
-                FreeKeptCurves();
-                ReportOutOfMemory();
-                return FALSE;
-            }
+    // The samples the grid building read (each curve is read once), each
+    // released once used.
+    for (KeptCurve& kept : m_keptCurves) {
+        ShowProgressLabel("Getting Curve Values from  " + kept.strID);
+        const BOOL bStored =
+            TakeCurveValues(kept.strID, kept.strUnits, kept.dNull, *kept.pSamples, bBlocks, first, last, total);
+        kept.pSamples.reset();
+        if (!bStored) {
+            FreeKeptCurves();
+            ReportOutOfMemory();
+            return FALSE;
         }
-        FreeKeptCurves();
-        return WriteCurveValues();
     }
-
-    CDigitalCurveSet set;
-    set.m_pDatabase = m_pDatabase;
-    set.m_strFilter = filter;
-    try {
-        set.Open(CRecordset::snapshot);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            ShowProgressLabel("Getting Curve Values from  " + set.m_ID);
-            DropNonFinitePoints(set.m_DIGITS);
-            SortPointsByDepth(set.m_DIGITS);
-            if (!TakeCurveValues(set.m_ID, set.m_UNITS, CurveNullValue(set), set.m_DIGITS, bBlocks, first, last,
-                                 total)) {
-                set.Close();
-                ReportOutOfMemory();
-                return FALSE;
-            }
-        }
-        set.Close();
-    } catch (CDBException* e) {
-        if (set.IsOpen()) set.Close();
-        ReportDatabaseError(e);
-        return FALSE;
-    }
+    FreeKeptCurves();
     return WriteCurveValues();
 }
 

@@ -227,7 +227,7 @@ private:
     CPtrArray m_arrCurveSamples;
     CArray<double, double> m_arrCurveNulls;
     // The selected curves as the grid building read them, in the order of
-    // the rows, when they are kept for the resampling (m_bCurvesKept).
+    // the rows, kept for the resampling.
     struct KeptCurve {
         CString strID;
         CString strUnits;
@@ -235,5 +235,4 @@ private:
         std::unique_ptr<CXYBinary> pSamples;
     };
     std::vector<KeptCurve> m_keptCurves;
-    BOOL m_bCurvesKept;
 };

@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -627,33 +625,10 @@ void CRecordset::ReadAhead(long nFrom, size_t nRows) {
     SQLFreeStmt(h, SQL_CLOSE);
 }
 
-namespace {
-
-// The drivers build each long binary value they hand over in buffers of
-// their own, allocated and freed again for every value (SQLite's: a copy of
-// the value, its hex digits, the bytes read back from them; about four times
-// the value). Left to itself the C library maps such buffers afresh and
-// gives them back when freed, so every read of a value pays a page fault per
-// page of them. The heap is told to keep room for the largest value read so
-// far instead: the next value's buffers reuse memory already in place.
-void KeepHeapRoomForValue(size_t nLength) {
-    static size_t s_nRoom = 0;
-    constexpr size_t kMaxRoom = 32u << 20;  // the largest the library allows below mapping
-    size_t room = std::min(nLength * 4 + (1u << 20), kMaxRoom);
-    if (room <= s_nRoom) return;
-    s_nRoom = room;
-    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(room));
-    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(room * 2));
-    ::mallopt(M_TOP_PAD, static_cast<int>(room));
-}
-
-}  // namespace
-
 void CRecordset::FetchLongBinary(int nField, CLongBinary& value, SQLLEN nLength) {
     value.m_dwDataLength = 0;
     if (nLength <= 0) return;
     size_t total = static_cast<size_t>(nLength);
-    KeepHeapRoomForValue(total);
     if (value.m_hData == nullptr) {
         value.m_hData = ::GlobalAlloc(GMEM_MOVEABLE, total);
         if (value.m_hData == nullptr) AfxThrowMemoryException();
