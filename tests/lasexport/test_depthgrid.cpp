@@ -76,9 +76,9 @@ TEST_P(GridTest, GridsAndValuesOfThePartsWorkedCases) {
     const GridCase cases[] = {
         {"quarter_step", {{"A", {{1000, 10}, {1000.5, 20}, {1001, 40}}}}, 0, "0.25", nullptr, nullptr,
          {{1000, 10}, {1000.25, 15}, {1000.5, 20}, {1000.75, 30}, {1001, 40}}},
-        // The depths accumulate: 0.1 added fourteen times passes 1.4 a
-        // little and the fifteenth sum passes 1.5 by a hair; that sum is
-        // the last sample's depth all the same.
+        // Summed, 0.1 would pass 1.4 a little after fourteen additions and
+        // 1.5 by a hair after fifteen: the sixteenth depth is the last
+        // sample's all the same.
         {"sum_passes_the_end", {{"A", {{0, 0}, {1.5, 15}}}}, 0, "0.1", nullptr, nullptr,
          {{0, 0}, {0.1, 1}, {0.2, 2}, {0.3, 3}, {0.4, 4}, {0.5, 5}, {0.6, 6}, {0.7, 7}, {0.8, 8}, {0.9, 9}, {1.0, 10},
           {1.1, 11}, {1.2, 12}, {1.3, 13}, {1.4, 14}, {1.5, 15}}},
