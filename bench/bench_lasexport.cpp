@@ -1,6 +1,6 @@
 // The LAS export against the cost of formatting its numbers.
 //
-//   bench_lasexport [export|union]
+//   bench_lasexport [export|union|million]
 //
 // An SQLite well database of its own, made like the demo (a Canadian well
 // with its KB elevation, a "SYSTEM" directional survey and a work schedule),
@@ -22,6 +22,13 @@
 // as a user's first export meets it: no memory the making of the database
 // left behind. Its time against the same baseline is printed as
 // "fresh export/baseline = <ratio>", before the export's own lines.
+//
+// million: a database of its own holds 20 curves of 1,000,000 samples on
+// one 0.1 m grid, and their export runs in fresh processes as above. Its
+// time per line against that of the 100,000 samples (both the best of
+// their fresh runs) is printed as "export per line 1M/100k = <ratio>": the
+// export's cost grows with the well, not faster; and its peak memory
+// against the curve blobs it reads as "export peak / blobs 1M = <ratio>".
 #include <unistd.h>
 
 #include <chrono>
@@ -56,13 +63,14 @@ using benchutil::StatusKb;
 
 constexpr int kCurves = 20;
 constexpr int kSamples = 100000;
+constexpr int kMillion = 1000000;
 constexpr const char* kUwi = "100/06-12-045-23W4/00";
 
 class BenchDb {
 public:
     // A new database in dir, or (bExisting) the one made there before.
-    explicit BenchDb(const std::filesystem::path& dir, bool bExisting = false) {
-        std::string file = (dir / "bench.sqlite").string();
+    explicit BenchDb(const std::filesystem::path& dir, bool bExisting = false, const char* name = "bench.sqlite") {
+        std::string file = (dir / name).string();
         m_db.Open(nullptr, FALSE, FALSE,
                   ("ODBC;DRIVER=" + std::string(kSqliteDriver) + ";Database=" + file + ";").c_str(), FALSE);
         if (bExisting) return;
@@ -92,13 +100,13 @@ public:
         m_db.CommitTrans();
     }
 
-    // 20 curves: on one 0.1 m grid, or each on a grid of its own.
-    void Curves(const char* prefix, bool aligned) {
+    // 20 curves of nSamples: on one 0.1 m grid, or each on a grid of its own.
+    void Curves(const char* prefix, bool aligned, int nSamples = kSamples) {
         m_db.BeginTrans();
         for (int c = 0; c < kCurves; ++c) {
-            std::string bytes(static_cast<size_t>(kSamples) * 16, '\0');
+            std::string bytes(static_cast<size_t>(nSamples) * 16, '\0');
             double start = 600 + (aligned ? 0 : c * 0.0047);
-            for (int i = 0; i < kSamples; ++i) {
+            for (int i = 0; i < nSamples; ++i) {
                 double x = start + i * 0.1;
                 x = std::round(x * 10000) / 10000;
                 double y = 50 + 40 * std::sin(i * 0.013 + c) + c;
@@ -229,23 +237,40 @@ Run Export(BenchDb& db, const char* prefix, int mode, const std::string& path) {
 }
 
 // The same export in a fresh process, as a user meets it: this program
-// again, on the database already made in dir; the seconds of its export
-// (the child's "Create File" only, as for the export here).
-double FreshExport(const char* self, const std::filesystem::path& dir) {
-    std::string command = "'" + std::string(self) + "' fresh-export '" + dir.string() + "'";
+// again, on the database already made in dir (the file name, the curves of
+// the prefix); the child's "Create File" only, as for the export here.
+Run FreshExport(const char* self, const std::filesystem::path& dir, const char* name = "bench.sqlite",
+                const char* prefix = "A") {
+    std::string command = "'" + std::string(self) + "' fresh-export '" + dir.string() + "' " + name + " " + prefix;
     FILE* child = ::popen(command.c_str(), "r");
     if (child == nullptr) {
         std::fprintf(stderr, "the fresh export could not be started\n");
         std::exit(1);
     }
-    double seconds = -1;
+    Run run{-1, 0, 0, 0};
     char line[256];
-    while (std::fgets(line, sizeof line, child) != nullptr) std::sscanf(line, "fresh export seconds = %lf", &seconds);
-    if (::pclose(child) != 0 || seconds < 0) {
+    while (std::fgets(line, sizeof line, child) != nullptr) {
+        std::sscanf(line, "fresh export seconds = %lf", &run.seconds);
+        std::sscanf(line, "fresh export lines = %ld", &run.lines);
+        std::sscanf(line, "fresh export peak kB = %ld", &run.peakKb);
+        std::sscanf(line, "fresh export growth kB = %ld", &run.growthKb);
+    }
+    if (::pclose(child) != 0 || run.seconds < 0) {
         std::fprintf(stderr, "the fresh export failed\n");
         std::exit(1);
     }
-    return seconds;
+    return run;
+}
+
+// The best (shortest) of n fresh exports.
+Run BestFreshExport(int n, const char* self, const std::filesystem::path& dir, const char* name = "bench.sqlite",
+                    const char* prefix = "A") {
+    Run best = FreshExport(self, dir, name, prefix);
+    for (int i = 1; i < n; ++i) {
+        Run run = FreshExport(self, dir, name, prefix);
+        if (run.seconds < best.seconds) best = run;
+    }
+    return best;
 }
 
 void Report(const char* name, const Run& run, double baseline, double fast, double read) {
@@ -267,30 +292,34 @@ void Report(const char* name, const Run& run, double baseline, double fast, doub
 
 int main(int argc, char** argv) {
     std::string which = argc > 1 ? argv[1] : "";
-    if (which == "fresh-export" && argc == 3) {
-        // The child of FreshExport: the export of the curves A on the
-        // database that the parent made, nothing else before it.
+    if (which == "fresh-export" && argc == 5) {
+        // The child of FreshExport: the export of the curves of the prefix
+        // on the database that the parent made, nothing else before it.
         uitest::Install();
         RegisterProgramResources();
         std::filesystem::path dir = argv[2];
-        BenchDb db(dir, true);
-        Run run = Export(db, "A", 0, (dir / "fresh.las").string());
+        BenchDb db(dir, true, argv[3]);
+        Run run = Export(db, argv[4], 0, (dir / "fresh.las").string());
         std::filesystem::remove(dir / "fresh.las");
-        std::printf("fresh export seconds = %.6f\n", run.seconds);
+        std::printf("fresh export seconds = %.6f\nfresh export lines = %ld\nfresh export peak kB = %ld\n"
+                    "fresh export growth kB = %ld\n",
+                    run.seconds, run.lines, run.peakKb, run.growthKb);
         return 0;
     }
-    if (!which.empty() && which != "export" && which != "union") {
-        std::fprintf(stderr, "usage: %s [export|union]\n", argv[0]);
+    if (!which.empty() && which != "export" && which != "union" && which != "million") {
+        std::fprintf(stderr, "usage: %s [export|union|million]\n", argv[0]);
         return 2;
     }
     uitest::Install();
     RegisterProgramResources();
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexo-bench-export-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    Run fresh100k{-1, 0, 0, 0};
     {
         BenchDb db(dir);
+        if (which.empty() || which == "export" || which == "million") db.Curves("A", true);
         if (which.empty() || which == "export") {
-            db.Curves("A", true);
             Run run = Export(db, "A", 0, (dir / "export.las").string());
             double base = Baseline((dir / "baseline.las").string(), static_cast<int>(run.lines), 3 + kCurves, false);
             double fast = Baseline((dir / "baseline.las").string(), static_cast<int>(run.lines), 3 + kCurves, true);
@@ -299,9 +328,8 @@ int main(int argc, char** argv) {
             std::filesystem::remove(dir / "baseline.las");
             // The best of three: each child pays the same start-up, and the
             // machine's other work disturbs each run differently.
-            const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-            double fresh = FreshExport(self.c_str(), dir);
-            for (int i = 0; i < 2; ++i) fresh = std::min(fresh, FreshExport(self.c_str(), dir));
+            fresh100k = BestFreshExport(3, self.c_str(), dir);
+            const double fresh = fresh100k.seconds;
             std::printf("export: the same export in a fresh process takes %.3f s (the best of three)\n", fresh);
             std::printf("fresh export/baseline = %.2f\n", fresh / base);
             Report("export", run, base, fast, read);
@@ -313,6 +341,30 @@ int main(int argc, char** argv) {
             double fast = Baseline((dir / "baseline.las").string(), static_cast<int>(run.lines), 3 + kCurves, true);
             Report("union", run, base, fast, ReadCurves(db, "U"));
         }
+        if (which == "million") fresh100k = BestFreshExport(3, self.c_str(), dir);
+    }
+    if (which.empty() || which == "million") {
+        {
+            BenchDb db(dir, false, "million.sqlite");
+            db.Curves("M", true, kMillion);
+        }
+        Run run = BestFreshExport(2, self.c_str(), dir, "million.sqlite", "M");
+        // A line for every sample: the last one at the deepest.
+        if (run.lines != kMillion) {
+            std::fprintf(stderr, "the export of a million samples wrote %ld lines\n", run.lines);
+            std::exit(1);
+        }
+        const double blobMb = kCurves * static_cast<double>(kMillion) * 16 / (1024 * 1024);
+        const double perLine = run.seconds / static_cast<double>(run.lines);
+        const double perLine100k = fresh100k.seconds / static_cast<double>(fresh100k.lines);
+        std::printf("million: %ld lines in %.3f s (%.2f us per line; 100,000 samples: %ld lines in %.3f s, %.2f us per "
+                    "line), fresh processes, the best of two and of three\n",
+                    run.lines, run.seconds, perLine * 1e6, fresh100k.lines, fresh100k.seconds, perLine100k * 1e6);
+        std::printf("million: peak memory %.1f MB (%.1f MB more than before the export); curve blobs read %.1f MB\n",
+                    run.peakKb / 1024.0, run.growthKb / 1024.0, blobMb);
+        std::printf("export per line 1M/100k = %.2f\n", perLine / perLine100k);
+        std::printf("export peak / blobs 1M = %.2f\n", run.peakKb / 1024.0 / blobMb);
+        std::fflush(stdout);
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

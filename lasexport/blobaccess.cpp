@@ -20,7 +20,16 @@ double readAt(const BYTE* p, int i, int nOffset) {
 }  // namespace
 
 CSampleFinder::CSampleFinder(const CXYBinary& blob)
-    : m_blob(blob), m_pData(nullptr), m_nCount(0), m_bAscending(true), m_nCursor(0), m_dLastDepth(0), m_bHaveLast(false) {
+    : m_blob(blob),
+      m_pData(nullptr),
+      m_nCount(0),
+      m_bAscending(true),
+      m_nCursor(0),
+      m_dLastDepth(0),
+      m_bHaveLast(false),
+      m_nWithinCursor(0),
+      m_dWithinFrom(0),
+      m_bHaveWithin(false) {
     if (blob.m_hData == nullptr) return;
     // Only what both the data length and the block hold counts.
     size_t bytes = ::GlobalSize(blob.m_hData);
@@ -101,6 +110,49 @@ int CSampleFinder::Find(double dDepth, Op op) {
     case opGreaterEqual: return j < m_nCount ? j : -1;
     default: return -1;
     }
+}
+
+int CSampleFinder::FindWithin(double dDepth, double dTolerance, int& nBelow, int& nAbove) {
+    nBelow = nAbove = -1;
+    if (m_nCount == 0 || std::isnan(dDepth)) return -1;
+    const double from = dDepth - dTolerance, to = dDepth + dTolerance;
+    int best = -1;
+    if (!m_bAscending) {
+        // Every point looked at: the nearest within, the nearest outside.
+        for (int i = 0; i < m_nCount; ++i) {
+            const double x = GetX(i);
+            if (x >= from && x <= to) {
+                if (best < 0 || std::fabs(x - dDepth) < std::fabs(GetX(best) - dDepth)) best = i;
+            } else if (x < dDepth) {
+                if (nBelow < 0 || x >= GetX(nBelow)) nBelow = i;
+            } else if (nAbove < 0 || x < GetX(nAbove)) {
+                nAbove = i;
+            }
+        }
+        return best;
+    }
+    int j;
+    if (m_bHaveWithin && from >= m_dWithinFrom) {
+        j = m_nWithinCursor;
+        while (j < m_nCount && GetX(j) < from) ++j;
+    } else {
+        int lo = 0, hi = m_nCount;
+        while (lo < hi) {
+            int m = lo + (hi - lo) / 2;
+            if (GetX(m) < from) lo = m + 1;
+            else hi = m;
+        }
+        j = lo;
+    }
+    m_nWithinCursor = j;
+    m_dWithinFrom = from;
+    m_bHaveWithin = true;
+    int k = j;
+    for (; k < m_nCount && GetX(k) <= to; ++k)
+        if (best < 0 || std::fabs(GetX(k) - dDepth) < std::fabs(GetX(best) - dDepth)) best = k;
+    nBelow = j - 1;
+    nAbove = k < m_nCount ? k : -1;
+    return best;
 }
 
 CPointFiller::CPointFiller(CXYBinary& blob, int nPoints) : m_blob(blob), m_pData(nullptr), m_nRoom(0), m_nAdded(0) {

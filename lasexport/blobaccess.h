@@ -28,6 +28,15 @@ public:
     // What FindDepth(dDepth, the operator's text) gives.
     int Find(double dDepth, Op op);
 
+    // The sample that lies on dDepth, taken as any sample within
+    // dTolerance of it: the nearest such sample (of two as near, the one
+    // first in the blob), or -1 when there is none. nBelow is then the last
+    // sample shallower than dDepth and nAbove the first deeper one (-1
+    // where there is none); on a hit they are the neighbours just outside
+    // the tolerance. Depths asked for in ascending order cost a step along
+    // an ascending curve.
+    int FindWithin(double dDepth, double dTolerance, int& nBelow, int& nAbove);
+
     static LPCSTR OpText(Op op);
 
 private:
@@ -42,6 +51,11 @@ private:
     int m_nCursor;        // FirstNotBelow of the last depth asked for
     double m_dLastDepth;  // that depth
     bool m_bHaveLast;
+    // FindWithin's own: the first point not below the lower end of the
+    // last depth's tolerance, and that end.
+    int m_nWithinCursor;
+    double m_dWithinFrom;
+    bool m_bHaveWithin;
 };
 
 // Fills a blob with points appended in order: the blob's old points are

@@ -89,10 +89,7 @@ double CLasDlg::CurveNullValue(const CDigitalCurveSet& set) {
     return set.m_NULL_VALUE.GetValue(std::numeric_limits<double>::quiet_NaN());
 }
 
-void CLasDlg::FreeKeptCurves() {
-    m_keptCurves.clear();
-    m_bCurvesKept = FALSE;
-}
+void CLasDlg::FreeKeptCurves() { m_keptCurves.clear(); }
 
 BOOL CLasDlg::GetGridExtractRange(int& first, int& last) {
     first = m_xyGrid.FindDepth(m_dExtractFrom, ">=");
@@ -114,11 +111,11 @@ BOOL CLasDlg::BuildDepthGrid() {
     std::vector<double> unionDepths;
     ShowProgressLabel("Getting Depths....");
 
-    // The curves' samples are kept for the resampling while they take no
-    // more than half the value budget: each curve is then read only once.
+    // Every curve's samples are kept for the resampling: each curve is read
+    // once. They are the export's memory anyway: values over the whole grid
+    // that do not fit the value budget are resampled from them block by
+    // block while the file is written.
     FreeKeptCurves();
-    m_bCurvesKept = TRUE;
-    size_t nKeptBytes = 0;
     CDigitalCurveSet set;
     set.m_pDatabase = m_pDatabase;
     set.m_strFilter = BuildCurveFilter();
@@ -130,21 +127,12 @@ BOOL CLasDlg::BuildDepthGrid() {
             // Another program may store a curve deepest first: the depths
             // are taken, and later the values looked up, in depth order.
             SortPointsByDepth(set.m_DIGITS);
-            CXYBinary* pDigits = &set.m_DIGITS;
-            if (m_bCurvesKept) {
-                nKeptBytes += set.m_DIGITS.m_dwDataLength;
-                if (nKeptBytes > m_nValueBudget / 2) {
-                    FreeKeptCurves();
-                } else {
-                    // The row's block is taken over, not copied: the set
-                    // reads the next row into a block of its own.
-                    KeptCurve kept{set.m_ID, set.m_UNITS, CurveNullValue(set), std::make_unique<CXYBinary>()};
-                    kept.pSamples->TakeFrom(set.m_DIGITS);
-                    pDigits = kept.pSamples.get();
-                    m_keptCurves.push_back(std::move(kept));
-                }
-            }
-            CXYBinary& digits = *pDigits;
+            // The row's block is taken over, not copied: the set reads the
+            // next row into a block of its own.
+            KeptCurve kept{set.m_ID, set.m_UNITS, CurveNullValue(set), std::make_unique<CXYBinary>()};
+            kept.pSamples->TakeFrom(set.m_DIGITS);
+            m_keptCurves.push_back(std::move(kept));
+            CXYBinary& digits = *m_keptCurves.back().pSamples;
             int n = digits.GetCount();
             if (n == 0) continue;
             m_dPercent = 0;
@@ -223,22 +211,12 @@ BOOL CLasDlg::BuildConstantStepGrid() {
     m_dPercent = 0;
     SetProgressPercent(0);
     ShowProgressLabel("Building Constant Step Depths.....");
+    // No curve gave a depth: no grid.
+    if (!(m_dMinDepth <= m_dMaxDepth)) return TRUE;
 
-    // The depths are counted before any is made: a step that cannot move
-    // the depth on, or too many depths, stop the export here.
-    int nCount = 0;
-    for (double d = m_dMinDepth; IsGridDepth(d);) {
-        if (nCount == kMaxGridPoints) {
-            CString text;
-            text.Format("The export would write more than %d depths, from %s to %s at a STEP of %s.\n"
-                        "Please choose a larger STEP value or a shorter extract interval.",
-                        kMaxGridPoints, LasNumberText(m_dMinDepth, 4, "").GetString(),
-                        LasNumberText(m_dMaxDepth, 4, "").GetString(), LasNumberText(m_dStep, 5, "").GetString());
-            AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
-            return FALSE;
-        }
-        ++nCount;
-        if (IsLastGridDepth(d)) break;
+    // A step that cannot move the depth on stops the export before any
+    // depth is made: tried at both ends, where the depths are largest.
+    for (double d : {m_dMinDepth, m_dMaxDepth}) {
         double next = d + m_dStep;
         if (!(next > d) || IsDoubleEqual(next, d)) {
             CString text;
@@ -248,20 +226,33 @@ BOOL CLasDlg::BuildConstantStepGrid() {
             AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
             return FALSE;
         }
-        d = next;
     }
-    if (nCount == 0) return TRUE;
+    // The last depth: the deepest that does not pass the largest sample
+    // depth, or that this sample lies on.
+    const double dTolerance = GridDepthTolerance();
+    const double dSteps = (m_dMaxDepth - m_dMinDepth) / m_dStep;
+    long long nLast = dSteps > kMaxGridPoints ? static_cast<long long>(kMaxGridPoints) : static_cast<long long>(dSteps);
+    if (nLast < 0) nLast = 0;
+    while (nLast <= kMaxGridPoints && GridDepth(nLast + 1) <= m_dMaxDepth + dTolerance) ++nLast;
+    while (nLast > 0 && GridDepth(nLast) > m_dMaxDepth + dTolerance) --nLast;
+    if (nLast >= kMaxGridPoints) {
+        CString text;
+        text.Format("The export would write more than %d depths, from %s to %s at a STEP of %s.\n"
+                    "Please choose a larger STEP value or a shorter extract interval.",
+                    kMaxGridPoints, LasNumberText(m_dMinDepth, 4, "").GetString(),
+                    LasNumberText(m_dMaxDepth, 4, "").GetString(), LasNumberText(m_dStep, 5, "").GetString());
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        return FALSE;
+    }
+    const int nCount = static_cast<int>(nLast) + 1;
 
     CPointFiller grid(m_xyGrid, nCount);
     if (!grid.IsReady()) {
         ReportOutOfMemory();
         return FALSE;
     }
-    // The k-th depth is the step added k times to the smallest depth; the
-    // sum that comes within a hair of the largest depth is that depth.
-    for (double d = m_dMinDepth; IsGridDepth(d); d += m_dStep) {
-        const bool bLast = IsLastGridDepth(d);
-        if (bLast) d = m_dMaxDepth;
+    for (int i = 0; i < nCount; ++i) {
+        const double d = GridDepth(i);
         double p = d / m_dMaxDepth * 100;
         if (std::isfinite(p) && p >= m_dPercent + 10) {
             m_dPercent = p;
@@ -269,38 +260,49 @@ BOOL CLasDlg::BuildConstantStepGrid() {
             ShowProgressLabel("Building Constant Step Depths.....( " + ProgressNumber(p) + " %) ");
         }
         grid.Add(d, 0);
-        if (bLast) break;
     }
     return TRUE;
 }
 
-BOOL CLasDlg::IsLastGridDepth(double d) const {
-    // Repeated addition of a decimal step drifts by a few units in the last
-    // place per step: over a long grid the sum meant to land on the deepest
-    // sample passes it by a little, and that line would be lost.
-    return std::fabs(d - m_dMaxDepth) <= kGridDepthTolerance * m_dStep;
+double CLasDlg::GridDepth(long long i) const {
+    // One product and one sum from the smallest depth: the i-th depth is as
+    // exact at the millionth line as at the first. Summing the step line by
+    // line would drift by some units in the last place per line.
+    return m_dMinDepth + static_cast<double>(i) * m_dStep;
 }
 
-BOOL CLasDlg::IsGridDepth(double d) const { return d <= m_dMaxDepth || IsLastGridDepth(d); }
+double CLasDlg::GridDepthTolerance() const {
+    // A quarter of the step at most, so that no sample lies on two depths
+    // (the dialog takes no step below 0.001, where this never applies).
+    return std::min(kGridDepthTolerance, m_dStep / 4);
+}
 
 BOOL CLasDlg::ResampleCurve(CSampleFinder& grid, CSampleFinder& curve, double dCurveNull, int first, int last,
                             double total, CXYBinary& values) {
     CPointFiller out(values, last - first + 1);
     if (!out.IsReady()) return FALSE;
+    const double dTolerance = GridDepthTolerance();
     double dLastShown = 0;
     for (int i = first; i <= last; ++i) {
         StepRecordProgress(i - first, total, dLastShown);
         const double d = grid.GetX(i);
         double v = m_dNullValue;
-        int k = curve.Find(d, CSampleFinder::opEqual);
-        if (k >= 0) {
-            v = curve.GetY(k);
-            if (v == dCurveNull) v = m_dNullValue;
-        } else if (m_nDepthMode != 1) {
-            // Between the neighbours, never beyond the curve's ends.
-            int lo = curve.Find(d, CSampleFinder::opLess);
-            int hi = curve.Find(d, CSampleFinder::opGreater);
-            if (lo >= 0 && hi >= 0) {
+        if (m_nDepthMode == 1) {
+            // The grid holds the curves' own depths: a curve has a value
+            // only where it has a sample.
+            int k = curve.Find(d, CSampleFinder::opEqual);
+            if (k >= 0) {
+                v = curve.GetY(k);
+                if (v == dCurveNull) v = m_dNullValue;
+            }
+        } else {
+            int lo = -1, hi = -1;
+            int k = curve.FindWithin(d, dTolerance, lo, hi);
+            if (k >= 0) {
+                v = curve.GetY(k);
+                if (v == dCurveNull) v = m_dNullValue;
+            } else if (lo >= 0 && hi >= 0) {
+                // Between the neighbours, never beyond the curve's ends.
                 double x0 = curve.GetX(lo), y0 = curve.GetY(lo);
                 double x1 = curve.GetX(hi), y1 = curve.GetY(hi);
                 if (y0 != dCurveNull && y1 != dCurveNull) v = ((y1 - y0) / (x1 - x0)) * (d - x0) + y0;
@@ -326,7 +328,6 @@ BOOL CLasDlg::GetCurveValues() {
         AfxMessageBox("No data in selected curve(s) over the chosen\nextract interval of  " + range, MB_OK);
         return FALSE;
     }
-    CString filter = BuildCurveFilter();
     // Values over the whole grid that would not fit the budget are left to
     // the writer, which resamples them block by block from the curves' own
     // samples, kept here.
@@ -343,45 +344,20 @@ BOOL CLasDlg::GetCurveValues() {
         total = last - first;
     }
 
-    if (m_bCurvesKept) {
-        // The samples the grid building read, each released once used.
-        for (KeptCurve& kept : m_keptCurves) {
-            ShowProgressLabel("Getting Curve Values from  " + kept.strID);
-            const BOOL bStored = TakeCurveValues(kept.strID, kept.strUnits, kept.dNull, *kept.pSamples, bBlocks, first,
-                                                 last, total);
-            kept.pSamples.reset();
-            if (!bStored) {
-                FreeKeptCurves();
-                ReportOutOfMemory();
-                return FALSE;
-            }
+    // The samples the grid building read (each curve is read once), each
+    // released once used.
+    for (KeptCurve& kept : m_keptCurves) {
+        ShowProgressLabel("Getting Curve Values from  " + kept.strID);
+        const BOOL bStored =
+            TakeCurveValues(kept.strID, kept.strUnits, kept.dNull, *kept.pSamples, bBlocks, first, last, total);
+        kept.pSamples.reset();
+        if (!bStored) {
+            FreeKeptCurves();
+            ReportOutOfMemory();
+            return FALSE;
         }
-        FreeKeptCurves();
-        return WriteCurveValues();
     }
-
-    CDigitalCurveSet set;
-    set.m_pDatabase = m_pDatabase;
-    set.m_strFilter = filter;
-    try {
-        set.Open(CRecordset::snapshot);
-        for (; !set.IsEOF(); set.MoveNext()) {
-            ShowProgressLabel("Getting Curve Values from  " + set.m_ID);
-            DropNonFinitePoints(set.m_DIGITS);
-            SortPointsByDepth(set.m_DIGITS);
-            if (!TakeCurveValues(set.m_ID, set.m_UNITS, CurveNullValue(set), set.m_DIGITS, bBlocks, first, last,
-                                 total)) {
-                set.Close();
-                ReportOutOfMemory();
-                return FALSE;
-            }
-        }
-        set.Close();
-    } catch (CDBException* e) {
-        if (set.IsOpen()) set.Close();
-        ReportDatabaseError(e);
-        return FALSE;
-    }
+    FreeKeptCurves();
     return WriteCurveValues();
 }
 

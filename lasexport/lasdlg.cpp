@@ -68,8 +68,7 @@ CLasDlg::CLasDlg(CWnd* pParent)
       m_dPercent(0),
       m_nValueBudget(kValueBudget),
       m_bShowConversions(TRUE),
-      m_pSurveyFinder(nullptr),
-      m_bCurvesKept(FALSE) {}
+      m_pSurveyFinder(nullptr) {}
 
 CLasDlg::~CLasDlg() { FreeCurveValues(); }
 

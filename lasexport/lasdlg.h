@@ -30,9 +30,11 @@ public:
     static constexpr int kMaxGridPoints = 10000000;
     // The memory the resampled values of an export may take at once.
     static constexpr size_t kValueBudget = 64 * 1024 * 1024;
-    // A constant-step depth this close to the largest sample depth, as a
-    // fraction of the step, is that depth.
-    static constexpr double kGridDepthTolerance = 1e-6;
+    // A sample this close to a constant-step depth (in the depth unit) lies
+    // on it, and is that depth's value: a tenth of what the file's four
+    // decimals tell apart, and far more than the drift of depths that
+    // another program summed step by step.
+    static constexpr double kGridDepthTolerance = 5e-6;
 
     // Well texts for the ~WELL block (sanitized when the well is taken).
     CString m_strCountry;
@@ -108,8 +110,11 @@ public:
     BOOL BuildConstantStepGrid();
     // Whether the summed depth d still belongs to the constant-step grid,
     // and whether it is its last depth (the largest sample depth).
-    BOOL IsGridDepth(double d) const;
-    BOOL IsLastGridDepth(double d) const;
+    // The i-th depth of the constant-step grid.
+    double GridDepth(long long i) const;
+    // How close a sample lies on a constant-step depth: kGridDepthTolerance,
+    // or a quarter of a smaller step.
+    double GridDepthTolerance() const;
     CString BuildCurveFilter();
     BOOL GetCurveExtractRange(CDigitalCurveSet& set, int& first, int& last);
     BOOL GetGridExtractRange(int& first, int& last);
@@ -222,7 +227,7 @@ private:
     CPtrArray m_arrCurveSamples;
     CArray<double, double> m_arrCurveNulls;
     // The selected curves as the grid building read them, in the order of
-    // the rows, when they are kept for the resampling (m_bCurvesKept).
+    // the rows, kept for the resampling.
     struct KeptCurve {
         CString strID;
         CString strUnits;
@@ -230,5 +235,4 @@ private:
         std::unique_ptr<CXYBinary> pSamples;
     };
     std::vector<KeptCurve> m_keptCurves;
-    BOOL m_bCurvesKept;
 };

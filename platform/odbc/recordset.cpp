@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -627,33 +625,10 @@ void CRecordset::ReadAhead(long nFrom, size_t nRows) {
     SQLFreeStmt(h, SQL_CLOSE);
 }
 
-namespace {
-
-// The drivers build each long binary value they hand over in buffers of
-// their own, allocated and freed again for every value (SQLite's: a copy of
-// the value, its hex digits, the bytes read back from them; about four times
-// the value). Left to itself the C library maps such buffers afresh and
-// gives them back when freed, so every read of a value pays a page fault per
-// page of them. The heap is told to keep room for the largest value read so
-// far instead: the next value's buffers reuse memory already in place.
-void KeepHeapRoomForValue(size_t nLength) {
-    static size_t s_nRoom = 0;
-    constexpr size_t kMaxRoom = 32u << 20;  // the largest the library allows below mapping
-    size_t room = std::min(nLength * 4 + (1u << 20), kMaxRoom);
-    if (room <= s_nRoom) return;
-    s_nRoom = room;
-    ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(room));
-    ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(room * 2));
-    ::mallopt(M_TOP_PAD, static_cast<int>(room));
-}
-
-}  // namespace
-
 void CRecordset::FetchLongBinary(int nField, CLongBinary& value, SQLLEN nLength) {
     value.m_dwDataLength = 0;
     if (nLength <= 0) return;
     size_t total = static_cast<size_t>(nLength);
-    KeepHeapRoomForValue(total);
     if (value.m_hData == nullptr) {
         value.m_hData = ::GlobalAlloc(GMEM_MOVEABLE, total);
         if (value.m_hData == nullptr) AfxThrowMemoryException();
@@ -663,11 +638,25 @@ void CRecordset::FetchLongBinary(int nField, CLongBinary& value, SQLLEN nLength)
         value.m_hData = h;
     }
     const CFieldInfo& f = m_fields[static_cast<size_t>(nField)];
-    BOOL bSQLite = m_pDatabase->GetDbmsKind() == CDatabase::dbmsSQLite;
-    // Each piece query makes the server assemble the whole value once more,
-    // and the driver holds a piece as text of twice its size: two fetch
-    // sizes (2 MB) keep both the time and the memory low.
+    // The value is read with one query, so that the server reads it once.
+    // SQLite's driver hands it over whole (as hex digits of twice its size,
+    // decoded into the block). A query for a part of the value would load
+    // the whole value again in SQLite, and in PostgreSQL decompress all
+    // that comes before the part. PostgreSQL's driver would hold the whole
+    // value several times over (the text of its escapes, and the bytes
+    // decoded from it); a value larger than two fetch sizes (2 MB) comes
+    // from PostgreSQL as rows of that size instead, cut from one copy of
+    // the value that the server decompresses once.
     const size_t piece = static_cast<size_t>(GetLBFetchSize(0)) * 2;
+    const BOOL bRows = m_pDatabase->GetDbmsKind() != CDatabase::dbmsSQLite && total > piece;
+    CString sql;
+    if (bRows)
+        sql.Format("SELECT substring(v.d from s.n for %zu) FROM (SELECT %s || ''::bytea AS d FROM %s WHERE %s OFFSET 0) v "
+                   "CROSS JOIN LATERAL generate_series(1, octet_length(v.d), %zu) AS s(n) ORDER BY s.n",
+                   piece, f.strName.GetString(), m_strTableName.GetString(), KeyWhere().GetString(), piece);
+    else
+        sql.Format("SELECT %s FROM %s WHERE %s", f.strName.GetString(), m_strTableName.GetString(),
+                   KeyWhere().GetString());
 
     HSTMT h = m_pDatabase->AllocStatement();
     StmtGuard guard(h);
@@ -678,41 +667,26 @@ void CRecordset::FetchLongBinary(int nField, CLongBinary& value, SQLLEN nLength)
     if (p == nullptr) AfxThrowMemoryException();
     size_t have = 0;
     try {
-        while (have < total) {
-            size_t want = std::min(piece, total - have);
-            CString sql;
-            // A value that one piece holds is asked for whole: a piece of it
-            // would be one more copy of the value inside the server.
-            if (have == 0 && want == total)
-                sql.Format("SELECT %s FROM %s WHERE %s", f.strName.GetString(), m_strTableName.GetString(),
-                           KeyWhere().GetString());
-            else if (bSQLite)
-                sql.Format("SELECT substr(%s, %zu, %zu) FROM %s WHERE %s", f.strName.GetString(), have + 1, want,
-                           m_strTableName.GetString(), KeyWhere().GetString());
-            else
-                sql.Format("SELECT substring(%s from %zu for %zu) FROM %s WHERE %s", f.strName.GetString(), have + 1,
-                           want, m_strTableName.GetString(), KeyWhere().GetString());
-            SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
+        SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.GetString())), SQL_NTS);
+        if (!Check(rc)) ThrowDBException(rc, h);
+        // Each row (one, or the value's pieces in order) is read on into the
+        // block. The value may have changed since its length was read: a
+        // shorter one ends early, and of a longer one only what the block
+        // holds is taken.
+        while (rc != SQL_NO_DATA && have < total) {
+            rc = SQLFetch(h);
+            if (rc == SQL_NO_DATA) break;  // the row went away meanwhile, or the last piece was read
             if (!Check(rc)) ThrowDBException(rc, h);
-            rc = rc == SQL_NO_DATA ? rc : SQLFetch(h);
-            if (rc == SQL_NO_DATA) break;  // the row went away meanwhile
-            if (!Check(rc)) ThrowDBException(rc, h);
-            size_t got = 0;
-            while (got < want) {
-                SQLLEN ind = 0;
-                rc = SQLGetData(h, 1, SQL_C_BINARY, p + have + got, static_cast<SQLLEN>(want - got), &ind);
-                if (rc == SQL_NO_DATA || ind == SQL_NULL_DATA) break;
-                if (!SQL_SUCCEEDED(rc)) ThrowDBException(rc, h);
-                if (rc == SQL_SUCCESS) {
-                    got += static_cast<size_t>(ind);
-                    break;
-                }
-                got = want;  // the buffer is full; anything beyond is not ours
+            SQLLEN ind = 0;
+            SQLRETURN got = SQLGetData(h, 1, SQL_C_BINARY, p + have, static_cast<SQLLEN>(total - have), &ind);
+            if (got != SQL_NO_DATA) {
+                if (!SQL_SUCCEEDED(got)) ThrowDBException(got, h);
+                // Truncated: the block is full, and anything beyond is not ours.
+                if (ind != SQL_NULL_DATA) have = got == SQL_SUCCESS ? have + static_cast<size_t>(ind) : total;
             }
-            SQLFreeStmt(h, SQL_CLOSE);
-            have += got;
-            if (got < want) break;  // the value became shorter meanwhile
+            if (!bRows) break;
         }
+        SQLFreeStmt(h, SQL_CLOSE);
     } catch (CException*) {
         ::GlobalUnlock(value.m_hData);
         throw;

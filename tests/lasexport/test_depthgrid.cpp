@@ -1,9 +1,11 @@
 // The depth grid and the resampled values of whole exports, on SQLite and
 // PostgreSQL: the grids of the constant step and of the curves' own depths,
 // intervals, the interpolation and null rules, and the ways an export stops.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
+#include <sstream>
 
 #include "export_db.h"
 #include "win32/globalmem.h"
@@ -74,9 +76,9 @@ TEST_P(GridTest, GridsAndValuesOfThePartsWorkedCases) {
     const GridCase cases[] = {
         {"quarter_step", {{"A", {{1000, 10}, {1000.5, 20}, {1001, 40}}}}, 0, "0.25", nullptr, nullptr,
          {{1000, 10}, {1000.25, 15}, {1000.5, 20}, {1000.75, 30}, {1001, 40}}},
-        // The depths accumulate: 0.1 added fourteen times passes 1.4 a
-        // little and the fifteenth sum passes 1.5 by a hair; that sum is
-        // the last sample's depth all the same.
+        // Summed, 0.1 would pass 1.4 a little after fourteen additions and
+        // 1.5 by a hair after fifteen: the sixteenth depth is the last
+        // sample's all the same.
         {"sum_passes_the_end", {{"A", {{0, 0}, {1.5, 15}}}}, 0, "0.1", nullptr, nullptr,
          {{0, 0}, {0.1, 1}, {0.2, 2}, {0.3, 3}, {0.4, 4}, {0.5, 5}, {0.6, 6}, {0.7, 7}, {0.8, 8}, {0.9, 9}, {1.0, 10},
           {1.1, 11}, {1.2, 12}, {1.3, 13}, {1.4, 14}, {1.5, 15}}},
@@ -182,23 +184,28 @@ TEST_P(GridTest, UnionOfUnalignedCurvesIsTheInsertedOne) {
 TEST_P(GridTest, LongGridsEndAtTheDeepestSample) {
     constexpr int kSamples = 100000;
     OpenDialog();
-    for (const char* step : {"0.5", "0.1524", "0.1"}) {
-        SCOPED_TRACE(step);
+    const struct {
+        const char* step;
+        int samples;
+    } cases[] = {{"0.1", 1000000}, {"0.5", kSamples}, {"0.1524", kSamples}, {"0.1", kSamples}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        SCOPED_TRACE(c.samples);
         Well w;
-        w.uwi = std::string("LONG-") + step;
+        w.uwi = std::string("LONG-") + c.step + "-" + std::to_string(c.samples);
         AddWell(w);
-        const double dStep = std::atof(step);
+        const double dStep = std::atof(c.step);
         Points pts;
-        for (int i = 0; i < kSamples; ++i) pts.push_back({600 + i * dStep, i % 7 + 1.0});
+        for (int i = 0; i < c.samples; ++i) pts.push_back({600 + i * dStep, i % 7 + 1.0});
         AddCurve(w.uwi, "GR", "GAPI", pts);
         TakeWell(w.uwi);
         SelectCurves({"GR"});
-        Options(false, false, 0, step);
+        Options(false, false, 0, c.step);
         m_dlg.GetSelectedCurves();
         ASSERT_TRUE(m_dlg.BuildDepthGrid());
-        ASSERT_EQ(m_dlg.m_xyGrid.GetCount(), kSamples);
+        ASSERT_EQ(m_dlg.m_xyGrid.GetCount(), c.samples);
         EXPECT_EQ(m_dlg.m_dStopDepth, pts.back().first);
-        EXPECT_EQ(m_dlg.m_xyGrid.GetX(kSamples - 1), pts.back().first);
+        EXPECT_EQ(m_dlg.m_xyGrid.GetX(c.samples - 1), pts.back().first);
     }
     // The whole export (of the last well, step 0.1) writes the last
     // sample's line, with its value.
@@ -210,6 +217,197 @@ TEST_P(GridTest, LongGridsEndAtTheDeepestSample) {
     ASSERT_EQ(rows.back().size(), 2u);
     EXPECT_NEAR(rows.back()[0], 10599.9, 1e-6);
     EXPECT_EQ(rows.back()[1], (kSamples - 1) % 7 + 1.0);
+}
+
+// The file as a model written for this test says it must be: line i at the
+// smallest sample depth plus i steps, holding for each curve the sample
+// that lies on that depth (within a millionth), else the interpolation of
+// its neighbours, else the null value, where a neighbour that is the
+// curve's null value gives the null value too; the lines run to the last
+// depth that does not pass the deepest sample, or that it lies on.
+namespace model {
+
+struct ModelCurve {
+    Points points;  // as stored: in any order
+    std::optional<double> nullValue;
+};
+
+std::string Text(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.4f", v);
+    std::string t = buf;
+    return t == "-0.0000" ? "0.0000" : t;
+}
+
+// Each line as its number texts.
+std::vector<std::vector<std::string>> Lines(const std::vector<ModelCurve>& curves, double step) {
+    constexpr double kOn = 1e-6;
+    double lo = INFINITY, hi = -INFINITY;
+    std::vector<Points> sorted;
+    for (const ModelCurve& c : curves) {
+        Points pts = c.points;
+        std::stable_sort(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.first < b.first; });
+        for (auto& p : pts) lo = std::min(lo, p.first), hi = std::max(hi, p.first);
+        sorted.push_back(pts);
+    }
+    std::vector<std::vector<std::string>> lines;
+    for (long i = 0; lo + static_cast<double>(i) * step <= hi + kOn; ++i) {
+        const double d = lo + static_cast<double>(i) * step;
+        std::vector<std::string> line{Text(d)};
+        for (size_t c = 0; c < curves.size(); ++c) {
+            const Points& pts = sorted[c];
+            auto isNull = [&](double y) { return curves[c].nullValue && y == *curves[c].nullValue; };
+            std::string v = "-999.2500";
+            auto byDepth = [](const std::pair<double, double>& p, double x) { return p.first < x; };
+            auto from = std::lower_bound(pts.begin(), pts.end(), d - kOn, byDepth);
+            auto on = pts.end();
+            for (auto p = from; p != pts.end() && p->first <= d + kOn; ++p)
+                if (on == pts.end() || std::fabs(p->first - d) < std::fabs(on->first - d)) on = p;
+            if (on != pts.end()) {
+                if (!isNull(on->second)) v = Text(on->second);
+            } else if (from != pts.begin() && from != pts.end()) {
+                // No sample within: from is the first deeper one.
+                auto below = from - 1;
+                double x0 = below->first, y0 = below->second, x1 = from->first, y1 = from->second;
+                if (!isNull(y0) && !isNull(y1)) v = Text(((y1 - y0) / (x1 - x0)) * (d - x0) + y0);
+            }
+            line.push_back(v);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The data lines of a LAS file, each as its number texts, and the text of
+// its STOP line's value.
+std::vector<std::vector<std::string>> FileLines(const std::string& text, std::string& stop) {
+    std::vector<std::vector<std::string>> lines;
+    std::istringstream in(text);
+    std::string line;
+    bool data = false;
+    while (std::getline(in, line)) {
+        if (line.rfind("STOP.", 0) == 0) {
+            std::istringstream fields(line.substr(line.find(' ')));
+            fields >> stop;
+        }
+        if (data) {
+            std::istringstream fields(line);
+            std::vector<std::string> numbers;
+            std::string t;
+            while (fields >> t) numbers.push_back(t == "-0.0000" ? "0.0000" : t);
+            lines.push_back(numbers);
+        }
+        if (line.rfind("~A", 0) == 0) data = true;
+    }
+    return lines;
+}
+
+}  // namespace model
+
+struct ModelCase {
+    std::string name;
+    double step;
+    std::vector<model::ModelCurve> curves;
+};
+
+// Curves on a grid of their step from base, as other programs store them:
+// the depths exact, a hair off, or summed step by step; now and then a
+// depth between two steps, a gap or a null value; in ascending, descending
+// or no order; some of a single sample.
+ModelCase RandomCase(std::mt19937_64& rng, int n) {
+    const double steps[] = {0.1, 0.01, 0.001, 0.0833, 0.1524, 0.5, 1.0 / 3};
+    const double bases[] = {0, 600, -30.5, 2000, 1e6, -1234.5678, 3048.0001};
+    auto pick = [&](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
+    std::uniform_real_distribution<double> unit(0, 1);
+    ModelCase c;
+    c.step = steps[n % 7];
+    const double base = bases[pick(7)];
+    c.name = "random" + std::to_string(n);
+    const int nLines = 1 + pick(n % 3 == 0 ? 3000 : 300);
+    const int nCurves = 1 + pick(3);
+    for (int k = 0; k < nCurves; ++k) {
+        model::ModelCurve curve;
+        if (pick(6) == 0) curve.nullValue = std::nullopt;
+        else curve.nullValue = -999.25;
+        const int kind = pick(3);  // 0 exact, 1 a hair off, 2 summed
+        const bool single = pick(6) == 0;
+        int first = k == 0 ? 0 : pick(nLines), last = k == 0 ? nLines - 1 : first + pick(nLines - first);
+        if (single) last = first;
+        double summed = base + first * c.step;
+        for (int i = first; i <= last; ++i, summed += c.step) {
+            double r = unit(rng);
+            if (!single && i != 0 && r < 0.05) continue;  // a gap
+            double d = base + i * c.step;
+            if (kind == 1) d += (unit(rng) - 0.5) * 1e-7;
+            if (kind == 2) d = summed;
+            if (!single && i != 0 && i != last && r < 0.15) d = base + (i + 0.2 + 0.6 * unit(rng)) * c.step;
+            double y = std::round(unit(rng) * 1e7) / 1e4 + 1;
+            if (pick(7) == 0) y = -999.25;
+            curve.points.push_back({d, y});
+        }
+        int order = pick(3);
+        if (order == 1) std::reverse(curve.points.begin(), curve.points.end());
+        if (order == 2) std::shuffle(curve.points.begin(), curve.points.end(), rng);
+        c.curves.push_back(curve);
+    }
+    return c;
+}
+
+// Every line of the constant-step file, its line count and its STOP are
+// the model's: the first long cases are those where summed depths turned
+// readings into null values and lost the last line.
+TEST_P(GridTest, ConstantStepFilesAreTheModelsLineForLine) {
+    std::vector<ModelCase> cases;
+    {
+        // Every 0.1 m from 0 to 10,000 m, every seventh sample a null.
+        ModelCase c{"decimetres_with_nulls", 0.1, {{}}};
+        c.curves[0].nullValue = -999.25;
+        for (int i = 0; i <= 100000; ++i) c.curves[0].points.push_back({i * 0.1, i % 7 == 3 ? -999.25 : 11.5221 + i % 13});
+        cases.push_back(c);
+        // Every 0.01 m from 2,000 to 2,600 m.
+        ModelCase d{"centimetres_with_nulls", 0.01, {{}}};
+        d.curves[0].nullValue = -999.25;
+        for (int i = 0; i <= 60000; ++i) d.curves[0].points.push_back({2000 + i * 0.01, i % 7 == 3 ? -999.25 : 1.0 + i % 11});
+        cases.push_back(d);
+    }
+    std::mt19937_64 rng(26);
+    for (int n = 0; n < 21; ++n) cases.push_back(RandomCase(rng, n));
+
+    OpenDialog();
+    for (const ModelCase& c : cases) {
+        SCOPED_TRACE(c.name + " step " + std::to_string(c.step));
+        Well w;
+        w.uwi = "M-" + c.name;
+        AddWell(w);
+        std::vector<std::string> ids;
+        for (size_t k = 0; k < c.curves.size(); ++k) {
+            ids.push_back("C" + std::to_string(k));
+            AddCurve(w.uwi, ids.back(), "U", c.curves[k].points, c.curves[k].nullValue);
+        }
+        TakeWell(w.uwi);
+        SelectCurves(ids);
+        if (!m_dlg.IsDlgButtonChecked(IDC_EXTRACT_ALL)) uitest::Click(&m_dlg, IDC_EXTRACT_ALL);
+        char step[32];
+        std::snprintf(step, sizeof step, "%.17g", c.step);
+        Options(false, false, 0, step);
+        auto boxes = Texts(CreateFile(c.name + ".las"));
+        ASSERT_FALSE(boxes.empty());
+        ASSERT_EQ(boxes.back(), "LAS File Created");
+
+        const auto expect = model::Lines(c.curves, c.step);
+        std::string stop;
+        const auto lines = model::FileLines(Slurp(Path(c.name + ".las")), stop);
+        ASSERT_EQ(lines.size(), expect.size());
+        EXPECT_EQ(stop, expect.back()[0]);
+        int wrong = 0;
+        for (size_t i = 0; i < lines.size() && wrong < 5; ++i)
+            if (lines[i] != expect[i]) {
+                ++wrong;
+                ADD_FAILURE() << "line " << i << ": " << ::testing::PrintToString(lines[i]) << ", the model's "
+                              << ::testing::PrintToString(expect[i]);
+            }
+        std::filesystem::remove(Path(c.name + ".las"));
+    }
 }
 
 struct StopCase {

@@ -234,6 +234,55 @@ TEST(SampleFinder, AnswersAsTheBlobsOwnSearch) {
     }
 }
 
+// The sample within a tolerance of a depth and the neighbours outside it,
+// against a model that looks at every point: the nearest point within (the
+// first of two as near), the deepest point shallower than the tolerance's
+// lower end (the last of equal ones) and the shallowest deeper than its
+// upper end (the first of equal ones); asked in ascending order, as the
+// grid asks, and scattered.
+TEST(SampleFinder, FindsTheSampleWithinATolerance) {
+    std::mt19937_64 rng(26);
+    std::uniform_real_distribution<double> unit(0, 1);
+    std::vector<std::vector<double>> shapes = {{}, {5}};
+    std::vector<double> regular, repeated, unordered, dense;
+    for (int i = 0; i < 300; ++i) regular.push_back(-30 + i * 0.1 + (unit(rng) - 0.5) * 2e-6);
+    for (int i = 0; i < 300; ++i) repeated.push_back(std::floor(i / 3.0) * 0.01);
+    for (int i = 0; i < 300; ++i) unordered.push_back(std::round(unit(rng) * 1000) * 0.1);
+    for (int i = 0; i < 300; ++i) dense.push_back(1e6 + i * 3e-6);  // several within one tolerance
+    shapes.insert(shapes.end(), {regular, repeated, unordered, dense});
+    const double tol = 5e-6;
+    for (const auto& depths : shapes) {
+        SCOPED_TRACE(depths.size());
+        CXYBinary blob;
+        for (size_t i = 0; i < depths.size(); ++i) blob.AddPoint(depths[i], static_cast<double>(i));
+        std::vector<double> asked;
+        for (double d : depths)
+            for (double off : {0.0, 4e-6, -4e-6, 6e-6, -6e-6, 0.03, -0.05}) asked.push_back(d + off);
+        std::sort(asked.begin(), asked.end());
+        for (bool scattered : {false, true}) {
+            if (scattered) std::shuffle(asked.begin(), asked.end(), rng);
+            CSampleFinder finder(blob);
+            for (double d : asked) {
+                int best = -1, below = -1, above = -1;
+                for (int i = 0; i < static_cast<int>(depths.size()); ++i) {
+                    const double x = depths[static_cast<size_t>(i)];
+                    if (x >= d - tol && x <= d + tol) {
+                        if (best < 0 || std::fabs(x - d) < std::fabs(depths[static_cast<size_t>(best)] - d)) best = i;
+                    } else if (x < d) {
+                        if (below < 0 || x >= depths[static_cast<size_t>(below)]) below = i;
+                    } else if (above < 0 || x < depths[static_cast<size_t>(above)]) {
+                        above = i;
+                    }
+                }
+                int nBelow = -2, nAbove = -2;
+                ASSERT_EQ(finder.FindWithin(d, tol, nBelow, nAbove), best) << "depth " << d;
+                ASSERT_EQ(nBelow, below) << "depth " << d;
+                ASSERT_EQ(nAbove, above) << "depth " << d;
+            }
+        }
+    }
+}
+
 TEST(SampleFinder, ReadsPointsAndLeavesTheBlockUnlocked) {
     CXYBinary blob;
     Fill(blob, {{1, 10}, {2, 20}, {3, 30}});

@@ -1,6 +1,7 @@
 // The connection and recordset layer against SQLite and PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -433,6 +434,49 @@ TEST_P(RecordsetTest, LongBinaryRoundTripEmptyAndNull) {
     rs.MoveFirst();
     EXPECT_EQ(rs.m_NAME, "alpha");
     EXPECT_EQ(rs.m_DATA.m_dwDataLength, 0u);
+}
+
+// Long values read back byte for byte at every size about the 2 MiB that
+// PostgreSQL sends as one row (a part row at the end, none, one byte), both
+// such that the server stores them compressed (a repeating pattern) and
+// such that it cannot (noise).
+TEST_P(RecordsetTest, LongBinaryValuesAboutThePieceSizeReadBackWhole) {
+    constexpr size_t kMiB = 1024 * 1024;
+    const size_t sizes[] = {2 * kMiB - 1, 2 * kMiB, 2 * kMiB + 1, 4 * kMiB, 6 * kMiB + 5};
+    std::vector<std::string> values;
+    uint64_t seed = 88172645463325252ull;
+    for (size_t size : sizes) {
+        for (bool noise : {false, true}) {
+            std::string bytes(size, '\0');
+            for (size_t i = 0; i < size; ++i) {
+                seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+                bytes[i] = static_cast<char>(noise ? seed >> 56 : (i % 16 < 8 ? i / 4096 : 0x40));
+            }
+            values.push_back(std::move(bytes));
+        }
+    }
+    {
+        CItemSet rs(&m_db);
+        rs.m_strFilter = "1 = 0";
+        rs.Open();
+        for (size_t v = 0; v < values.size(); ++v) {
+            rs.AddNew();
+            rs.m_NAME.Format("v%02zu", v);
+            SetBytes(rs.m_DATA, values[v]);
+            ASSERT_TRUE(rs.Update());
+        }
+    }
+    CItemSet rs(&m_db);
+    rs.m_strFilter = "NAME LIKE 'v%'";
+    rs.m_strSort = "NAME";
+    rs.Open();
+    for (size_t v = 0; v < values.size(); ++v, rs.MoveNext()) {
+        SCOPED_TRACE(rs.m_NAME.str());
+        ASSERT_FALSE(rs.IsEOF());
+        ASSERT_EQ(rs.m_DATA.m_dwDataLength, values[v].size());
+        EXPECT_TRUE(GetBytes(rs.m_DATA) == values[v]) << "long binary value changed on the way";
+    }
+    EXPECT_TRUE(rs.IsEOF());
 }
 
 // A long value of several pieces whose write fails (a duplicate key, a
