@@ -40,6 +40,10 @@ BOOL IsIntegerType(SQLSMALLINT t) {
 
 BOOL IsFloatType(SQLSMALLINT t) { return t == SQL_DOUBLE || t == SQL_FLOAT || t == SQL_REAL; }
 
+BOOL IsNumericType(SQLSMALLINT t) {
+    return IsIntegerType(t) || IsFloatType(t) || t == SQL_NUMERIC || t == SQL_DECIMAL;
+}
+
 // The PostgreSQL type of a key column, for the casts of a list of key
 // values; empty when there is no plain one.
 CString PgTypeName(SQLSMALLINT t) {
@@ -253,13 +257,20 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
     // pieces (the drivers hold a fetched row whole, a binary value as text of
     // twice its size).
     m_bLongBinaryByLength = dbms == CDatabase::dbmsSQLite || dbms == CDatabase::dbmsPostgreSQL;
+    // A text field of a numeric column is read on SQLite in its stored form:
+    // whatever the column's declared type, a value may be stored as a REAL,
+    // an integer or a text, and the driver would give a REAL as 15 digits.
     CString fetchColumns;
     for (size_t i = 0; i < m_fields.size(); ++i) {
+        CFieldInfo& f = m_fields[i];
         fetchColumns += i ? "," : "";
-        if (m_bLongBinaryByLength && m_fields[i].nKind == CFieldInfo::kindLongBinary)
-            fetchColumns += (dbms == CDatabase::dbmsSQLite ? "length(" : "octet_length(") + m_fields[i].strName + ")";
+        f.bStoredForm = dbms == CDatabase::dbmsSQLite && f.nKind == CFieldInfo::kindText && IsNumericType(f.nSqlType);
+        if (m_bLongBinaryByLength && f.nKind == CFieldInfo::kindLongBinary)
+            fetchColumns += (dbms == CDatabase::dbmsSQLite ? "length(" : "octet_length(") + f.strName + ")";
+        else if (f.bStoredForm)
+            fetchColumns += AfxStoredFormSQL(f.strName);
         else
-            fetchColumns += m_fields[i].strName;
+            fetchColumns += f.strName;
     }
     m_strFetchColumns = fetchColumns;
     m_strFetchSQL = "SELECT " + fetchColumns + " FROM " + m_strTableName + " WHERE " + KeyWhere();
@@ -294,18 +305,13 @@ CString CRecordset::KeyWhere() const {
 // The key columns as the key query selects them. The SQLite driver hands
 // out a REAL as text of 15 digits, which does not always read back as the
 // stored value; there a key column that is not a text column is selected
-// as its storage class's marker and an exact text: "R" and the double with
-// 21 digits, or "T" and the value as stored.
+// in its stored form.
 CString CRecordset::KeySelectList() const {
     CString list;
     for (size_t i = 0; i < m_keyColumns.size(); ++i) {
         const CString& c = m_keyColumns[i];
         list += i ? "," : "";
-        if (m_keyTypes[i] == keyStored)
-            list += "CASE typeof(" + c + ") WHEN 'real' THEN 'R' || printf('%!.20e', " + c + ") ELSE 'T' || " + c +
-                    " END";
-        else
-            list += c;
+        list += m_keyTypes[i] == keyStored ? AfxStoredFormSQL(c) : c;
     }
     return list;
 }
@@ -330,11 +336,10 @@ void CRecordset::ReadKeyRow(HSTMT h, RowKey& key, SQLUSMALLINT nFirstCol) {
             v.text = std::move(read.text);
         }
         if (m_keyTypes[i] == keyStored && !v.bNull) {
-            // "R" and a double written exactly, else "T" and the stored text.
-            BOOL bReal = !v.text.empty() && v.text[0] == 'R';
-            v.text.erase(0, 1);
+            // A REAL is bound as its double, anything else as the stored text.
+            BOOL bReal = FALSE;
+            AfxStoredFormText(v.text, &bReal, &v.d);
             v.bText = !bReal;
-            if (bReal) v.d = std::strtod(v.text.c_str(), nullptr);
         }
     }
 }
@@ -466,21 +471,6 @@ void CRecordset::NoteKeyFieldTexts() {
     m_nKeyTextsRow = m_lCurrentRecord;
 }
 
-namespace {
-
-// A double as a number literal that reads back as the same double: the
-// fewest significant digits that do so, 17 at most.
-CString ExactNumberText(double d) {
-    char buf[40];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, d);
-        if (std::strtod(buf, nullptr) == d) break;
-    }
-    return CString(buf);
-}
-
-}  // namespace
-
 CString CRecordset::SqlKeyNumber(const CString& strField) const {
     const CString& text = strField;
     int fi = FindField(&strField);
@@ -495,7 +485,7 @@ CString CRecordset::SqlKeyNumber(const CString& strField) const {
         if (text.str() != m_keyFieldTexts[i] || v.bNull || v.bText) break;
         if (m_keyTypes[i] == keyInt) return CString(std::to_string(v.n));
         if (!std::isfinite(v.d)) break;
-        return ExactNumberText(v.d);
+        return AfxExactNumberText(v.d);
     }
     return SqlNumber(text);
 }
@@ -1177,6 +1167,8 @@ void CRecordset::UpdateKeyFromFields(RowKey& key, BOOL bWrittenOnly) {
         v.n = std::strtoll(text, nullptr, 10);
         v.d = std::strtod(text, nullptr);
         v.bText = m_keyTypes[i] == keyText || m_keyTypes[i] == keyStored;
+        // A number the write bound as its double is found by that double.
+        if (m_keyTypes[i] == keyStored && f.bStoredForm && AfxNumberTextValue(v.text, v.d)) v.bText = FALSE;
     }
 }
 
