@@ -733,7 +733,8 @@ INSTANTIATE_TEST_SUITE_P(Servers, RecordsetTest, ::testing::Values(Backend::SQLi
 // Doubles made for the exactness checks: pairs one unit in the last place
 // apart that 15 digits do not tell apart, the ends of the range (1e300,
 // the largest, the smallest normal, subnormals), zeros of both signs,
-// integers written as doubles, and random bit patterns.
+// integers written as doubles, and random bit patterns, some of them
+// subnormal or tiny.
 std::vector<double> ModelDoubles(size_t nRandom, uint64_t seed) {
     const double tiny = std::numeric_limits<double>::denorm_min();
     std::vector<double> v = {0.3,       std::nextafter(0.3, 1.0), 1234.5678901234567, std::nextafter(1234.5678901234567, 0.0),
@@ -746,6 +747,9 @@ std::vector<double> ModelDoubles(size_t nRandom, uint64_t seed) {
     for (size_t i = 0; i < nRandom; ++i) {
         uint64_t bits = g();
         if (i % 8 == 0) bits &= 0x800FFFFFFFFFFFFFull;  // a subnormal
+        // A normal below 1e-281, where SQLite reads a decimal text less
+        // exactly than the C library.
+        if (i % 8 == 4) bits = (bits & 0x800FFFFFFFFFFFFFull) | ((1 + g() % 90) << 52);
         double d;
         std::memcpy(&d, &bits, sizeof d);
         if (std::isfinite(d)) v.push_back(d);
