@@ -130,6 +130,7 @@ public:
         SQLSMALLINT nSqlType = SQL_VARCHAR;
         SQLULEN nColumnSize = 0;
         SQLSMALLINT nDecimalDigits = 0;
+        CString strTypeName;  // the type as the table declares it
     };
     struct TableInfo {
         CString strCatalogName;           // the name the catalog knows the table by

@@ -44,6 +44,20 @@ BOOL IsNumericType(SQLSMALLINT t) {
     return IsIntegerType(t) || IsFloatType(t) || t == SQL_NUMERIC || t == SQL_DECIMAL;
 }
 
+// An SQLite column that stores numbers as numbers: its declared type gives
+// it INTEGER, REAL or NUMERIC affinity by SQLite's rules (a type naming
+// INT; else not one naming CHAR, CLOB, TEXT or BLOB, nor none), whatever
+// type the driver reports for it (it reports DECIMAL(10,3) as VARCHAR), or
+// the driver reports a numeric type.
+BOOL IsSQLiteNumericColumn(const CDatabase::ColumnInfo& c) {
+    if (IsNumericType(c.nSqlType)) return TRUE;
+    CString t = c.strTypeName;
+    t.MakeUpper();
+    t.Trim();
+    if (t.Find("INT") >= 0) return TRUE;
+    return !t.IsEmpty() && t.Find("CHAR") < 0 && t.Find("CLOB") < 0 && t.Find("TEXT") < 0 && t.Find("BLOB") < 0;
+}
+
 // The PostgreSQL type of a key column, for the casts of a list of key
 // values; empty when there is no plain one.
 CString PgTypeName(SQLSMALLINT t) {
@@ -190,12 +204,19 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
         }
         f.nColumnSize = 0;
         f.nDecimalDigits = 0;
+        f.bStoredForm = FALSE;
         if (info) {
             for (const auto& c : info->columns) {
                 if (c.strName.CompareNoCase(f.strName) == 0) {
                     f.nSqlType = c.nSqlType;
                     f.nColumnSize = c.nColumnSize;
                     f.nDecimalDigits = c.nDecimalDigits;
+                    // A text field of a numeric column is read on SQLite in
+                    // its stored form: a value may be stored as a REAL, an
+                    // integer or a text, and the driver would give a REAL
+                    // as 15 digits.
+                    f.bStoredForm = dbms == CDatabase::dbmsSQLite && f.nKind == CFieldInfo::kindText &&
+                                    IsSQLiteNumericColumn(c);
                     break;
                 }
             }
@@ -210,11 +231,16 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
         m_nKeyMode = keyPrimary;
         for (const auto& k : info->primaryKey) {
             SQLSMALLINT t = SQL_VARCHAR;
-            for (const auto& c : info->columns)
-                if (c.strName.CompareNoCase(k) == 0) t = c.nSqlType;
+            BOOL bNumeric = FALSE;
+            for (const auto& c : info->columns) {
+                if (c.strName.CompareNoCase(k) == 0) {
+                    t = c.nSqlType;
+                    bNumeric = IsSQLiteNumericColumn(c);
+                }
+            }
             m_keyColumns.push_back(k);
             m_keySqlTypes.push_back(t);
-            if (dbms == CDatabase::dbmsSQLite && !IsCharType(t))
+            if (dbms == CDatabase::dbmsSQLite && (!IsCharType(t) || bNumeric))
                 m_keyTypes.push_back(keyStored);
             else
                 m_keyTypes.push_back(IsIntegerType(t) ? keyInt : IsFloatType(t) ? keyDouble : keyText);
@@ -257,14 +283,10 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
     // pieces (the drivers hold a fetched row whole, a binary value as text of
     // twice its size).
     m_bLongBinaryByLength = dbms == CDatabase::dbmsSQLite || dbms == CDatabase::dbmsPostgreSQL;
-    // A text field of a numeric column is read on SQLite in its stored form:
-    // whatever the column's declared type, a value may be stored as a REAL,
-    // an integer or a text, and the driver would give a REAL as 15 digits.
     CString fetchColumns;
     for (size_t i = 0; i < m_fields.size(); ++i) {
-        CFieldInfo& f = m_fields[i];
+        const CFieldInfo& f = m_fields[i];
         fetchColumns += i ? "," : "";
-        f.bStoredForm = dbms == CDatabase::dbmsSQLite && f.nKind == CFieldInfo::kindText && IsNumericType(f.nSqlType);
         if (m_bLongBinaryByLength && f.nKind == CFieldInfo::kindLongBinary)
             fetchColumns += (dbms == CDatabase::dbmsSQLite ? "length(" : "octet_length(") + f.strName + ")";
         else if (f.bStoredForm)

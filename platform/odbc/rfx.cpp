@@ -277,7 +277,7 @@ void RFX_Text(CFieldExchange* pFX, LPCSTR szName, CString& value, int nMaxLength
         if (f.bStoredForm && !v.bNull) {
             std::string text = v.text;
             AfxStoredFormText(text);
-            value = CString(std::move(text));
+            value = CString(text);
         } else {
             value = CString(v.text);
         }

@@ -769,6 +769,14 @@ std::string ShortestExactText(double d) {
     return buf;
 }
 
+// What SQLite keeps of a double in a column of NUMERIC affinity: an integer
+// where the double is one that 64 bits hold.
+std::string NumericAffinityText(double d) {
+    if (d == std::trunc(d) && d > -9223372036854775808.0 && d < 9223372036854775808.0)
+        return std::to_string(static_cast<long long>(d));
+    return ShortestExactText(d);
+}
+
 // The double a database holds for one written: SQLite keeps no negative zero.
 double Held(double d, Backend b) { return b == Backend::SQLite && d == 0.0 ? 0.0 : d; }
 
@@ -844,6 +852,9 @@ TEST_P(NumericColumnTest, NumericColumnsReadAsExactlyWhatTheRowHolds) {
             std::string n = std::to_string(ints[k % nInts]);
             Exec("UPDATE T_NUM SET N = " + n + ", I = " + n + ", D = '2.500' WHERE K = " + row);
         }
+        // SQLite keeps a double in a DECIMAL(10,3) column as it is (and the
+        // driver calls the column VARCHAR).
+        if (k % 3 == 1 && lite) RunWithDouble("UPDATE T_NUM SET D = ? WHERE K = " + row, doubles[k]);
     }
     // Rows beyond the doubles: NULL everywhere, and on SQLite a text that
     // a REAL column keeps as text.
@@ -879,6 +890,9 @@ TEST_P(NumericColumnTest, NumericColumnsReadAsExactlyWhatTheRowHolds) {
             EXPECT_EQ(rs.m_D.str(), lite ? "2.5" : "2.500");
         } else {
             EXPECT_TRUE(rs.IsFieldNull(&rs.m_N));
+        }
+        if (k % 3 == 1 && lite) {
+            EXPECT_EQ(rs.m_D.str(), NumericAffinityText(held));
         }
     };
     CNumSet rs(&m_db);
@@ -928,6 +942,54 @@ TEST_P(NumericColumnTest, ATextWrittenToANumericColumnStoresExactlyItsValue) {
     // The integer beyond 2^53 stays whole.
     EXPECT_EQ(m_priv.OtherClient("SELECT COUNT(*) FROM T_NUM WHERE N = 9007199254740993;"),
               std::to_string(doubles.size() / 2) + "\n");
+}
+
+// A set over T_DKEY, keyed on a DECIMAL column.
+class CDecimalKeySet : public CRecordset {
+public:
+    explicit CDecimalKeySet(CDatabase* pdb) : CRecordset(pdb) { m_nFields = 2; }
+    CString m_K, m_V;
+    CString GetDefaultSQL() override { return "T_DKEY"; }
+    void DoFieldExchange(CFieldExchange* pFX) override {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        RFX_Text(pFX, "K", m_K);
+        RFX_Text(pFX, "V", m_V);
+    }
+};
+
+TEST(SqliteNumericKeys, AKeyColumnOfNumericAffinityFindsEachRow) {
+    // SQLite keeps these keys as the doubles they are; the driver calls the
+    // column VARCHAR. Each row must be read and written as itself.
+    CDatabase db;
+    PrivateDatabase priv(Backend::SQLite);
+    ASSERT_NO_FATAL_FAILURE(priv.Create(db));
+    db.ExecuteSQL("CREATE TABLE T_DKEY (K DECIMAL(10,3) NOT NULL PRIMARY KEY, V VARCHAR(20))");
+    const double keys[] = {0.3, std::nextafter(0.3, 1.0), 1234.5678901234567, std::nextafter(1234.5678901234567, 0.0)};
+    for (double k : keys) {
+        CDecimalKeySet add(&db);
+        add.m_strFilter = "1 = 0";
+        add.Open();
+        add.AddNew();
+        add.m_K = ShortestExactText(k).c_str();
+        add.m_V = "new";
+        ASSERT_TRUE(add.Update());
+    }
+    CDecimalKeySet rs(&db);
+    rs.m_strSort = "K";
+    rs.Open();
+    std::vector<std::string> seen;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        seen.push_back(rs.m_K.str());
+        rs.Edit();
+        rs.m_V = ("edited " + rs.m_K.str()).c_str();
+        ASSERT_TRUE(rs.Update());
+    }
+    std::vector<std::string> expected = {ShortestExactText(keys[0]), ShortestExactText(keys[1]),
+                                         ShortestExactText(keys[3]), ShortestExactText(keys[2])};
+    EXPECT_EQ(seen, expected);
+    std::string edited;
+    for (const std::string& k : expected) edited += "edited " + k + "\n";
+    EXPECT_EQ(priv.OtherClient("SELECT V FROM T_DKEY ORDER BY K;"), edited);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, NumericColumnTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
