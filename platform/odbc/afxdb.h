@@ -130,6 +130,7 @@ public:
         SQLSMALLINT nSqlType = SQL_VARCHAR;
         SQLULEN nColumnSize = 0;
         SQLSMALLINT nDecimalDigits = 0;
+        CString strTypeName;  // the type as the table declares it
     };
     struct TableInfo {
         CString strCatalogName;           // the name the catalog knows the table by
@@ -185,8 +186,12 @@ struct CFieldInfo {
     SQLSMALLINT nSqlType = SQL_VARCHAR;
     SQLULEN nColumnSize = 0;
     SQLSMALLINT nDecimalDigits = 0;
+    // A text field of a numeric SQLite column: fetched in its stored form
+    // (AfxStoredFormSQL), so that it holds exactly what the row holds.
+    BOOL bStoredForm = FALSE;
     SQLLEN nInd = 0;  // parameter length indicator during a write
     TIMESTAMP_STRUCT timeParam{};  // a date's parameter value during a write
+    double dParam = 0.0;           // a number's parameter value during a write
     // During a write: a long binary's block locked for its parameter, and
     // the SQL expression that stands for a value sent ahead in pieces (no
     // parameter then).
@@ -244,6 +249,32 @@ public:
 // needs it: a text whole, a date, or the length of a long binary (the
 // column holds its length). Driver errors raise prs's CDBException.
 void AfxReadFieldValue(CRecordset* prs, HSTMT hstmt, SQLUSMALLINT nCol, CFieldInfo::Kind nKind, CFieldValue& v);
+
+// A double as the shortest number text that reads back as exactly that
+// double, in printf's %g form: 15 significant digits, else 16, else 17.
+// Infinities and NaN as printf writes them.
+CString AfxExactNumberText(double d);
+
+// An SQLite column in its stored form, as the driver alone does not give
+// it: the driver writes a REAL as text of 15 digits, which does not always
+// read back as the stored double. The expression selects "R" and the
+// double with 21 significant digits for a REAL value, "T" and the value as
+// stored (as text) for any other; NULL stays NULL.
+CString AfxStoredFormSQL(const CString& strColumn);
+// The text of a value selected by AfxStoredFormSQL, in place: a REAL
+// becomes AfxExactNumberText of the double (an infinity keeps SQLite's
+// text), anything else the text as stored. Sets bReal when it was a REAL
+// and *pd (when given) to its double.
+void AfxStoredFormText(std::string& text, BOOL* pbReal = nullptr, double* pd = nullptr);
+
+// TRUE when the text is a number with a fraction or an exponent and
+// nothing else ("-1.5", "2e-300"; not "42", " 1.5" or "1e999"), with its
+// double in d. SQLite reads such a text into a REAL less exactly than the
+// C library (below 1e-280 it may be one unit in the last place off), so a
+// text field of a numeric SQLite column (bStoredForm) writes, and finds
+// its row by, the double instead; integers go as text, which SQLite reads
+// exactly and keeps whole in columns that hold integers.
+BOOL AfxNumberTextValue(const std::string& text, double& d);
 
 // A digest of a long binary value's data, by which the layer tells whether
 // it changed.

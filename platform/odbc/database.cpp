@@ -428,7 +428,7 @@ const CDatabase::TableInfo* CDatabase::GetTableInfo(LPCSTR lpszTable) {
         HSTMT h = AllocStatement();
         SQLRETURN rc = SQLColumns(h, nullptr, 0, nullptr, 0, (SQLCHAR*)name, SQL_NTS, nullptr, 0);
         while (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLFetch(h))) {
-            char schem[256] = {0}, table[256] = {0}, col[256] = {0};
+            char schem[256] = {0}, table[256] = {0}, col[256] = {0}, typeName[256] = {0};
             SQLLEN ind = 0, schemInd = 0;
             SQLSMALLINT type = 0, digits = 0;
             SQLINTEGER size = 0;
@@ -442,6 +442,8 @@ const CDatabase::TableInfo* CDatabase::GetTableInfo(LPCSTR lpszTable) {
             info->strCatalogName = table;
             SQLGetData(h, 4, SQL_C_CHAR, col, sizeof col, &ind);
             SQLGetData(h, 5, SQL_C_SSHORT, &type, 0, &ind);
+            SQLGetData(h, 6, SQL_C_CHAR, typeName, sizeof typeName, &ind);
+            if (ind == SQL_NULL_DATA) typeName[0] = '\0';
             SQLGetData(h, 7, SQL_C_SLONG, &size, 0, &ind);
             if (ind == SQL_NULL_DATA) size = 0;
             SQLGetData(h, 9, SQL_C_SSHORT, &digits, 0, &ind);
@@ -451,6 +453,7 @@ const CDatabase::TableInfo* CDatabase::GetTableInfo(LPCSTR lpszTable) {
             ci.nSqlType = type;
             ci.nColumnSize = size > 0 ? static_cast<SQLULEN>(size) : 0;
             ci.nDecimalDigits = digits;
+            ci.strTypeName = typeName;
             info->columns.push_back(ci);
         }
         SQLFreeHandle(SQL_HANDLE_STMT, h);

@@ -38,6 +38,24 @@ BOOL IsIntegerType(SQLSMALLINT t) {
 
 BOOL IsFloatType(SQLSMALLINT t) { return t == SQL_DOUBLE || t == SQL_FLOAT || t == SQL_REAL; }
 
+BOOL IsNumericType(SQLSMALLINT t) {
+    return IsIntegerType(t) || IsFloatType(t) || t == SQL_NUMERIC || t == SQL_DECIMAL;
+}
+
+// An SQLite column that stores numbers as numbers: its declared type gives
+// it INTEGER, REAL or NUMERIC affinity by SQLite's rules (a type naming
+// INT; else not one naming CHAR, CLOB, TEXT or BLOB, nor none), whatever
+// type the driver reports for it (it reports DECIMAL(10,3) as VARCHAR), or
+// the driver reports a numeric type.
+BOOL IsSQLiteNumericColumn(const CDatabase::ColumnInfo& c) {
+    if (IsNumericType(c.nSqlType)) return TRUE;
+    CString t = c.strTypeName;
+    t.MakeUpper();
+    t.Trim();
+    if (t.Find("INT") >= 0) return TRUE;
+    return !t.IsEmpty() && t.Find("CHAR") < 0 && t.Find("CLOB") < 0 && t.Find("TEXT") < 0 && t.Find("BLOB") < 0;
+}
+
 // The PostgreSQL type of a key column, for the casts of a list of key
 // values; empty when there is no plain one.
 CString PgTypeName(SQLSMALLINT t) {
@@ -184,12 +202,19 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
         }
         f.nColumnSize = 0;
         f.nDecimalDigits = 0;
+        f.bStoredForm = FALSE;
         if (info) {
             for (const auto& c : info->columns) {
                 if (c.strName.CompareNoCase(f.strName) == 0) {
                     f.nSqlType = c.nSqlType;
                     f.nColumnSize = c.nColumnSize;
                     f.nDecimalDigits = c.nDecimalDigits;
+                    // A text field of a numeric column is read on SQLite in
+                    // its stored form: a value may be stored as a REAL, an
+                    // integer or a text, and the driver would give a REAL
+                    // as 15 digits.
+                    f.bStoredForm = dbms == CDatabase::dbmsSQLite && f.nKind == CFieldInfo::kindText &&
+                                    IsSQLiteNumericColumn(c);
                     break;
                 }
             }
@@ -204,11 +229,16 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
         m_nKeyMode = keyPrimary;
         for (const auto& k : info->primaryKey) {
             SQLSMALLINT t = SQL_VARCHAR;
-            for (const auto& c : info->columns)
-                if (c.strName.CompareNoCase(k) == 0) t = c.nSqlType;
+            BOOL bNumeric = FALSE;
+            for (const auto& c : info->columns) {
+                if (c.strName.CompareNoCase(k) == 0) {
+                    t = c.nSqlType;
+                    bNumeric = IsSQLiteNumericColumn(c);
+                }
+            }
             m_keyColumns.push_back(k);
             m_keySqlTypes.push_back(t);
-            if (dbms == CDatabase::dbmsSQLite && !IsCharType(t))
+            if (dbms == CDatabase::dbmsSQLite && (!IsCharType(t) || bNumeric))
                 m_keyTypes.push_back(keyStored);
             else
                 m_keyTypes.push_back(IsIntegerType(t) ? keyInt : IsFloatType(t) ? keyDouble : keyText);
@@ -253,11 +283,14 @@ void CRecordset::OpenKeyed(LPCSTR lpszTable) {
     m_bLongBinaryByLength = dbms == CDatabase::dbmsSQLite || dbms == CDatabase::dbmsPostgreSQL;
     CString fetchColumns;
     for (size_t i = 0; i < m_fields.size(); ++i) {
+        const CFieldInfo& f = m_fields[i];
         fetchColumns += i ? "," : "";
-        if (m_bLongBinaryByLength && m_fields[i].nKind == CFieldInfo::kindLongBinary)
-            fetchColumns += (dbms == CDatabase::dbmsSQLite ? "length(" : "octet_length(") + m_fields[i].strName + ")";
+        if (m_bLongBinaryByLength && f.nKind == CFieldInfo::kindLongBinary)
+            fetchColumns += (dbms == CDatabase::dbmsSQLite ? "length(" : "octet_length(") + f.strName + ")";
+        else if (f.bStoredForm)
+            fetchColumns += AfxStoredFormSQL(f.strName);
         else
-            fetchColumns += m_fields[i].strName;
+            fetchColumns += f.strName;
     }
     m_strFetchColumns = fetchColumns;
     m_strFetchSQL = "SELECT " + fetchColumns + " FROM " + m_strTableName + " WHERE " + KeyWhere();
@@ -292,18 +325,13 @@ CString CRecordset::KeyWhere() const {
 // The key columns as the key query selects them. The SQLite driver hands
 // out a REAL as text of 15 digits, which does not always read back as the
 // stored value; there a key column that is not a text column is selected
-// as its storage class's marker and an exact text: "R" and the double with
-// 21 digits, or "T" and the value as stored.
+// in its stored form.
 CString CRecordset::KeySelectList() const {
     CString list;
     for (size_t i = 0; i < m_keyColumns.size(); ++i) {
         const CString& c = m_keyColumns[i];
         list += i ? "," : "";
-        if (m_keyTypes[i] == keyStored)
-            list += "CASE typeof(" + c + ") WHEN 'real' THEN 'R' || printf('%!.20e', " + c + ") ELSE 'T' || " + c +
-                    " END";
-        else
-            list += c;
+        list += m_keyTypes[i] == keyStored ? AfxStoredFormSQL(c) : c;
     }
     return list;
 }
@@ -328,11 +356,10 @@ void CRecordset::ReadKeyRow(HSTMT h, RowKey& key, SQLUSMALLINT nFirstCol) {
             v.text = std::move(read.text);
         }
         if (m_keyTypes[i] == keyStored && !v.bNull) {
-            // "R" and a double written exactly, else "T" and the stored text.
-            BOOL bReal = !v.text.empty() && v.text[0] == 'R';
-            v.text.erase(0, 1);
+            // A REAL is bound as its double, anything else as the stored text.
+            BOOL bReal = FALSE;
+            AfxStoredFormText(v.text, &bReal, &v.d);
             v.bText = !bReal;
-            if (bReal) v.d = std::strtod(v.text.c_str(), nullptr);
         }
     }
 }
@@ -464,21 +491,6 @@ void CRecordset::NoteKeyFieldTexts() {
     m_nKeyTextsRow = m_lCurrentRecord;
 }
 
-namespace {
-
-// A double as a number literal that reads back as the same double: the
-// fewest significant digits that do so, 17 at most.
-CString ExactNumberText(double d) {
-    char buf[40];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, d);
-        if (std::strtod(buf, nullptr) == d) break;
-    }
-    return CString(buf);
-}
-
-}  // namespace
-
 CString CRecordset::SqlKeyNumber(const CString& strField) const {
     const CString& text = strField;
     int fi = FindField(&strField);
@@ -493,7 +505,7 @@ CString CRecordset::SqlKeyNumber(const CString& strField) const {
         if (text.str() != m_keyFieldTexts[i] || v.bNull || v.bText) break;
         if (m_keyTypes[i] == keyInt) return CString(std::to_string(v.n));
         if (!std::isfinite(v.d)) break;
-        return ExactNumberText(v.d);
+        return AfxExactNumberText(v.d);
     }
     return SqlNumber(text);
 }
@@ -1151,6 +1163,8 @@ void CRecordset::UpdateKeyFromFields(RowKey& key, BOOL bWrittenOnly) {
         v.n = std::strtoll(text, nullptr, 10);
         v.d = std::strtod(text, nullptr);
         v.bText = m_keyTypes[i] == keyText || m_keyTypes[i] == keyStored;
+        // A number the write bound as its double is found by that double.
+        if (m_keyTypes[i] == keyStored && f.bStoredForm && AfxNumberTextValue(v.text, v.d)) v.bText = FALSE;
     }
 }
 

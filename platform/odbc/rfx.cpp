@@ -1,5 +1,7 @@
 // Record field exchange: what each column kind does on each pass.
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "odbc/afxdb.h"
@@ -122,6 +124,68 @@ uint64_t AfxLongBinaryDigest(const CLongBinary& value) {
     return Digest(lock.p, n);
 }
 
+CString AfxExactNumberText(double d) {
+    char buf[64];
+    std::to_chars_result r{};
+    for (int digits = 15; digits <= 17; ++digits) {
+        r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, digits);
+        double back = 0.0;
+        auto [end, ec] = std::from_chars(buf, r.ptr, back);
+        if (!std::isfinite(d) || (ec == std::errc() && end == r.ptr && back == d)) break;
+    }
+    return CString(std::string(buf, r.ptr));
+}
+
+CString AfxStoredFormSQL(const CString& strColumn) {
+    return "CASE typeof(" + strColumn + ") WHEN 'real' THEN 'R' || printf('%!.20e', " + strColumn + ") ELSE 'T' || " +
+           strColumn + " END";
+}
+
+void AfxStoredFormText(std::string& text, BOOL* pbReal, double* pd) {
+    BOOL bReal = !text.empty() && text[0] == 'R';
+    if (pbReal != nullptr) *pbReal = bReal;
+    if (text.empty()) return;
+    text.erase(0, 1);
+    if (!bReal) return;
+    // SQLite's 21 digits are close enough to the double for the nearest
+    // double to be the stored one.
+    double d = 0.0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+    if (ec != std::errc() || end != text.data() + text.size()) d = std::strtod(text.c_str(), nullptr);
+    if (pd != nullptr) *pd = d;
+    if (std::isfinite(d)) text = AfxExactNumberText(d).str();
+}
+
+BOOL AfxNumberTextValue(const std::string& text, double& d) {
+    const char* p = text.c_str();
+    const char* s = p;
+    if (*s == '+' || *s == '-') ++s;
+    int digits = 0;
+    BOOL bFraction = FALSE;
+    while (*s >= '0' && *s <= '9') ++s, ++digits;
+    if (*s == '.') {
+        bFraction = TRUE;
+        ++s;
+        while (*s >= '0' && *s <= '9') ++s, ++digits;
+    }
+    if (digits == 0) return FALSE;
+    if (*s == 'e' || *s == 'E') {
+        ++s;
+        if (*s == '+' || *s == '-') ++s;
+        if (!(*s >= '0' && *s <= '9')) return FALSE;
+        while (*s >= '0' && *s <= '9') ++s;
+        bFraction = TRUE;
+    }
+    if (!bFraction || s != p + text.size()) return FALSE;
+    // from_chars takes no leading "+".
+    const char* first = *p == '+' ? p + 1 : p;
+    double value = 0.0;
+    auto [end, ec] = std::from_chars(first, s, value);
+    if (ec != std::errc() || end != s || !std::isfinite(value)) return FALSE;
+    d = value;
+    return TRUE;
+}
+
 void AfxReadFieldValue(CRecordset* prs, HSTMT hstmt, SQLUSMALLINT nCol, CFieldInfo::Kind nKind, CFieldValue& v) {
     v.bNull = FALSE;
     SQLLEN ind = 0;
@@ -210,7 +274,13 @@ void RFX_Text(CFieldExchange* pFX, LPCSTR szName, CString& value, int nMaxLength
         // The value is kept whole, also when it is longer than the member's
         // maximum (a server that does not enforce its column lengths may hold
         // such a value): a cut text would be written back cut.
-        value = CString(v.text);
+        if (f.bStoredForm && !v.bNull) {
+            std::string text = v.text;
+            AfxStoredFormText(text);
+            value = CString(text);
+        } else {
+            value = CString(v.text);
+        }
         f.nStatus = 0;
         SetNullStatus(f, v.bNull);
         break;
@@ -252,6 +322,10 @@ void RFX_Text(CFieldExchange* pFX, LPCSTR szName, CString& value, int nMaxLength
                 f.nInd = SQL_NULL_DATA;
                 rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, f.nSqlType, ParamSize(f, 0),
                                       f.nDecimalDigits, nullptr, 0, &f.nInd);
+            } else if (f.bStoredForm && AfxNumberTextValue(value.str(), f.dParam)) {
+                f.nInd = 0;
+                rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &f.dParam, 0,
+                                      &f.nInd);
             } else {
                 f.nInd = value.GetLength();
                 rc = SQLBindParameter(pFX->m_hstmt, n, SQL_PARAM_INPUT, SQL_C_CHAR, f.nSqlType,

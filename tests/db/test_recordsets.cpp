@@ -548,6 +548,41 @@ TEST_P(WellDbTest, KeyFiltersOfDoubleKeysFindTheirRow) {
     EXPECT_EQ(a.m_strKeyFilter, "UWI = 'A' AND TOP_DEPTH = 0.1  AND BOTTOM_DEPTH = 0.30000000000000004");
 }
 
+TEST_P(WellDbTest, NumericTextsHoldTheStoredDoublesAndEditsKeepThem) {
+    Exec("INSERT INTO HV_WELL (UWI, KB_ELEV, GROUND_ELEV) VALUES ('A', 1234.5678901234567, 0.30000000000000004)");
+    Exec("INSERT INTO HV_DIGITAL_CURVE_SCALE (UWI, CURVE_ID, TOP_DEPTH, BOTTOM_DEPTH) VALUES "
+         "('A', 'GR', 0.1, 0.3), ('A', 'GR', 0.1, 0.30000000000000004)");
+    CWellSet well(&m_db);
+    well.m_strFilter = "UWI = 'A'";
+    well.Open();
+    ASSERT_FALSE(well.IsEOF());
+    EXPECT_EQ(well.m_KB_ELEV.m_strText, "1234.5678901234567");
+    EXPECT_EQ(well.m_KB_ELEV.GetValue(0), 1234.5678901234567);
+    EXPECT_EQ(well.m_GROUND_ELEV.m_strText, "0.30000000000000004");
+    // An edit of another column, and one that writes the values as read,
+    // leave the row's doubles as they were.
+    well.Edit();
+    well.m_WELL_NAME = "renamed";
+    ASSERT_TRUE(well.Update());
+    well.Edit();
+    well.SetFieldDirty(&well.m_KB_ELEV);
+    well.SetFieldDirty(&well.m_GROUND_ELEV);
+    ASSERT_TRUE(well.Update());
+    CWellSet check(&m_db);
+    check.m_strFilter = "KB_ELEV = 1234.5678901234567 AND GROUND_ELEV = 0.30000000000000004 AND WELL_NAME = 'renamed'";
+    check.Open();
+    EXPECT_FALSE(check.IsEOF());
+
+    // Two rows that differ beyond the 15th digit read as two texts.
+    CDigitalCurveScaleSet scale(&m_db);
+    scale.m_strFilter = "UWI = 'A'";
+    scale.m_strSort = "BOTTOM_DEPTH";
+    scale.Open();
+    std::vector<std::string> bottoms;
+    for (; !scale.IsEOF(); scale.MoveNext()) bottoms.push_back(scale.m_BOTTOM_DEPTH.m_strText.str());
+    EXPECT_EQ(bottoms, (std::vector<std::string>{"0.3", "0.30000000000000004"}));
+}
+
 TEST_P(WellDbTest, FetchedNumericTextsAreTrimmedButDatasetIsNot) {
     Exec("INSERT INTO HV_LOG_LAYER (PRJ_ID, LOG_CONFIG_ID, TRACK_ID, ID, DATASET, SEQ_NO, X_GRID_LEFT_SCALE) "
          "VALUES ('P', 'C', 'T', 'L', '2.500', 3, 0.25)");

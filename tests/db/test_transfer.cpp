@@ -6,12 +6,18 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
+#include <random>
 
 #include "../platform/afx/tempdir.h"
 #include "afx/app.h"
@@ -141,6 +147,243 @@ TEST(TransferRoundTrip, EveryTableFromSqliteToPostgreSqlAndBack) {
         ExpectTransferredRows(sqlite.sql, pg.sql, t);
         ExpectTransferredRows(sqlite.sql, back.sql, t);
     }
+    std::filesystem::remove_all(dir);
+}
+
+// --- exact doubles ---------------------------------------------------------------
+
+// Doubles made for the test: random bit patterns, one in four a subnormal
+// and one in four a normal below 1e-281 (where SQLite reads a decimal text
+// less exactly than the C library), with 1e300 and the range's ends among
+// them.
+std::vector<double> GeneratedDoubles(size_t n, uint64_t seed) {
+    std::vector<double> v = {1e300, -std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                             std::numeric_limits<double>::min(), -0.0, 1234.5678901234567};
+    std::mt19937_64 g(seed);
+    while (v.size() < n) {
+        uint64_t bits = g();
+        if (v.size() % 4 == 0) bits &= 0x800FFFFFFFFFFFFFull;
+        if (v.size() % 4 == 2) bits = (bits & 0x800FFFFFFFFFFFFFull) | ((1 + g() % 90) << 52);  // below 1e-281
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d)) v.push_back(d);
+    }
+    return v;
+}
+
+// One row of the model: its text keys, its numeric keys (values one unit in
+// the last place apart, which 15 digits do not tell apart), and a double or
+// NULL for every other numeric column of the table.
+struct ModelRow {
+    std::vector<std::pair<std::string, std::string>> textKeys;
+    std::vector<std::pair<std::string, double>> numberKeys;
+    std::vector<std::pair<std::string, std::optional<double>>> numbers;
+};
+
+struct ModelTable {
+    std::string name;
+    std::vector<ModelRow> rows;
+};
+
+// Runs sql with its "?" bound to the doubles so that the database gets each
+// exactly (SQLite: as a double; PostgreSQL: as 17 digits, which the server
+// reads exactly). A query returns its first column of its first row.
+std::optional<long long> RunWithDoubles(TestDb& t, std::string sql, std::vector<double> values) {
+    HSTMT h = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_STMT, t.db.m_hdbc, &h);
+    std::vector<std::array<char, 40>> texts(values.size());
+    std::vector<SQLLEN> inds(values.size());
+    const bool lite = t.backend == Backend::SQLite;
+    if (!lite) {
+        for (size_t at = sql.find('?'); at != std::string::npos; at = sql.find('?', at + 28))
+            sql.replace(at, 1, "CAST(? AS DOUBLE PRECISION)");
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        SQLUSMALLINT n = static_cast<SQLUSMALLINT>(i + 1);
+        if (lite) {
+            SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &values[i], 0, &inds[i]);
+        } else {
+            std::snprintf(texts[i].data(), texts[i].size(), "%.17g", values[i]);
+            inds[i] = static_cast<SQLLEN>(std::strlen(texts[i].data()));
+            SQLBindParameter(h, n, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 40, 0, texts[i].data(), inds[i], &inds[i]);
+        }
+    }
+    SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << sql;
+    std::optional<long long> out;
+    SQLBIGINT v = 0;
+    SQLLEN ind = 0;
+    SQLSMALLINT cols = 0;
+    SQLNumResultCols(h, &cols);
+    if (SQL_SUCCEEDED(rc) && cols > 0 && SQL_SUCCEEDED(SQLFetch(h)) && SQL_SUCCEEDED(SQLGetData(h, 1, SQL_C_SBIGINT, &v, 0, &ind)))
+        out = v;
+    SQLFreeHandle(SQL_HANDLE_STMT, h);
+    return out;
+}
+
+std::string KeyWhere(const ModelRow& row, std::vector<double>& params) {
+    std::string where;
+    for (const auto& [c, v] : row.textKeys) where += (where.empty() ? "" : " AND ") + c + " = " + std::string(SqlQuote(v.c_str()));
+    for (const auto& [c, d] : row.numberKeys) {
+        where += " AND " + c + " = ?";
+        params.push_back(d);
+    }
+    return where;
+}
+
+// Writes the model's rows into an empty database, every double exactly.
+void InsertModel(TestDb& t, const std::vector<ModelTable>& model) {
+    for (const ModelTable& table : model) {
+        for (const ModelRow& row : table.rows) {
+            std::string names, marks;
+            std::vector<double> params;
+            for (const auto& [c, v] : row.textKeys) {
+                names += (names.empty() ? "" : ", ") + c;
+                marks += (marks.empty() ? "" : ", ") + std::string(SqlQuote(v.c_str()));
+            }
+            for (const auto& [c, d] : row.numberKeys) {
+                names += ", " + c;
+                marks += ", ?";
+                params.push_back(d);
+            }
+            for (const auto& [c, d] : row.numbers) {
+                if (!d) continue;
+                names += ", " + c;
+                marks += ", ?";
+                params.push_back(*d);
+            }
+            RunWithDoubles(t, "INSERT INTO " + table.name + " (" + names + ") VALUES (" + marks + ")", params);
+        }
+    }
+}
+
+// The database holds the model's rows, and no others, with every double
+// exactly as the model has it (compared by the database itself).
+void ExpectModel(TestDb& t, const std::vector<ModelTable>& model, const char* stage) {
+    SCOPED_TRACE(stage);
+    for (const ModelTable& table : model) {
+        EXPECT_EQ(t.Count("FROM " + table.name), static_cast<int>(table.rows.size())) << table.name;
+        for (const ModelRow& row : table.rows) {
+            std::vector<double> keyParams;
+            std::string where = KeyWhere(row, keyParams);
+            EXPECT_EQ(RunWithDoubles(t, "SELECT COUNT(*) FROM " + table.name + " WHERE " + where, keyParams), 1)
+                << table.name << " " << where;
+            for (const auto& [c, d] : row.numbers) {
+                std::vector<double> params = keyParams;
+                std::string test = " AND " + c + (d ? " = ?" : " IS NULL");
+                if (d) params.push_back(*d);
+                char shown[40] = "NULL";
+                if (d) std::snprintf(shown, sizeof shown, "%.17g", *d);
+                EXPECT_EQ(RunWithDoubles(t, "SELECT COUNT(*) FROM " + table.name + " WHERE " + where + test, params), 1)
+                    << table.name << "." << c << " = " << shown << " where " << where;
+            }
+        }
+    }
+}
+
+// Three wells, two curve-scale rows whose bottom depths are 0.3 and the
+// double after it, and survey points whose measured depths are one unit in
+// the last place apart; every other numeric column a generated double (some
+// NULL). Generation `round` gives the non-key columns other values.
+std::vector<ModelTable> MakeModel(int round) {
+    std::vector<double> values = GeneratedDoubles(400, 1000 + static_cast<uint64_t>(round));
+    size_t next = 0;
+    auto numbers = [&](const std::string& table, const std::vector<std::string>& skip) {
+        std::vector<std::pair<std::string, std::optional<double>>> out;
+        for (const auto& t : dbtest::kBoundColumns) {
+            if (table != t.table) continue;
+            for (const auto& c : dbtest::ParseColumns(t.columns)) {
+                if (c.kind != 'n' || std::find(skip.begin(), skip.end(), c.name) != skip.end()) continue;
+                std::optional<double> v;
+                if (next % 11 != 10) v = values[next % values.size()];
+                ++next;
+                out.emplace_back(c.name, v);
+            }
+        }
+        return out;
+    };
+    std::vector<ModelTable> model(3);
+    model[0].name = "HV_WELL";
+    for (const char* uwi : {"W1", "W2", "W3"}) {
+        ModelRow r;
+        r.textKeys = {{"UWI", uwi}};
+        r.numbers = numbers("HV_WELL", {});
+        model[0].rows.push_back(r);
+    }
+    // The first well's KB_ELEV as the issue names it.
+    for (auto& [c, v] : model[0].rows[0].numbers)
+        if (c == "KB_ELEV") v = 1234.5678901234567 + round;
+    model[1].name = "HV_DIGITAL_CURVE_SCALE";
+    for (double bottom : {0.3, std::nextafter(0.3, 1.0)}) {
+        ModelRow r;
+        r.textKeys = {{"UWI", "W1"}, {"CURVE_ID", "GR"}};
+        r.numberKeys = {{"TOP_DEPTH", 0.1}, {"BOTTOM_DEPTH", bottom}};
+        r.numbers = numbers("HV_DIGITAL_CURVE_SCALE", {"TOP_DEPTH", "BOTTOM_DEPTH"});
+        model[1].rows.push_back(r);
+    }
+    model[2].name = "HV_DIRECTIONAL_SURVEY_POINT";
+    double md = 1234.5678901234567;
+    for (int i = 0; i < 4; ++i, md = std::nextafter(md, 2000.0)) {
+        ModelRow r;
+        r.textKeys = {{"UWI", "W1"}, {"DIR_SURVEY_ID", "S"}};
+        r.numberKeys = {{"MEASURED_DEPTH", md}};
+        r.numbers = numbers("HV_DIRECTIONAL_SURVEY_POINT", {"MEASURED_DEPTH"});
+        model[2].rows.push_back(r);
+    }
+    return model;
+}
+
+// Sets the source's non-key columns to another generation's values.
+void UpdateModel(TestDb& t, const std::vector<ModelTable>& model) {
+    for (const ModelTable& table : model) {
+        for (const ModelRow& row : table.rows) {
+            std::string sets;
+            std::vector<double> params;
+            for (const auto& [c, d] : row.numbers) {
+                sets += (sets.empty() ? "" : ", ") + c + (d ? " = ?" : " = NULL");
+                if (d) params.push_back(*d);
+            }
+            std::string where = KeyWhere(row, params);
+            RunWithDoubles(t, "UPDATE " + table.name + " SET " + sets + " WHERE " + where, params);
+        }
+    }
+}
+
+TEST(TransferRoundTrip, DoublesBeyondFifteenDigitsTravelExactlyInInsertAndUpdateArchives) {
+    std::string dir = ::testing::TempDir() + "vexo-exact-" + std::to_string(getpid());
+    std::filesystem::create_directories(dir);
+    TestDb sqlite(Backend::SQLite), pg(Backend::PostgreSQL), back(Backend::SQLite);
+    ASSERT_NO_FATAL_FAILURE(sqlite.Create());
+    ASSERT_NO_FATAL_FAILURE(pg.Create());
+    ASSERT_NO_FATAL_FAILURE(back.Create());
+    const std::vector<std::string> tables = {"HV_WELL", "HV_DIGITAL_CURVE_SCALE", "HV_DIRECTIONAL_SURVEY_POINT"};
+
+    std::vector<ModelTable> first = MakeModel(0);
+    InsertModel(sqlite, first);
+    ASSERT_NO_FATAL_FAILURE(ExpectModel(sqlite, first, "the source"));
+
+    // INSERT archives: SQLite -> PostgreSQL -> SQLite.
+    ExportTables(sqlite.db, dir + "/a.bin", tables, TRUE);
+    LoadResult r = LoadArchive(pg.db, dir + "/a.bin");
+    ASSERT_FALSE(r.failed) << r.error;
+    ExpectModel(pg, first, "INSERT archive into PostgreSQL");
+    ExportTables(pg.db, dir + "/b.bin", tables, TRUE);
+    r = LoadArchive(back.db, dir + "/b.bin");
+    ASSERT_FALSE(r.failed) << r.error;
+    ExpectModel(back, first, "INSERT archive back into SQLite");
+
+    // UPDATE archives of other values over the rows loaded: each row
+    // replaces the one with its key, no other.
+    std::vector<ModelTable> second = MakeModel(1);
+    UpdateModel(sqlite, second);
+    ExportTables(sqlite.db, dir + "/c.bin", tables, FALSE);
+    r = LoadArchive(pg.db, dir + "/c.bin");
+    ASSERT_FALSE(r.failed) << r.error;
+    ExpectModel(pg, second, "UPDATE archive into PostgreSQL");
+    ExportTables(pg.db, dir + "/d.bin", tables, FALSE);
+    r = LoadArchive(back.db, dir + "/d.bin");
+    ASSERT_FALSE(r.failed) << r.error;
+    ExpectModel(back, second, "UPDATE archive back into SQLite");
     std::filesystem::remove_all(dir);
 }
 

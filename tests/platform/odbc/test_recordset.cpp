@@ -1,8 +1,13 @@
 // The connection and recordset layer against SQLite and PostgreSQL.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -618,7 +623,7 @@ TEST_P(RecordsetTest, ForwardPassesShowEveryRowAsItIs) {
             bool gone = i == 5 || i == 100 || i == 250;
             EXPECT_EQ(rs.IsDeleted() != FALSE, gone) << "row " << i;
             if (gone) continue;
-            char name[8];
+            char name[16];
             std::snprintf(name, sizeof name, "n%03d", i);
             EXPECT_EQ(rs.m_NAME, name);
             EXPECT_EQ(atoi(rs.m_QTY), i);
@@ -765,6 +770,274 @@ TEST_P(RecordsetTest, QueryTextOpensAReadOnlySet) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RecordsetTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), BackendName);
+
+// --- numeric columns ---------------------------------------------------------
+
+// Doubles made for the exactness checks: pairs one unit in the last place
+// apart that 15 digits do not tell apart, the ends of the range (1e300,
+// the largest, the smallest normal, subnormals), zeros of both signs,
+// integers written as doubles, and random bit patterns, some of them
+// subnormal or tiny.
+std::vector<double> ModelDoubles(size_t nRandom, uint64_t seed) {
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    std::vector<double> v = {0.3,       std::nextafter(0.3, 1.0), 1234.5678901234567, std::nextafter(1234.5678901234567, 0.0),
+                             0.1,       1e300,                    -1e300,             std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::max(), std::numeric_limits<double>::min(), tiny, -tiny,
+                             std::nextafter(std::numeric_limits<double>::min(), 0.0), 100000.0, 1e21, 9007199254740992.0,
+                             -0.0,      0.0,                      42.0,               1e-7,
+                             123456789012345678.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0), 2.5};
+    std::mt19937_64 g(seed);
+    for (size_t i = 0; i < nRandom; ++i) {
+        uint64_t bits = g();
+        if (i % 8 == 0) bits &= 0x800FFFFFFFFFFFFFull;  // a subnormal
+        // A normal below 1e-281, where SQLite reads a decimal text less
+        // exactly than the C library.
+        if (i % 8 == 4) bits = (bits & 0x800FFFFFFFFFFFFFull) | ((1 + g() % 90) << 52);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        if (std::isfinite(d)) v.push_back(d);
+    }
+    return v;
+}
+
+// The text a numeric SQLite column must give for a double: printf's %g
+// with 15 significant digits, or with 16 or 17 where fewer do not read back
+// as the double.
+std::string ShortestExactText(double d) {
+    char buf[40];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, d);
+        if (std::strtod(buf, nullptr) == d) break;
+    }
+    return buf;
+}
+
+// What SQLite keeps of a double in a column of NUMERIC affinity: an integer
+// where the double is one that 64 bits hold.
+std::string NumericAffinityText(double d) {
+    if (d == std::trunc(d) && d > -9223372036854775808.0 && d < 9223372036854775808.0)
+        return std::to_string(static_cast<long long>(d));
+    return ShortestExactText(d);
+}
+
+// The double a database holds for one written: SQLite keeps no negative zero.
+double Held(double d, Backend b) { return b == Backend::SQLite && d == 0.0 ? 0.0 : d; }
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// A set over T_NUM, every column bound as text.
+class CNumSet : public CRecordset {
+public:
+    explicit CNumSet(CDatabase* pdb) : CRecordset(pdb) { m_nFields = 5; }
+    CString m_K, m_R, m_N, m_I, m_D;
+    CString GetDefaultSQL() override { return "T_NUM"; }
+    void DoFieldExchange(CFieldExchange* pFX) override {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        RFX_Text(pFX, "K", m_K);
+        RFX_Text(pFX, "R", m_R);
+        RFX_Text(pFX, "N", m_N);
+        RFX_Text(pFX, "I", m_I);
+        RFX_Text(pFX, "D", m_D);
+    }
+};
+
+class NumericColumnTest : public RecordsetTest {
+protected:
+    void SetUp() override {
+        RecordsetTest::SetUp();
+        if (HasFatalFailure()) return;
+        bool lite = GetParam() == Backend::SQLite;
+        Exec(std::string("CREATE TABLE T_NUM (K INTEGER NOT NULL PRIMARY KEY, R ") +
+             (lite ? "REAL" : "DOUBLE PRECISION") + ", N NUMERIC, I " + (lite ? "INTEGER" : "BIGINT") +
+             ", D DECIMAL(10,3))");
+    }
+
+    // Runs sql with one double parameter, bound so that the database gets
+    // that double exactly: as a double on SQLite, as 17 digits (which the
+    // server reads exactly) on PostgreSQL, where "?" stands in a cast.
+    // Returns the first column of the first row, when there is one.
+    std::optional<long long> RunWithDouble(const std::string& sql, double d) {
+        HSTMT h = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, m_db.m_hdbc, &h);
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", d);
+        SQLLEN ind = GetParam() == Backend::SQLite ? 0 : static_cast<SQLLEN>(std::strlen(text));
+        std::string stmt = sql;
+        if (GetParam() == Backend::SQLite) {
+            SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &d, 0, &ind);
+        } else {
+            stmt.replace(stmt.find('?'), 1, "CAST(? AS DOUBLE PRECISION)");
+            SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 40, 0, text, ind, &ind);
+        }
+        SQLRETURN rc = SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(stmt.data()), SQL_NTS);
+        EXPECT_TRUE(SQL_SUCCEEDED(rc)) << stmt << " with " << text;
+        std::optional<long long> out;
+        SQLBIGINT n = 0;
+        SQLLEN nInd = 0;
+        if (SQL_SUCCEEDED(rc) && SQL_SUCCEEDED(SQLFetch(h)) && SQL_SUCCEEDED(SQLGetData(h, 1, SQL_C_SBIGINT, &n, 0, &nInd)))
+            out = n;
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        return out;
+    }
+};
+
+TEST_P(NumericColumnTest, NumericColumnsReadAsExactlyWhatTheRowHolds) {
+    const bool lite = GetParam() == Backend::SQLite;
+    std::vector<double> doubles = ModelDoubles(400, 28);
+    const long long ints[] = {0, 42, -7, 9007199254740993LL, -9007199254740993LL, std::numeric_limits<long long>::max(),
+                              std::numeric_limits<long long>::min() + 1};
+    const size_t nInts = std::size(ints);
+    m_db.BeginTrans();
+    for (size_t k = 0; k < doubles.size(); ++k) {
+        std::string row = std::to_string(k);
+        RunWithDouble("INSERT INTO T_NUM (K, R) VALUES (" + row + ", ?)", doubles[k]);
+        if (k % 3 == 0) {
+            std::string n = std::to_string(ints[k % nInts]);
+            Exec("UPDATE T_NUM SET N = " + n + ", I = " + n + ", D = '2.500' WHERE K = " + row);
+        }
+        // SQLite keeps a double in a DECIMAL(10,3) column as it is (and the
+        // driver calls the column VARCHAR).
+        if (k % 3 == 1 && lite) RunWithDouble("UPDATE T_NUM SET D = ? WHERE K = " + row, doubles[k]);
+    }
+    // Rows beyond the doubles: NULL everywhere, and on SQLite a text that
+    // a REAL column keeps as text.
+    const size_t kNull = doubles.size(), kText = doubles.size() + 1;
+    Exec("INSERT INTO T_NUM (K) VALUES (" + std::to_string(kNull) + ")");
+    if (lite) Exec("INSERT INTO T_NUM (K, R, N) VALUES (" + std::to_string(kText) + ", 'n/a', '1.5x')");
+    m_db.CommitTrans();
+
+    auto check = [&](CNumSet& rs) {
+        size_t k = static_cast<size_t>(std::atoll(rs.m_K));
+        SCOPED_TRACE("row " + std::to_string(k));
+        if (k == kNull) {
+            for (CString* v : {&rs.m_R, &rs.m_N, &rs.m_I, &rs.m_D}) EXPECT_TRUE(rs.IsFieldNull(v));
+            return;
+        }
+        if (k == kText) {
+            EXPECT_EQ(rs.m_R, "n/a");
+            EXPECT_EQ(rs.m_N, "1.5x");
+            return;
+        }
+        ASSERT_LT(k, doubles.size());
+        double held = Held(doubles[k], GetParam());
+        double read = std::strtod(rs.m_R, nullptr);
+        EXPECT_TRUE(SameBits(read, held)) << rs.m_R.str() << " for " << ShortestExactText(held);
+        // SQLite's own text is its; a server's text stays as it sends it.
+        if (lite) {
+            EXPECT_EQ(rs.m_R.str(), ShortestExactText(held));
+        }
+        if (k % 3 == 0) {
+            std::string n = std::to_string(ints[k % nInts]);
+            EXPECT_EQ(rs.m_N.str(), n);
+            EXPECT_EQ(rs.m_I.str(), n);
+            EXPECT_EQ(rs.m_D.str(), lite ? "2.5" : "2.500");
+        } else {
+            EXPECT_TRUE(rs.IsFieldNull(&rs.m_N));
+        }
+        if (k % 3 == 1 && lite) {
+            EXPECT_EQ(rs.m_D.str(), NumericAffinityText(held));
+        }
+    };
+    CNumSet rs(&m_db);
+    rs.m_strSort = "K";
+    rs.Open();
+    size_t rows = 0;
+    for (; !rs.IsEOF(); rs.MoveNext(), ++rows) check(rs);  // rows read ahead in blocks
+    EXPECT_EQ(rows, doubles.size() + (lite ? 2 : 1));
+    for (rs.MoveLast(); !rs.IsBOF(); rs.MovePrev()) check(rs);  // one row at a time
+}
+
+TEST_P(NumericColumnTest, ATextWrittenToANumericColumnStoresExactlyItsValue) {
+    // Each row gets another row's double as the text that reads back as it,
+    // through an edit and through a new row.
+    std::vector<double> doubles = ModelDoubles(120, 2828);
+    CNumSet rs(&m_db);
+    rs.m_strFilter = "1 = 0";
+    rs.Open();
+    m_db.BeginTrans();
+    for (size_t k = 0; k < doubles.size(); ++k) {
+        rs.AddNew();
+        rs.m_K = std::to_string(k).c_str();
+        rs.m_R = ShortestExactText(doubles[k]).c_str();
+        rs.m_N = k % 2 ? "9007199254740993" : ShortestExactText(doubles[k]).c_str();
+        ASSERT_TRUE(rs.Update());
+    }
+    m_db.CommitTrans();
+    rs.m_strFilter.Empty();
+    rs.m_strSort = "K";
+    rs.Requery();
+    for (size_t k = 0; !rs.IsEOF(); rs.MoveNext(), ++k) {
+        std::string next = ShortestExactText(doubles[(k + 1) % doubles.size()]);
+        if (rs.m_R.str() == next) continue;  // the same value (0 and -0 on SQLite): nothing to write
+        rs.Edit();
+        rs.m_R = next.c_str();
+        ASSERT_TRUE(rs.Update());
+    }
+    for (size_t k = 0; k < doubles.size(); ++k) {
+        SCOPED_TRACE("row " + std::to_string(k) + ": " + ShortestExactText(doubles[k]));
+        std::string row = std::to_string(k);
+        double r = Held(doubles[(k + 1) % doubles.size()], GetParam());
+        EXPECT_EQ(RunWithDouble("SELECT COUNT(*) FROM T_NUM WHERE K = " + row + " AND R = ?", r), 1);
+        if (k % 2 == 0) {
+            EXPECT_EQ(RunWithDouble("SELECT COUNT(*) FROM T_NUM WHERE K = " + row + " AND N = ?", doubles[k]), 1);
+        }
+    }
+    // The integer beyond 2^53 stays whole.
+    EXPECT_EQ(m_priv.OtherClient("SELECT COUNT(*) FROM T_NUM WHERE N = 9007199254740993;"),
+              std::to_string(doubles.size() / 2) + "\n");
+}
+
+// A set over T_DKEY, keyed on a DECIMAL column.
+class CDecimalKeySet : public CRecordset {
+public:
+    explicit CDecimalKeySet(CDatabase* pdb) : CRecordset(pdb) { m_nFields = 2; }
+    CString m_K, m_V;
+    CString GetDefaultSQL() override { return "T_DKEY"; }
+    void DoFieldExchange(CFieldExchange* pFX) override {
+        pFX->SetFieldType(CFieldExchange::outputColumn);
+        RFX_Text(pFX, "K", m_K);
+        RFX_Text(pFX, "V", m_V);
+    }
+};
+
+TEST(SqliteNumericKeys, AKeyColumnOfNumericAffinityFindsEachRow) {
+    // SQLite keeps these keys as the doubles they are; the driver calls the
+    // column VARCHAR. Each row must be read and written as itself.
+    CDatabase db;
+    PrivateDatabase priv(Backend::SQLite);
+    ASSERT_NO_FATAL_FAILURE(priv.Create(db));
+    db.ExecuteSQL("CREATE TABLE T_DKEY (K DECIMAL(10,3) NOT NULL PRIMARY KEY, V VARCHAR(20))");
+    const double keys[] = {0.3, std::nextafter(0.3, 1.0), 1234.5678901234567, std::nextafter(1234.5678901234567, 0.0)};
+    for (double k : keys) {
+        CDecimalKeySet add(&db);
+        add.m_strFilter = "1 = 0";
+        add.Open();
+        add.AddNew();
+        add.m_K = ShortestExactText(k).c_str();
+        add.m_V = "new";
+        ASSERT_TRUE(add.Update());
+    }
+    CDecimalKeySet rs(&db);
+    rs.m_strSort = "K";
+    rs.Open();
+    std::vector<std::string> seen;
+    for (; !rs.IsEOF(); rs.MoveNext()) {
+        seen.push_back(rs.m_K.str());
+        rs.Edit();
+        rs.m_V = ("edited " + rs.m_K.str()).c_str();
+        ASSERT_TRUE(rs.Update());
+    }
+    std::vector<std::string> expected = {ShortestExactText(keys[0]), ShortestExactText(keys[1]),
+                                         ShortestExactText(keys[3]), ShortestExactText(keys[2])};
+    EXPECT_EQ(seen, expected);
+    std::string edited;
+    for (const std::string& k : expected) edited += "edited " + k + "\n";
+    EXPECT_EQ(priv.OtherClient("SELECT V FROM T_DKEY ORDER BY K;"), edited);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, NumericColumnTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL),
+                         BackendName);
+
 
 // --- connections -----------------------------------------------------------
 
