@@ -24,6 +24,9 @@
 #include "ui/wx/wxbackend.h"
 #include "xdesktop.h"
 
+#include <sys/wait.h>
+#include <wx/debug.h>
+
 namespace fs = std::filesystem;
 using xdesktop::XInput;
 
@@ -646,6 +649,48 @@ TEST(DesktopLoop, QuitPostedFromAWatchEndsTheApplicationLoop) {
     close(fds[0]);
     close(fds[1]);
 }
+
+// ---------------------------------------------------------------------------
+// A failed check inside the toolkit fails the case during which it came and
+// leaves the next one alone: the program runs itself on two cases of its
+// own, the first of which makes the toolkit fail a check.
+
+constexpr char kProbeVariable[] = "VEXO_TOOLKIT_ASSERT_PROBE";
+
+TEST(DesktopToolkit, AFailedCheckFailsTheCaseItCameIn) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    setenv(kProbeVariable, "1", 1);
+    FILE* child = popen(("'" + self + "' --gtest_filter='ToolkitAssertProbe.*' 2>&1").c_str(), "r");
+    unsetenv(kProbeVariable);
+    ASSERT_NE(child, nullptr);
+    std::string out;
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, child)) out.append(buf, n);
+    const int status = pclose(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << out;
+    EXPECT_NE(out.find("[  FAILED  ] ToolkitAssertProbe.FailsACheck"), std::string::npos) << out;
+    EXPECT_NE(out.find("[       OK ] ToolkitAssertProbe.ComesAfter"), std::string::npos) << out;
+    EXPECT_NE(out.find("toolkit assertion(s) failed during this case"), std::string::npos) << out;
+}
+
+class ToolkitAssertProbe : public testing::Test {
+public:
+    explicit ToolkitAssertProbe(bool fail) : m_bFail(fail) {}
+    void TestBody() override {
+        if (m_bFail) wxFAIL_MSG("a check failed on purpose");
+    }
+
+private:
+    bool m_bFail;
+};
+
+// The probe's cases exist only in the run that the case above starts.
+const bool kProbesRegistered = std::getenv(kProbeVariable) != nullptr &&
+    (testing::RegisterTest("ToolkitAssertProbe", "FailsACheck", nullptr, nullptr, __FILE__, __LINE__,
+                           []() -> testing::Test* { return new ToolkitAssertProbe(true); }),
+     testing::RegisterTest("ToolkitAssertProbe", "ComesAfter", nullptr, nullptr, __FILE__, __LINE__,
+                           []() -> testing::Test* { return new ToolkitAssertProbe(false); }),
+     true);
 
 }  // namespace
 

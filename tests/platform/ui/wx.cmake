@@ -5,6 +5,12 @@ if(TARGET platform_ui_wx AND TARGET res)
   add_executable(test_wx ${CMAKE_CURRENT_LIST_DIR}/test_wx.cpp)
   target_compile_definitions(test_wx PRIVATE VEXO_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   target_link_libraries(test_wx PRIVATE platform_ui_wx res GTest::gtest PkgConfig::VEXO_XTST)
+  # One case makes the toolkit fail a check of its own on purpose.
+  find_package(wxWidgets REQUIRED COMPONENTS core base)
+  target_include_directories(test_wx SYSTEM PRIVATE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(test_wx PRIVATE ${wxWidgets_DEFINITIONS})
+  target_compile_options(test_wx PRIVATE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(test_wx PRIVATE ${wxWidgets_LIBRARIES})
   # The toolkit keeps caches for the life of the process; leaks are looked
   # for in our code only.
   gtest_discover_tests(test_wx

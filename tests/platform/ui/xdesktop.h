@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "res/res.h"
+#include "tests/support/toolkitasserts.h"
 #include "tests/support/xvfb.h"
 #include "ui/wx/wxbackend.h"
 
@@ -191,10 +192,12 @@ private:
 };
 
 // Runs the program's tests on the desktop backend, with the program's
-// resources, on an Xvfb of their own; listing the tests needs neither.
+// resources, on an Xvfb of their own; listing the tests needs neither. A
+// case during which the toolkit failed a check of its own fails.
 inline int RunTestsOnDesktop(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    xtest::FailCasesWithToolkitAsserts();
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GDK_BACKEND", "x11", 1);
