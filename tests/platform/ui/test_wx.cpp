@@ -22,6 +22,7 @@
 #include "ui/afxwin.h"
 #include "ui/wndimpl.h"
 #include "ui/wx/wxbackend.h"
+#include "msgboxcases.h"
 #include "xdesktop.h"
 
 #include <sys/wait.h>
@@ -436,6 +437,53 @@ TEST(DesktopInput, MessageBoxAnswersWithTheButtonPressed) {
     answered = true;
     user.join();
     EXPECT_EQ(answer, IDOK);
+}
+
+// Every kind of message box answers Escape, Enter and the close box as the
+// platform does; a box that stays open still answers its buttons.
+TEST(DesktopInput, MessageBoxKeysAndCloseBoxAnswerAsOnThePlatform) {
+    for (const msgboxcases::BoxCase& c : msgboxcases::kBoxCases) {
+        SCOPED_TRACE(c.name);
+        const std::string caption = std::string("Box: ") + c.name;
+        std::atomic<bool> answered{false};
+        bool seen = false, stayed = false;
+        std::thread user([&] {
+            XInput in;
+            if (!in.ok()) return;
+            XInput::Shown box{};
+            if (!in.WaitForTitled(caption, 30000, &box)) return;
+            seen = true;
+            XInput::Pause(300);
+            in.PointAt(box.x + box.width / 2, box.y + 8);
+            auto act = [&](char key) {
+                if (key == 'E') in.Key(XK_Escape);
+                else if (key == 'R') in.Key(XK_Return);
+                else if (key == 'T') in.Key(XK_Tab);
+                else in.RequestClose(box.id);
+            };
+            act(c.action);
+            if (c.answer == 0) {
+                XInput::Pause(500);
+                stayed = !answered && in.FindTitled(caption);
+                for (const char* k = c.then; *k; ++k) act(*k);
+            }
+            // A box a wrong answer left open is ended by its default button.
+            for (int i = 0; i < 40 && !answered; ++i) {
+                XInput::Pause(250);
+                if (!answered) in.Key(XK_Return);
+            }
+        });
+        const int answer = AfxGetDesktopBackend()->MessageBox(nullptr, c.name, caption.c_str(), c.nType);
+        answered = true;
+        user.join();
+        EXPECT_TRUE(seen);
+        if (c.answer) {
+            EXPECT_EQ(answer, c.answer);
+        } else {
+            EXPECT_TRUE(stayed) << "the box went at once";
+            EXPECT_EQ(answer, c.thenAnswer);
+        }
+    }
 }
 
 // The save form of the file dialog: a name typed into it comes back as a
