@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -1361,9 +1362,10 @@ private:
 
     // The most characters a single-line field takes, as the platform's
     // edit controls keep it: a key past it is refused and the text and the
-    // caret stay as they were; a paste is cut to the room left. GTK's own
-    // entry does both (the toolkit's SetMaxLength would refuse a paste that
-    // does not fit whole).
+    // caret stay as they were; a paste is cut to the room left. The
+    // toolkit's own limit cannot be used: its check refuses a paste that
+    // does not fit whole. The limit rides on the entry, and an insert
+    // handler of ours cuts what comes in.
     static void ShowLimit(AFX_WNDSTATE* s, WxFace& face) {
         GtkWidget* entry = nullptr;
         if (face.comboEdit) {
@@ -1375,9 +1377,30 @@ private:
             if (GTK_IS_BIN(combo)) entry = gtk_bin_get_child(GTK_BIN(combo));
         }
         if (!entry || !GTK_IS_ENTRY(entry)) return;
-        // GTK takes at most 65536; above that the layer's own cut holds.
-        const int limit = s->nLimitText > 0 && s->nLimitText <= 65536 ? s->nLimitText : 0;
-        gtk_entry_set_max_length(GTK_ENTRY(entry), limit);
+        g_object_set_data(G_OBJECT(entry), kLimitKey, GINT_TO_POINTER(s->nLimitText > 0 ? s->nLimitText : 0));
+        if (!g_object_get_data(G_OBJECT(entry), kLimitHookedKey)) {
+            g_object_set_data(G_OBJECT(entry), kLimitHookedKey, GINT_TO_POINTER(1));
+            g_signal_connect(entry, "insert-text", G_CALLBACK(LimitInsert), nullptr);
+        }
+    }
+    static constexpr const char* kLimitKey = "vexo-limit";
+    static constexpr const char* kLimitHookedKey = "vexo-limit-hooked";
+    static void LimitInsert(GtkEditable* editable, const gchar* text, gint length, gint* position, gpointer) {
+        const int limit = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(editable), kLimitKey));
+        if (limit <= 0 || !text) return;
+        if (length < 0) length = static_cast<gint>(strlen(text));
+        const glong coming = g_utf8_strlen(text, length);
+        const glong room = limit - static_cast<glong>(gtk_entry_get_text_length(GTK_ENTRY(editable)));
+        if (coming <= room) return;
+        // Too much: nothing of it goes in as it is; what fits goes in
+        // instead (the caret follows it, or stays where it was).
+        g_signal_stop_emission_by_name(editable, "insert-text");
+        gtk_widget_error_bell(GTK_WIDGET(editable));
+        if (room <= 0) return;
+        const gchar* cut = g_utf8_offset_to_pointer(text, room);
+        g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(LimitInsert), nullptr);
+        gtk_editable_insert_text(editable, text, static_cast<gint>(cut - text), position);
+        g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(LimitInsert), nullptr);
     }
 
     void BindList(wxListBox* lb, HWND h, bool inCombo) {

@@ -522,6 +522,68 @@ TEST(DesktopInput, FileDialogReturnsTheTypedName) {
     fs::remove_all(dir);
 }
 
+// A name typed without its extension that names an existing file once the
+// default extension is on is asked about before the chooser answers: No
+// brings the chooser back, Yes takes the name; a new name is not asked about.
+TEST(DesktopInput, FileDialogAsksBeforeReplacingANameTypedWithoutExtension) {
+    fs::path dir = fs::temp_directory_path() / ("wx-replace-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "well.las") << "~Version\n";
+    struct Case {
+        const char* typed;
+        const char* chosen;
+        int questions;  // "already exists" questions before the answer
+    } cases[] = {{"well", "well.las", 2}, {"well.las", "well.las", 2}, {"fresh", "fresh.las", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AFX_FILEDIALOG_PARAMS p;
+        p.bOpenFileDialog = FALSE;
+        p.strTitle = "Choose LAS filename";
+        p.strDefExt = "las";
+        p.strFileName = "*.las";
+        p.strInitialDir = dir.string().c_str();
+        p.strFilter = "LAS files (*.las) | *.las ||";
+        p.dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+        std::atomic<bool> answered{false};
+        int questions = 0;
+        std::thread user([&] {
+            XInput in;
+            if (!in.ok()) return;
+            // The name typed (over whatever the field holds) and Enter; the
+            // question, when it comes, answered No the first time (Tab to
+            // "No", Enter) and Yes the second.
+            for (int round = 0; round < 20 && !answered; ++round) {
+                XInput::Shown chooser{};
+                if (!in.WaitForTitled("Choose LAS filename", 20000, &chooser)) return;
+                XInput::Pause(round == 0 ? 1500 : 800);
+                in.PointAt(chooser.x + chooser.width / 2, chooser.y + chooser.height / 2);
+                in.SelectAll();
+                in.Type(c.typed);
+                in.Key(XK_Return);
+                XInput::Shown ask{};
+                if (!in.WaitForTitled("Confirm Save As", 2500, &ask)) continue;
+                ++questions;
+                XInput::Pause(300);
+                in.PointAt(ask.x + ask.width / 2, ask.y + 8);
+                if (questions == 1) in.Key(XK_Tab);
+                in.Key(XK_Return);
+                if (questions >= 2) break;
+            }
+        });
+        BOOL ok = AfxGetDesktopBackend()->FileDialog(p);
+        answered = true;
+        user.join();
+        EXPECT_TRUE(ok);
+        EXPECT_STREQ(p.strPathName, (dir / c.chosen).string().c_str());
+        EXPECT_EQ(questions, c.questions);
+    }
+    std::ifstream in(dir / "well.las");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "~Version");
+    fs::remove_all(dir);
+}
+
 // Texts are bytes: UTF-8 (from the database, the file system, the user)
 // shows as its letters whatever the process's locale, and a text that is
 // not UTF-8 (a file from a Windows code page) shows one letter per byte
