@@ -182,38 +182,45 @@ TEST(DesktopImport, EscapeOnTheReplaceQuestionWritesNothing) {
     dlg.m_strFile = (dir / "replace.las").string();
     std::ofstream(dlg.m_strFile) << MakeLas({"GR.GAPI : GAMMA RAY"}, "1000 45.5\n1000.5 47.25\n");
     XInput in;
-    const size_t before = in.ok() ? in.TopLevelWindows().size() : 0;
-    std::atomic<bool> acted{false};
+    std::atomic<bool> acted{false}, ended{false};
     bool stayedOnEscape = false, stayedOnClose = false;
     std::thread user([&] {
         if (!in.ok()) return;
         for (int i = 0; i < 2400 && !dlg.m_bReady; ++i) XInput::Pause(25);
-        if (!in.WaitForWindows([&](size_t n) { return n > before; }, nullptr)) return;
-        in.PointAt(dlg.m_ptImport.x, dlg.m_ptImport.y);
-        in.Click(dlg.m_ptImport.x, dlg.m_ptImport.y);
-        XInput::Shown ask{};
-        if (!in.WaitForTitled("System Information", 30000, &ask)) return;
-        XInput::Pause(300);
-        in.PointAt(ask.x + ask.width / 2, ask.y + 8);
-        in.Key(XK_Escape);
-        XInput::Pause(700);
-        stayedOnEscape = in.FindTitled("System Information");
-        in.RequestClose(ask.id);
-        XInput::Pause(700);
-        stayedOnClose = in.FindTitled("System Information");
-        // "No": Tab from "Yes", Enter.
-        in.Key(XK_Tab);
-        in.Key(XK_Return);
+        if (in.WaitForTitled("LAS Import", 30000, nullptr)) {
+            XInput::Pause(300);
+            in.PointAt(dlg.m_ptImport.x, dlg.m_ptImport.y);
+            in.Click(dlg.m_ptImport.x, dlg.m_ptImport.y);
+            XInput::Shown ask{};
+            if (in.WaitForTitled("System Information", 30000, &ask)) {
+                acted = true;
+                XInput::Pause(300);
+                in.PointAt(ask.x + ask.width / 2, ask.y + 8);
+                in.Key(XK_Escape);
+                XInput::Pause(700);
+                stayedOnEscape = in.FindTitled("System Information");
+                in.RequestClose(ask.id);
+                XInput::Pause(700);
+                stayedOnClose = in.FindTitled("System Information");
+                // "No": Tab from "Yes", Enter.
+                in.Key(XK_Tab);
+                in.Key(XK_Return);
+            }
+        }
         // Whatever came of it (an import with its end box, should the
         // question have been taken as Yes), the user gets back to the
-        // dialog and leaves.
-        for (int i = 0; i < 100 && !in.WaitForWindows([&](size_t n) { return n <= before + 1; }, nullptr, 300); ++i)
-            in.Key(XK_Return);
-        in.PointAt(dlg.m_ptExit.x, dlg.m_ptExit.y);
-        in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
-        acted = true;
+        // dialog and leaves it.
+        for (int i = 0; i < 40 && !ended; ++i) {
+            XInput::Pause(1000);
+            if (ended) break;
+            in.PointAt(dlg.m_ptExit.x, dlg.m_ptExit.y);
+            in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
+            XInput::Pause(500);
+            if (!ended) in.Key(XK_Return);
+        }
     });
     INT_PTR code = dlg.DoModal();
+    ended = true;
     user.join();
     EXPECT_TRUE(acted) << "a step of the user's did not come on screen";
     EXPECT_TRUE(stayedOnEscape) << "Escape answered the question";
