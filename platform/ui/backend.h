@@ -46,6 +46,7 @@
 //   readable (or closed), from whatever loop is running.
 #pragma once
 #include <functional>
+#include <vector>
 
 #include "afx/cstring.h"
 #include "ui/resource.h"
@@ -67,6 +68,7 @@ enum : UINT {
     AFX_CHANGE_IMAGE = 0x0400,     // picture of a static, image list of a tree
     AFX_CHANGE_ZORDER = 0x0800,    // brought to the top
     AFX_CHANGE_MENU = 0x1000,      // items added to the system menu
+    AFX_CHANGE_LIMIT = 0x2000,     // the most characters an edit field (or a combo box's) takes
 };
 
 // A drawing surface covering one window's client area, in client pixels.
@@ -155,6 +157,16 @@ public:
     virtual UINT_PTR WatchFd(int fd, std::function<void()> fnReadable) = 0;
     virtual void UnwatchFd(UINT_PTR nWatch) = 0;
 };
+
+// The platform's message boxes, whichever backend shows them: the buttons
+// of a box of type nType (MB_* flags) from left to right; the button that
+// has the focus when the box opens (MB_DEFBUTTONn, Enter presses it); and
+// what Escape and the close box answer: IDCANCEL where the box has a Cancel
+// button, IDOK for a lone OK, else 0 (they do nothing: Yes/No and
+// Abort/Retry/Ignore must be answered with a button).
+std::vector<int> AfxMessageBoxButtons(UINT nType);
+int AfxMessageBoxDefaultButton(UINT nType);
+int AfxMessageBoxCancelAnswer(UINT nType);
 
 // Installs a backend (the layer does not own it). Without one, the layer
 // makes the headless backend on first use.

@@ -294,7 +294,11 @@ BOOL comboProc(AFX_WNDSTATE* s, UINT message, WPARAM wParam, LPARAM lParam, LRES
         *r = k;
         return TRUE;
     }
-    case CB_LIMITTEXT: s->nLimitText = (int)wParam; *r = TRUE; return TRUE;
+    case CB_LIMITTEXT:
+        s->nLimitText = (int)wParam;
+        AfxNotifyChange(s, AFX_CHANGE_LIMIT);
+        *r = TRUE;
+        return TRUE;
     case CB_SETEDITSEL:
         s->nSelStart = (short)LOWORD(lParam);
         s->nSelEnd = (short)HIWORD(lParam);
@@ -350,7 +354,11 @@ BOOL comboProc(AFX_WNDSTATE* s, UINT message, WPARAM wParam, LPARAM lParam, LRES
 
 BOOL editProc(AFX_WNDSTATE* s, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* r) {
     switch (message) {
-    case EM_LIMITTEXT: s->nLimitText = (int)wParam; *r = 0; return TRUE;
+    case EM_LIMITTEXT:
+        s->nLimitText = (int)wParam;
+        AfxNotifyChange(s, AFX_CHANGE_LIMIT);
+        *r = 0;
+        return TRUE;
     case EM_GETLIMITTEXT: *r = s->nLimitText ? s->nLimitText : kDefaultEditLimit; return TRUE;
     case EM_SETSEL: {
         int a = (int)wParam, b = (int)lParam, n = s->text.GetLength();

@@ -4,6 +4,7 @@
 #include <cxxabi.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <map>
@@ -41,6 +42,11 @@ struct HeadlessData {
     std::map<UINT_PTR, Watch> watches;
     UINT_PTR nextWatch = 1;
 };
+
+// Queued answers that stand for a key or the close box rather than a button.
+constexpr int kAnswerEnter = -1;
+constexpr int kAnswerEscape = -2;
+constexpr int kAnswerClose = -3;
 
 HeadlessData& data() {
     static auto& d = *new HeadlessData;  // lives as long as the process
@@ -216,17 +222,23 @@ public:
             answer = d.boxAnswers.front();
             d.boxAnswers.pop_front();
         } else {
-            std::vector<int> buttons;
-            switch (nType & MB_TYPEMASK) {
-            case MB_OKCANCEL: buttons = {IDOK, IDCANCEL}; break;
-            case MB_ABORTRETRYIGNORE: buttons = {IDABORT, IDRETRY, IDIGNORE}; break;
-            case MB_YESNOCANCEL: buttons = {IDYES, IDNO, IDCANCEL}; break;
-            case MB_YESNO: buttons = {IDYES, IDNO}; break;
-            case MB_RETRYCANCEL: buttons = {IDRETRY, IDCANCEL}; break;
-            default: buttons = {IDOK}; break;
-            }
-            size_t def = (nType & MB_DEFMASK) >> 8;
-            answer = buttons[std::min(def, buttons.size() - 1)];
+            answer = AfxMessageBoxDefaultButton(nType);
+        }
+        // A key or the close box answers as on the desktop: Enter the
+        // default button, Escape and the close box only where the box has a
+        // way out (Cancel, a lone OK).
+        if (answer == kAnswerEnter) {
+            answer = AfxMessageBoxDefaultButton(nType);
+        } else if (answer == kAnswerEscape || answer == kAnswerClose) {
+            answer = AfxMessageBoxCancelAnswer(nType);
+            if (answer == 0)
+                fail("\"" + rec.text + "\": Escape and the close box do nothing on a box without Cancel; it stays open");
+        }
+        const std::vector<int> buttons = AfxMessageBoxButtons(nType);
+        if (std::find(buttons.begin(), buttons.end(), answer) == buttons.end()) {
+            CString what;
+            what.Format("\"%s\": answered %d, which is not one of the box's buttons", (LPCSTR)rec.text, answer);
+            fail(what);
         }
         rec.nAnswer = answer;
         d.boxes.push_back(rec);
@@ -296,6 +308,12 @@ void OnceModal(ModalScript script) { data().onceScripts.push_back(std::move(scri
 const std::vector<ModalRecord>& ModalDialogs() { return data().modals; }
 
 void AnswerMessageBox(int nAnswer) { data().boxAnswers.push_back(nAnswer); }
+void AnswerMessageBoxWithKey(UINT nVirtKey) {
+    if (nVirtKey == VK_RETURN) data().boxAnswers.push_back(kAnswerEnter);
+    else if (nVirtKey == VK_ESCAPE) data().boxAnswers.push_back(kAnswerEscape);
+    else fail("a message box takes Enter or Escape");
+}
+void CloseMessageBox() { data().boxAnswers.push_back(kAnswerClose); }
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler) { data().boxHandler = std::move(handler); }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return data().boxes; }
 

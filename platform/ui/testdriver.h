@@ -66,8 +66,13 @@ const std::vector<ModalRecord>& ModalDialogs();
 
 // Message boxes: queued answers, used in order; without one, the box's
 // default button answers (MB_DEFBUTTONn of its buttons). A handler, when set,
-// decides instead.
+// decides instead. An answer must be one of the box's buttons. A key or the
+// close box answers as on the desktop: Enter the default button, Escape and
+// the close box Cancel (or a lone OK); on a box without Cancel (Yes/No,
+// Abort/Retry/Ignore) they do nothing, and the test fails there.
 void AnswerMessageBox(int nAnswer);
+void AnswerMessageBoxWithKey(UINT nVirtKey);  // VK_RETURN, VK_ESCAPE
+void CloseMessageBox();
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
 const std::vector<MessageBoxRecord>& MessageBoxes();
 

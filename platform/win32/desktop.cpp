@@ -22,9 +22,18 @@ constexpr long kIconicState = 3;  // ICCCM WM_STATE value
 Display* g_display = nullptr;
 std::string g_displayName;
 
-// Connections whose server went away. Closing one would make the X library
-// report the lost server, which ends the process; they are kept here instead.
-std::vector<Display*> g_lostDisplays;
+int quietIOError(Display*) { return 0; }
+void quietIOErrorExit(Display*, void*) {}
+
+// Closes a connection whose server went away. The X library reports the lost
+// server while it closes, and its handlers (and the toolkit's) end the
+// process; for this one connection the report is heard and nothing more.
+void closeLost(Display* d) {
+    XIOErrorHandler previous = XSetIOErrorHandler(quietIOError);
+    XSetIOErrorExitHandler(d, quietIOErrorExit, nullptr);
+    XCloseDisplay(d);
+    XSetIOErrorHandler(previous);
+}
 
 // Whether the server of d has closed the connection (it stopped, or was
 // restarted under the same name). Events waiting on the connection are left
@@ -44,7 +53,7 @@ Display* display() {
     const char* name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') return nullptr;
     if (g_display != nullptr && ServerGone(g_display)) {
-        g_lostDisplays.push_back(g_display);
+        closeLost(g_display);
         g_display = nullptr;
     }
     if (g_display != nullptr && g_displayName != name) {

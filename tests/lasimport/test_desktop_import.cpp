@@ -51,11 +51,13 @@ void AddRows(CDynaDatabase& db) {
 class CDesktopImportDlg : public CLasImportDlg {
 public:
     std::string m_strFile;
+    bool m_bReplace = false;  // "Replace Curve(s)" ticked
     CPoint m_ptImport, m_ptExit, m_ptBackground;
     std::atomic<bool> m_bReady{false};
 
     BOOL OnInitDialog() override {
         CLasImportDlg::OnInitDialog();
+        if (m_bReplace) CheckDlgButton(IDC_REPLACE_CURVES, BST_CHECKED);
         m_strFilePath = m_strFile.c_str();
         EXPECT_TRUE(ScanLasSections(m_strFilePath) && ParseLasFile(m_strFilePath));
         ShowLasDescription();
@@ -152,6 +154,84 @@ TEST(DesktopImport, ImportLasAboutFromTheSystemMenuThenExit) {
     set.Open(CRecordset::snapshot);
     ASSERT_FALSE(set.IsEOF()) << "the curve was not imported";
     EXPECT_EQ(PointsOf(set.m_DIGITS), (Points{{1000, 45.5}, {1000.5, 47.25}, {1001, -999.25}}));
+    set.Close();
+    db.Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// "Replace Curve(s)" ticked: the question whether to replace the existing
+// curves is a Yes/No box, which Escape and the close box do not answer; the
+// user then says No, and nothing is written.
+TEST(DesktopImport, EscapeOnTheReplaceQuestionWritesNothing) {
+    std::string pattern = (fs::temp_directory_path() / "vexo-desktop-import-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    odbctest::PrivateDatabase priv(odbctest::Backend::SQLite);
+    CDynaDatabase db;
+    ASSERT_NO_FATAL_FAILURE(priv.Create(db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite"));
+    try {
+        AddRows(db);
+    } catch (CException* e) {
+        FAIL() << "cannot make the database: " << odbctest::SqlMessage(e);
+    }
+
+    CDesktopImportDlg dlg;
+    dlg.m_pDatabase = &db;
+    dlg.m_bReplace = true;
+    dlg.m_strFile = (dir / "replace.las").string();
+    std::ofstream(dlg.m_strFile) << MakeLas({"GR.GAPI : GAMMA RAY"}, "1000 45.5\n1000.5 47.25\n");
+    XInput in;
+    std::atomic<bool> acted{false}, ended{false};
+    bool stayedOnEscape = false, stayedOnClose = false;
+    std::thread user([&] {
+        if (!in.ok()) return;
+        for (int i = 0; i < 2400 && !dlg.m_bReady; ++i) XInput::Pause(25);
+        if (in.WaitForTitled("LAS Import", 30000, nullptr)) {
+            XInput::Pause(300);
+            in.PointAt(dlg.m_ptImport.x, dlg.m_ptImport.y);
+            in.Click(dlg.m_ptImport.x, dlg.m_ptImport.y);
+            XInput::Shown ask{};
+            if (in.WaitForTitled("System Information", 30000, &ask)) {
+                acted = true;
+                XInput::Pause(300);
+                in.PointAt(ask.x + ask.width / 2, ask.y + 8);
+                in.Key(XK_Escape);
+                XInput::Pause(700);
+                stayedOnEscape = in.FindTitled("System Information");
+                in.RequestClose(ask.id);
+                XInput::Pause(700);
+                stayedOnClose = in.FindTitled("System Information");
+                // "No": Tab from "Yes", Enter.
+                in.Key(XK_Tab);
+                in.Key(XK_Return);
+            }
+        }
+        // Whatever came of it (an import with its end box, should the
+        // question have been taken as Yes), the user gets back to the
+        // dialog and leaves it.
+        for (int i = 0; i < 40 && !ended; ++i) {
+            XInput::Pause(1000);
+            if (ended) break;
+            in.PointAt(dlg.m_ptExit.x, dlg.m_ptExit.y);
+            in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
+            XInput::Pause(500);
+            if (!ended) in.Key(XK_Return);
+        }
+    });
+    INT_PTR code = dlg.DoModal();
+    ended = true;
+    user.join();
+    EXPECT_TRUE(acted) << "a step of the user's did not come on screen";
+    EXPECT_TRUE(stayedOnEscape) << "Escape answered the question";
+    EXPECT_TRUE(stayedOnClose) << "the close box answered the question";
+    EXPECT_EQ(code, IDCANCEL);
+
+    CDigitalCurveSet set;
+    set.m_pDatabase = &db;
+    set.m_strFilter = CString("UWI = '") + kUWI + "' AND ID = 'GR'";
+    set.Open(CRecordset::snapshot);
+    EXPECT_TRUE(set.IsEOF()) << "the curve was written";
     set.Close();
     db.Close();
     std::error_code ec;

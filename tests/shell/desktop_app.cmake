@@ -3,7 +3,7 @@
 # beside the test program, as the start-up tests do: they take turns.
 if(TARGET platform_ui_wx)
   add_executable(test_desktop_app ${CMAKE_CURRENT_LIST_DIR}/test_desktop_app.cpp)
-  target_link_libraries(test_desktop_app PRIVATE shell res platform_ui_wx GTest::gtest_main)
+  target_link_libraries(test_desktop_app PRIVATE shell res platform_ui_wx GTest::gtest)
   target_include_directories(test_desktop_app PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/platform)
   target_compile_definitions(test_desktop_app PRIVATE
     VEXO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

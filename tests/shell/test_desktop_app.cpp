@@ -19,6 +19,7 @@
 #include "shell/lookuptable.h"
 #include "shell/vexoapp.h"
 #include "tests/shell/shell_test.h"
+#include "tests/support/toolkitasserts.h"
 #include "tests/support/xvfb.h"
 #include "ui/afxwin.h"
 #include "ui/backend.h"
@@ -199,3 +200,9 @@ TEST_F(DesktopAppTest, WellListOfTheDemo) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    xtest::FailCasesWithToolkitAsserts();
+    return RUN_ALL_TESTS();
+}

@@ -100,7 +100,7 @@ class CTypedConnectDlg : public CConnectDatabaseDlg {
 public:
     CTypedConnectDlg() : CConnectDatabaseDlg(nullptr) {}
     CPoint user, password;
-    std::atomic<bool> ready{false};
+    std::atomic<bool> ready{false}, ended{false};
 
 protected:
     BOOL OnInitDialog() override {
@@ -112,14 +112,23 @@ protected:
     }
 };
 
+// The password as typed, and as the server knows it. Keys past the fields'
+// 20 characters are refused, so a password of 20 typed with more keys after
+// it connects.
+struct TypedPassword {
+    const char* name;
+    const char* secret;
+    const char* typed;
+};
+const TypedPassword kPasswords[] = {
+    {"letters, digits, a blank, - and .", "Pa55 w-rd.9", "Pa55 w-rd.9"},
+    {"20 characters and two keys more", "abcdefghij0123456789", "abcdefghij0123456789XY"},
+};
+
 TEST_F(DesktopUser, ConnectsToTheServerWithATypedUserIdAndPassword) {
     ASSERT_FALSE(odbctest::PgPassword().empty()) << "the database test fixture is not set up";
-    // A role of this test's own whose name and password take a user's keys.
-    const std::string role = "typist_" + std::to_string(getpid());
-    const std::string secret = "Pa55 w-rd.9";
     CDatabase admin;
     ASSERT_NO_THROW(admin.Open("VEXO_TEST_PG", FALSE, FALSE, odbctest::PgConnectText(), FALSE));
-    admin.ExecuteSQL(("CREATE ROLE " + role + " LOGIN PASSWORD '" + secret + "'").c_str());
 
     // The server as the product's only data source.
     std::ofstream(m_dir / "odbc.ini") << "[Production]\nDescription = halveron production server\n"
@@ -132,30 +141,46 @@ TEST_F(DesktopUser, ConnectsToTheServerWithATypedUserIdAndPassword) {
     setenv("ODBCSYSINI", m_dir.c_str(), 1);
     setenv("ODBCINI", (m_dir / "user.ini").c_str(), 1);
 
-    CTypedConnectDlg dlg;
-    std::thread userThread([&] {
-        XInput in;
-        if (!in.ok()) return;
-        for (int i = 0; i < 400 && !dlg.ready; ++i) XInput::Pause(25);
-        XInput::Pause(500);
-        in.Click(dlg.user.x, dlg.user.y);
-        in.SelectAll();
-        in.Type(role);
-        in.Click(dlg.password.x, dlg.password.y);
-        in.Type(secret);
-        in.Key(XK_Return);
-    });
-    INT_PTR code = dlg.DoModal();
-    userThread.join();
+    int n = 0;
+    for (const TypedPassword& c : kPasswords) {
+        SCOPED_TRACE(c.name);
+        // A role of this case's own whose name and password take a user's keys.
+        const std::string role = "typist_" + std::to_string(getpid()) + "_" + std::to_string(n++);
+        admin.ExecuteSQL(("CREATE ROLE " + role + " LOGIN PASSWORD '" + c.secret + "'").c_str());
+        CTypedConnectDlg dlg;
+        std::thread userThread([&] {
+            XInput in;
+            if (!in.ok()) return;
+            for (int i = 0; i < 400 && !dlg.ready; ++i) XInput::Pause(25);
+            XInput::Pause(500);
+            in.Click(dlg.user.x, dlg.user.y);
+            in.SelectAll();
+            in.Type(role);
+            in.Click(dlg.password.x, dlg.password.y);
+            in.Type(c.typed);
+            in.Key(XK_Return);
+            // A refused connection says so in a box (Enter ends it) and the
+            // dialog stays: the user gives up.
+            XInput::Pause(3000);
+            if (!dlg.ended) {
+                in.Key(XK_Return);
+                XInput::Pause(500);
+                in.Key(XK_Escape);
+            }
+        });
+        INT_PTR code = dlg.DoModal();
+        dlg.ended = true;
+        userThread.join();
+
+        EXPECT_EQ(code, IDC_CONNECT);
+        EXPECT_EQ(dlg.m_strUserID, role.c_str());
+        EXPECT_EQ(dlg.m_strPassword, c.secret);
+        ASSERT_NE(dlg.m_pDatabase, nullptr);
+        EXPECT_TRUE(dlg.m_pDatabase->IsOpen());
+        admin.ExecuteSQL(("DROP ROLE " + role).c_str());
+    }
     setenv("ODBCSYSINI", sysIni.c_str(), 1);
     setenv("ODBCINI", userIni.c_str(), 1);
-
-    EXPECT_EQ(code, IDC_CONNECT);
-    EXPECT_EQ(dlg.m_strUserID, role.c_str());
-    EXPECT_EQ(dlg.m_strPassword, secret.c_str());
-    ASSERT_NE(dlg.m_pDatabase, nullptr);
-    EXPECT_TRUE(dlg.m_pDatabase->IsOpen());
-    admin.ExecuteSQL(("DROP ROLE " + role).c_str());
     admin.Close();
 }
 

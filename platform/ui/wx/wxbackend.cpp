@@ -12,13 +12,17 @@
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include <wx/app.h>
+#include <wx/artprov.h>
+#include <wx/sizer.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -30,9 +34,8 @@
 #include <wx/evtloop.h>
 #include <wx/evtloopsrc.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/fontutil.h>
-#include <wx/msgdlg.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/init.h>
@@ -224,6 +227,10 @@ struct WxFace {
     std::unique_ptr<wxImageList> images;
     wxEventLoopBase* modalLoop = nullptr;
     std::unique_ptr<wxWindowDisabler> disabler;
+    // A multiple-selection list: its last press (time and row), which a
+    // second press on the same row within the double-click time completes.
+    guint32 lastPressTime = 0;
+    int lastPressRow = -1;
 };
 
 WxFace* FaceOf(HWND hWnd) {
@@ -500,6 +507,111 @@ gboolean FocusOnMap(GSignalInvocationHint*, guint nParams, const GValue* params,
 }
 
 // ---------------------------------------------------------------------------
+// Message boxes
+
+// A message box as the platform has it: its icon, its text and its buttons
+// in the platform's order, the default one (MB_DEFBUTTONn) with the focus.
+// Enter presses the button with the focus; Escape and the close box give
+// what AfxMessageBoxCancelAnswer says, and nothing at all in a box whose
+// buttons are all choices (Yes/No, Abort/Retry/Ignore), which only a
+// button answers.
+class CMessageBoxFace : public wxDialog {
+public:
+    CMessageBoxFace(wxWindow* owner, const wxString& text, const wxString& caption, UINT nType)
+        : m_nCancel(AfxMessageBoxCancelAnswer(nType)) {
+        long style = wxCAPTION;
+        if (m_nCancel) style |= wxSYSTEM_MENU | wxCLOSE_BOX;
+        Create(owner, wxID_ANY, caption, wxDefaultPosition, wxDefaultSize, style);
+        // Escape and the close box are this box's own business.
+        SetEscapeId(wxID_NONE);
+        auto* body = new wxBoxSizer(wxHORIZONTAL);
+        wxArtID art;
+        switch (nType & MB_ICONMASK) {
+        case MB_ICONHAND: art = wxART_ERROR; break;
+        case MB_ICONQUESTION: art = wxART_QUESTION; break;
+        case MB_ICONEXCLAMATION: art = wxART_WARNING; break;
+        case MB_ICONASTERISK: art = wxART_INFORMATION; break;
+        default: break;
+        }
+        if (!art.empty()) {
+            wxBitmap bmp = wxArtProvider::GetBitmap(art, wxART_MESSAGE_BOX);
+            if (bmp.IsOk()) body->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxALL, 10);
+        }
+        auto* label = new wxStaticText(this, wxID_ANY, wxString());
+        label->SetLabelText(text);
+        label->Wrap(wxGetDisplaySize().x / 2);
+        body->Add(label, 1, wxALL | wxALIGN_CENTER_VERTICAL, 12);
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        const int def = AfxMessageBoxDefaultButton(nType);
+        wxButton* first = nullptr;
+        for (int id : AfxMessageBoxButtons(nType)) {
+            auto* b = new wxButton(this, wxID_ANY, ButtonLabel(id));
+            b->Bind(wxEVT_BUTTON, [this, id](wxCommandEvent&) { Answer(id); });
+            m_buttons.emplace_back(b, id);
+            row->Add(b, 0, wxLEFT | wxRIGHT, 4);
+            if (!first) first = b;
+            if (id == def) m_default = b;
+        }
+        if (!m_default) m_default = first;
+        auto* all = new wxBoxSizer(wxVERTICAL);
+        all->Add(body, 1, wxEXPAND);
+        all->Add(row, 0, wxALIGN_CENTER_HORIZONTAL | wxBOTTOM, 10);
+        SetSizerAndFit(all);
+        if (owner) CentreOnParent();
+        else Centre(wxBOTH);
+        m_default->SetDefault();
+        m_default->SetFocus();
+        Bind(wxEVT_CHAR_HOOK, &CMessageBoxFace::OnKey, this);
+        Bind(wxEVT_CLOSE_WINDOW, &CMessageBoxFace::OnClose, this);
+    }
+
+private:
+    static wxString ButtonLabel(int id) {
+        switch (id) {
+        case IDOK: return "OK";
+        case IDCANCEL: return "Cancel";
+        case IDABORT: return "&Abort";
+        case IDRETRY: return "&Retry";
+        case IDIGNORE: return "&Ignore";
+        case IDYES: return "&Yes";
+        case IDNO: return "&No";
+        default: return wxString();
+        }
+    }
+    void Answer(int id) {
+        if (IsModal()) EndModal(id);
+    }
+    void OnKey(wxKeyEvent& e) {
+        switch (e.GetKeyCode()) {
+        case WXK_ESCAPE:
+            if (m_nCancel) Answer(m_nCancel);
+            return;
+        case WXK_RETURN:
+        case WXK_NUMPAD_ENTER: {
+            wxWindow* focus = wxWindow::FindFocus();
+            for (const auto& [button, id] : m_buttons)
+                if (button == focus) {
+                    Answer(id);
+                    return;
+                }
+            for (const auto& [button, id] : m_buttons)
+                if (button == m_default) Answer(id);
+            return;
+        }
+        default: e.Skip();
+        }
+    }
+    void OnClose(wxCloseEvent& e) {
+        if (m_nCancel) Answer(m_nCancel);
+        else if (e.CanVeto()) e.Veto();
+    }
+
+    int m_nCancel;
+    wxButton* m_default = nullptr;
+    std::vector<std::pair<wxButton*, int>> m_buttons;
+};
+
+// ---------------------------------------------------------------------------
 // The backend
 
 // The length of a scroll bar control's arrows, as kCompactCss sizes them.
@@ -729,50 +841,18 @@ public:
 
     int MessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) override {
         wxWindow* owner = OwnerWindow(hWndOwner);
-        long style = wxCENTRE;
-        UINT buttons = nType & MB_TYPEMASK;
-        switch (buttons) {
-        case MB_OKCANCEL: style |= wxOK | wxCANCEL; break;
-        case MB_YESNO: style |= wxYES_NO; break;
-        case MB_YESNOCANCEL:
-        case MB_ABORTRETRYIGNORE: style |= wxYES_NO | wxCANCEL; break;
-        case MB_RETRYCANCEL: style |= wxYES_NO; break;
-        default: style |= wxOK; break;
-        }
-        switch (nType & MB_ICONMASK) {
-        case MB_ICONHAND: style |= wxICON_ERROR; break;
-        case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
-        case MB_ICONEXCLAMATION: style |= wxICON_WARNING; break;
-        case MB_ICONASTERISK: style |= wxICON_INFORMATION; break;
-        // No icon: no icon flag at all. The generic dialog takes any flag
-        // of the icon mask, wxICON_NONE too, as the name of an icon to show
-        // and stops on an assertion when it finds none by that name.
-        default: break;
-        }
-        if ((nType & MB_DEFMASK) == MB_DEFBUTTON2) {
-            if (buttons == MB_OKCANCEL) style |= wxCANCEL_DEFAULT;
-            else if (buttons != MB_OK) style |= wxNO_DEFAULT;
-        } else if ((nType & MB_DEFMASK) == MB_DEFBUTTON3 && buttons != MB_OK) {
-            style |= wxCANCEL_DEFAULT;
-        }
-        wxGenericMessageDialog dlg(owner, Label(lpszText), Label(lpszCaption), style);
-        if (buttons == MB_ABORTRETRYIGNORE) {
-            dlg.SetYesNoCancelLabels("&Abort", "&Retry", "&Ignore");
-        } else if (buttons == MB_RETRYCANCEL) {
-            dlg.SetYesNoLabels("&Retry", "Cancel");
-        }
+        CMessageBoxFace dlg(owner, Label(lpszText), Label(lpszCaption), nType);
         EndWaitForBox wait(this);
-        int r = dlg.ShowModal();
+        int r = static_cast<int>(dlg.ShowModal());
         FocusAfter(&dlg);
         RestoreFocusAfterBox(owner);
-        switch (buttons) {
-        case MB_OKCANCEL: return r == wxID_OK ? IDOK : IDCANCEL;
-        case MB_YESNO: return r == wxID_YES ? IDYES : IDNO;
-        case MB_YESNOCANCEL: return r == wxID_YES ? IDYES : r == wxID_NO ? IDNO : IDCANCEL;
-        case MB_ABORTRETRYIGNORE: return r == wxID_YES ? IDABORT : r == wxID_NO ? IDRETRY : IDIGNORE;
-        case MB_RETRYCANCEL: return r == wxID_YES ? IDRETRY : IDCANCEL;
-        default: return IDOK;
-        }
+        const std::vector<int> buttons = AfxMessageBoxButtons(nType);
+        // Only a button's answer comes back; a box ended otherwise gives
+        // what Escape gives, else its last button ("No", "Ignore"), never
+        // the one that goes ahead.
+        if (std::find(buttons.begin(), buttons.end(), r) != buttons.end()) return r;
+        const int cancel = AfxMessageBoxCancelAnswer(nType);
+        return cancel ? cancel : buttons.back();
     }
 
     BOOL FileDialog(AFX_FILEDIALOG_PARAMS& p) override {
@@ -801,28 +881,51 @@ public:
         if (wildcard.empty()) wildcard = wxFileSelectorDefaultWildcardStr;
         long style = p.bOpenFileDialog ? wxFD_OPEN : wxFD_SAVE;
         if (p.bOpenFileDialog && (p.dwFlags & OFN_FILEMUSTEXIST)) style |= wxFD_FILE_MUST_EXIST;
-        if (!p.bOpenFileDialog && (p.dwFlags & OFN_OVERWRITEPROMPT)) style |= wxFD_OVERWRITE_PROMPT;
         if (p.dwFlags & OFN_ALLOWMULTISELECT) style |= wxFD_MULTIPLE;
+        // The question whether to replace a file is asked here, once the
+        // default extension is on the name, so that every name that ends up
+        // naming an existing file is asked about (the chooser's own question
+        // sees the name as typed, without the extension).
+        const bool askReplace = !p.bOpenFileDialog && (p.dwFlags & OFN_OVERWRITEPROMPT);
         // A name with wildcards is a filter on the platform, not a name.
         CString name = p.strFileName;
         if (name.FindOneOf("*?") >= 0) name.Empty();
         wxString title = p.strTitle.IsEmpty() ? wxString(p.bOpenFileDialog ? "Open" : "Save As")
                                               : Label(p.strTitle);
-        wxFileDialog dlg(OwnerWindow(p.hWndOwner), title, Label(p.strInitialDir), Label(name), wildcard, style);
-        if (pairs > 0 && p.nFilterIndex >= 1 && p.nFilterIndex <= pairs) dlg.SetFilterIndex(p.nFilterIndex - 1);
+        wxWindow* owner = OwnerWindow(p.hWndOwner);
+        wxString dir = Label(p.strInitialDir), fileName = Label(name);
+        int filterIndex = pairs > 0 && p.nFilterIndex >= 1 && p.nFilterIndex <= pairs ? p.nFilterIndex - 1 : -1;
         EndWaitForBox wait(this);
-        const int answer = dlg.ShowModal();
-        FocusAfter(&dlg);
-        RestoreFocusAfterBox(dlg.GetParent());
-        if (answer != wxID_OK) return FALSE;
-        wxString path = dlg.GetPath();
-        if (!p.bOpenFileDialog && !p.strDefExt.IsEmpty()) {
-            wxString base = path.AfterLast('/');
-            if (!base.Contains(".")) path += "." + Label(p.strDefExt);
+        for (;;) {
+            wxFileDialog dlg(owner, title, dir, fileName, wildcard, style);
+            if (filterIndex >= 0) dlg.SetFilterIndex(filterIndex);
+            const int answer = dlg.ShowModal();
+            FocusAfter(&dlg);
+            RestoreFocusAfterBox(dlg.GetParent());
+            if (answer != wxID_OK) return FALSE;
+            wxString path = dlg.GetPath();
+            if (!p.bOpenFileDialog && !p.strDefExt.IsEmpty()) {
+                wxString base = path.AfterLast('/');
+                if (!base.Contains(".")) path += "." + Label(p.strDefExt);
+            }
+            filterIndex = dlg.GetFilterIndex();
+            if (askReplace && wxFileExists(path)) {
+                // No: the chooser again, on the same folder and name.
+                CMessageBoxFace ask(owner, path.AfterLast('/') + " already exists.\nDo you want to replace it?",
+                                    "Confirm Save As", MB_YESNO | MB_ICONEXCLAMATION);
+                const int replace = static_cast<int>(ask.ShowModal());
+                FocusAfter(&ask);
+                RestoreFocusAfterBox(owner);
+                if (replace != IDYES) {
+                    dir = path.BeforeLast('/');
+                    fileName = path.AfterLast('/');
+                    continue;
+                }
+            }
+            p.strPathName = CString(path.utf8_str().data());
+            p.nFilterIndexChosen = filterIndex + 1;
+            return TRUE;
         }
-        p.strPathName = CString(path.utf8_str().data());
-        p.nFilterIndexChosen = dlg.GetFilterIndex() + 1;
-        return TRUE;
     }
 
     // --- cursor and descriptors -----------------------------------------------
@@ -1257,6 +1360,49 @@ private:
         return ts;
     }
 
+    // The most characters a single-line field takes, as the platform's
+    // edit controls keep it: a key past it is refused and the text and the
+    // caret stay as they were; a paste is cut to the room left. The
+    // toolkit's own limit cannot be used: its check refuses a paste that
+    // does not fit whole. The limit rides on the entry, and an insert
+    // handler of ours cuts what comes in.
+    static void ShowLimit(AFX_WNDSTATE* s, WxFace& face) {
+        GtkWidget* entry = nullptr;
+        if (face.comboEdit) {
+            entry = static_cast<GtkWidget*>(face.comboEdit->GetHandle());
+        } else if (auto* t = dynamic_cast<wxTextCtrl*>(face.win)) {
+            if (!t->IsMultiLine()) entry = static_cast<GtkWidget*>(t->GetHandle());
+        } else if (auto* cb = dynamic_cast<wxComboBox*>(face.win)) {
+            auto* combo = static_cast<GtkWidget*>(cb->GetHandle());
+            if (GTK_IS_BIN(combo)) entry = gtk_bin_get_child(GTK_BIN(combo));
+        }
+        if (!entry || !GTK_IS_ENTRY(entry)) return;
+        g_object_set_data(G_OBJECT(entry), kLimitKey, GINT_TO_POINTER(s->nLimitText > 0 ? s->nLimitText : 0));
+        if (!g_object_get_data(G_OBJECT(entry), kLimitHookedKey)) {
+            g_object_set_data(G_OBJECT(entry), kLimitHookedKey, GINT_TO_POINTER(1));
+            g_signal_connect(entry, "insert-text", G_CALLBACK(LimitInsert), nullptr);
+        }
+    }
+    static constexpr const char* kLimitKey = "vexo-limit";
+    static constexpr const char* kLimitHookedKey = "vexo-limit-hooked";
+    static void LimitInsert(GtkEditable* editable, const gchar* text, gint length, gint* position, gpointer) {
+        const int limit = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(editable), kLimitKey));
+        if (limit <= 0 || !text) return;
+        if (length < 0) length = static_cast<gint>(strlen(text));
+        const glong coming = g_utf8_strlen(text, length);
+        const glong room = limit - static_cast<glong>(gtk_entry_get_text_length(GTK_ENTRY(editable)));
+        if (coming <= room) return;
+        // Too much: nothing of it goes in as it is; what fits goes in
+        // instead (the caret follows it, or stays where it was).
+        g_signal_stop_emission_by_name(editable, "insert-text");
+        gtk_widget_error_bell(GTK_WIDGET(editable));
+        if (room <= 0) return;
+        const gchar* cut = g_utf8_offset_to_pointer(text, room);
+        g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(LimitInsert), nullptr);
+        gtk_editable_insert_text(editable, text, static_cast<gint>(cut - text), position);
+        g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(LimitInsert), nullptr);
+    }
+
     void BindList(wxListBox* lb, HWND h, bool inCombo) {
         lb->Bind(wxEVT_LISTBOX, [this, h, lb, inCombo](wxCommandEvent&) {
             if (IsQuiet() || s_nListFocusing > 0 || !IsWindow(h)) return;
@@ -1385,20 +1531,22 @@ private:
         // press; the platform as a press and a double click. The second
         // press on the same row within the double-click time is the
         // double click's own.
-        static guint32 lastTime = 0;
-        static int lastRow = -1;
+        // Each list keeps its own last press: a press on another list is
+        // never the second half of a double click.
+        WxFace* face = FaceOf(h);
+        if (!face) return TRUE;
         gint doubleTime = 400;
         g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &doubleTime, nullptr);
         if (e->type == GDK_BUTTON_PRESS) {
-            bool second = row == lastRow && e->time - lastTime <= static_cast<guint32>(doubleTime);
-            lastTime = e->time;
-            lastRow = row;
+            bool second = row == face->lastPressRow && e->time - face->lastPressTime <= static_cast<guint32>(doubleTime);
+            face->lastPressTime = e->time;
+            face->lastPressRow = row;
             if (second) return TRUE;
         }
         MoveListCaret(h, tv, row);
         if (!IsWindow(h)) return TRUE;
         if (e->type == GDK_2BUTTON_PRESS) {
-            lastRow = -1;
+            if (WxFace* f = FaceOf(h)) f->lastPressRow = -1;
             AfxUserDoubleClick(h, row);
         } else {
             AfxUserSelect(h, row);
@@ -1593,8 +1741,7 @@ private:
             if (win->IsTopLevel() && s->IsEnabled()) RestoreFocusIn(hWnd);
             if (auto* t = dynamic_cast<wxTextCtrl*>(win)) t->SetEditable(!(s->style & ES_READONLY));
             if (auto* t = dynamic_cast<wxTextCtrl*>(win)) {
-                if (!t->IsMultiLine()) t->SetMaxLength(s->nLimitText > 0 ? s->nLimitText : 0);
-                else ShowEditTabStops(s, t);
+                if (t->IsMultiLine()) ShowEditTabStops(s, t);
             }
             // Tab stops of a list box: its lines are laid out again.
             if (auto* lb = dynamic_cast<wxListBox*>(win)) {
@@ -1617,6 +1764,7 @@ private:
             }
             if (auto* tc = dynamic_cast<wxTreeCtrl*>(win)) tc->SetWindowStyleFlag(TreeStyle(s->style) | (tc->GetWindowStyleFlag() & wxBORDER_MASK));
         }
+        if (what & AFX_CHANGE_LIMIT) ShowLimit(s, *face);
         if (what & AFX_CHANGE_RECT) ApplyRect(s, *face);
         if (what & (AFX_CHANGE_ITEMS | AFX_CHANGE_SELECTION | AFX_CHANGE_IMAGE)) {
             if (auto* lb = dynamic_cast<wxListBox*>(win)) {

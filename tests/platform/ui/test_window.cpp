@@ -2,6 +2,7 @@
 
 #include "ui/afxwin.h"
 #include "ui/testdriver.h"
+#include "msgboxcases.h"
 
 namespace {
 
@@ -562,6 +563,26 @@ TEST_F(WindowTest, MessageBoxesAreRecordedAndAnsweredAsScripted) {
     EXPECT_EQ(uitest::MessageBoxes().back().text, "Loaded from the table");
 }
 
+
+// A key or the close box answers a box as on the desktop; Escape never
+// answers a box without Cancel, and no answer is taken that is not one of
+// the box's buttons.
+TEST_F(WindowTest, MessageBoxKeysAnswerAsOnTheDesktop) {
+    for (const msgboxcases::BoxCase& c : msgboxcases::kBoxCases) {
+        SCOPED_TRACE(c.name);
+        if (c.action == 'C') uitest::CloseMessageBox();
+        else uitest::AnswerMessageBoxWithKey(c.action == 'E' ? VK_ESCAPE : VK_RETURN);
+        if (c.answer) EXPECT_EQ(MessageBoxA(nullptr, c.name, "", c.nType), c.answer);
+        else EXPECT_THROW(MessageBoxA(nullptr, c.name, "", c.nType), uitest::Failure);
+    }
+    uitest::AnswerMessageBox(IDCANCEL);
+    EXPECT_THROW(MessageBoxA(nullptr, "Replace?", "", MB_YESNO), uitest::Failure);
+    uitest::SetMessageBoxHandler([](const uitest::MessageBoxRecord&) { return IDYES; });
+    EXPECT_THROW(MessageBoxA(nullptr, "Created", "", MB_OK), uitest::Failure);
+    uitest::SetMessageBoxHandler(nullptr);
+    // Unanswered, a box gives its default button.
+    EXPECT_EQ(MessageBoxA(nullptr, "x", "", MB_ABORTRETRYIGNORE | MB_DEFBUTTON2), IDRETRY);
+}
 TEST_F(WindowTest, FileDialogParametersAndAnswers) {
     CFormDlg owner;
     uitest::OnModal(IDD_FORM, [&](CDialog* d) {

@@ -22,7 +22,11 @@
 #include "ui/afxwin.h"
 #include "ui/wndimpl.h"
 #include "ui/wx/wxbackend.h"
+#include "msgboxcases.h"
 #include "xdesktop.h"
+
+#include <sys/wait.h>
+#include <wx/debug.h>
 
 namespace fs = std::filesystem;
 using xdesktop::XInput;
@@ -435,6 +439,53 @@ TEST(DesktopInput, MessageBoxAnswersWithTheButtonPressed) {
     EXPECT_EQ(answer, IDOK);
 }
 
+// Every kind of message box answers Escape, Enter and the close box as the
+// platform does; a box that stays open still answers its buttons.
+TEST(DesktopInput, MessageBoxKeysAndCloseBoxAnswerAsOnThePlatform) {
+    for (const msgboxcases::BoxCase& c : msgboxcases::kBoxCases) {
+        SCOPED_TRACE(c.name);
+        const std::string caption = std::string("Box: ") + c.name;
+        std::atomic<bool> answered{false};
+        bool seen = false, stayed = false;
+        std::thread user([&] {
+            XInput in;
+            if (!in.ok()) return;
+            XInput::Shown box{};
+            if (!in.WaitForTitled(caption, 30000, &box)) return;
+            seen = true;
+            XInput::Pause(300);
+            in.PointAt(box.x + box.width / 2, box.y + 8);
+            auto act = [&](char key) {
+                if (key == 'E') in.Key(XK_Escape);
+                else if (key == 'R') in.Key(XK_Return);
+                else if (key == 'T') in.Key(XK_Tab);
+                else in.RequestClose(box.id);
+            };
+            act(c.action);
+            if (c.answer == 0) {
+                XInput::Pause(500);
+                stayed = !answered && in.FindTitled(caption);
+                for (const char* k = c.then; *k; ++k) act(*k);
+            }
+            // A box a wrong answer left open is ended by its default button.
+            for (int i = 0; i < 40 && !answered; ++i) {
+                XInput::Pause(250);
+                if (!answered) in.Key(XK_Return);
+            }
+        });
+        const int answer = AfxGetDesktopBackend()->MessageBox(nullptr, c.name, caption.c_str(), c.nType);
+        answered = true;
+        user.join();
+        EXPECT_TRUE(seen);
+        if (c.answer) {
+            EXPECT_EQ(answer, c.answer);
+        } else {
+            EXPECT_TRUE(stayed) << "the box went at once";
+            EXPECT_EQ(answer, c.thenAnswer);
+        }
+    }
+}
+
 // The save form of the file dialog: a name typed into it comes back as a
 // path in the folder it opened on, with the default extension added.
 TEST(DesktopInput, FileDialogReturnsTheTypedName) {
@@ -468,6 +519,68 @@ TEST(DesktopInput, FileDialogReturnsTheTypedName) {
     user.join();
     EXPECT_TRUE(ok);
     EXPECT_STREQ(p.strPathName, (dir / "well1.las").string().c_str());
+    fs::remove_all(dir);
+}
+
+// A name typed without its extension that names an existing file once the
+// default extension is on is asked about before the chooser answers: No
+// brings the chooser back, Yes takes the name; a new name is not asked about.
+TEST(DesktopInput, FileDialogAsksBeforeReplacingANameTypedWithoutExtension) {
+    fs::path dir = fs::temp_directory_path() / ("wx-replace-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "well.las") << "~Version\n";
+    struct Case {
+        const char* typed;
+        const char* chosen;
+        int questions;  // "already exists" questions before the answer
+    } cases[] = {{"well", "well.las", 2}, {"well.las", "well.las", 2}, {"fresh", "fresh.las", 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AFX_FILEDIALOG_PARAMS p;
+        p.bOpenFileDialog = FALSE;
+        p.strTitle = "Choose LAS filename";
+        p.strDefExt = "las";
+        p.strFileName = "*.las";
+        p.strInitialDir = dir.string().c_str();
+        p.strFilter = "LAS files (*.las) | *.las ||";
+        p.dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+        std::atomic<bool> answered{false};
+        int questions = 0;
+        std::thread user([&] {
+            XInput in;
+            if (!in.ok()) return;
+            // The name typed (over whatever the field holds) and Enter; the
+            // question, when it comes, answered No the first time (Tab to
+            // "No", Enter) and Yes the second.
+            for (int round = 0; round < 20 && !answered; ++round) {
+                XInput::Shown chooser{};
+                if (!in.WaitForTitled("Choose LAS filename", 20000, &chooser)) return;
+                XInput::Pause(round == 0 ? 1500 : 800);
+                in.PointAt(chooser.x + chooser.width / 2, chooser.y + chooser.height / 2);
+                in.SelectAll();
+                in.Type(c.typed);
+                in.Key(XK_Return);
+                XInput::Shown ask{};
+                if (!in.WaitForTitled("Confirm Save As", 2500, &ask)) continue;
+                ++questions;
+                XInput::Pause(300);
+                in.PointAt(ask.x + ask.width / 2, ask.y + 8);
+                if (questions == 1) in.Key(XK_Tab);
+                in.Key(XK_Return);
+                if (questions >= 2) break;
+            }
+        });
+        BOOL ok = AfxGetDesktopBackend()->FileDialog(p);
+        answered = true;
+        user.join();
+        EXPECT_TRUE(ok);
+        EXPECT_STREQ(p.strPathName, (dir / c.chosen).string().c_str());
+        EXPECT_EQ(questions, c.questions);
+    }
+    std::ifstream in(dir / "well.las");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "~Version");
     fs::remove_all(dir);
 }
 
@@ -646,6 +759,48 @@ TEST(DesktopLoop, QuitPostedFromAWatchEndsTheApplicationLoop) {
     close(fds[0]);
     close(fds[1]);
 }
+
+// ---------------------------------------------------------------------------
+// A failed check inside the toolkit fails the case during which it came and
+// leaves the next one alone: the program runs itself on two cases of its
+// own, the first of which makes the toolkit fail a check.
+
+constexpr char kProbeVariable[] = "VEXO_TOOLKIT_ASSERT_PROBE";
+
+TEST(DesktopToolkit, AFailedCheckFailsTheCaseItCameIn) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    setenv(kProbeVariable, "1", 1);
+    FILE* child = popen(("'" + self + "' --gtest_filter='ToolkitAssertProbe.*' 2>&1").c_str(), "r");
+    unsetenv(kProbeVariable);
+    ASSERT_NE(child, nullptr);
+    std::string out;
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, child)) out.append(buf, n);
+    const int status = pclose(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << out;
+    EXPECT_NE(out.find("[  FAILED  ] ToolkitAssertProbe.FailsACheck"), std::string::npos) << out;
+    EXPECT_NE(out.find("[       OK ] ToolkitAssertProbe.ComesAfter"), std::string::npos) << out;
+    EXPECT_NE(out.find("toolkit assertion(s) failed during this case"), std::string::npos) << out;
+}
+
+class ToolkitAssertProbe : public testing::Test {
+public:
+    explicit ToolkitAssertProbe(bool fail) : m_bFail(fail) {}
+    void TestBody() override {
+        if (m_bFail) wxFAIL_MSG("a check failed on purpose");
+    }
+
+private:
+    bool m_bFail;
+};
+
+// The probe's cases exist only in the run that the case above starts.
+const bool kProbesRegistered = std::getenv(kProbeVariable) != nullptr &&
+    (testing::RegisterTest("ToolkitAssertProbe", "FailsACheck", nullptr, nullptr, __FILE__, __LINE__,
+                           []() -> testing::Test* { return new ToolkitAssertProbe(true); }),
+     testing::RegisterTest("ToolkitAssertProbe", "ComesAfter", nullptr, nullptr, __FILE__, __LINE__,
+                           []() -> testing::Test* { return new ToolkitAssertProbe(false); }),
+     true);
 
 }  // namespace
 

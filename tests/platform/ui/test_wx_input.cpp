@@ -18,6 +18,8 @@
 #include "ui/wx/wxbackend.h"
 #include "xdesktop.h"
 
+#include <gtk/gtk.h>
+
 using xdesktop::XInput;
 
 namespace {
@@ -171,7 +173,9 @@ TEST(DesktopTyping, EveryEditKindKeepsTheWholeTypedText) {
         EXPECT_EQ(shown, c.expected);
         EXPECT_STREQ(record, c.expected);
         EXPECT_STREQ(exchanged, c.expected);
-        if (c.nField == IDC_IMPORT_FROM) EXPECT_DOUBLE_EQ(number, -999.5);
+        if (c.nField == IDC_IMPORT_FROM) {
+            EXPECT_DOUBLE_EQ(number, -999.5);
+        }
     }
 }
 
@@ -203,6 +207,120 @@ TEST(DesktopTyping, BackspaceAndTabAsOnThePlatform) {
     });
     EXPECT_STREQ(userText, "halverx");
     EXPECT_STREQ(password, "new pw");
+}
+
+// ---------------------------------------------------------------------------
+// A field with a limit (DDV_MaxChars: the connect dialog's user ID and
+// password, a combo box's edit field) keeps what the platform's edit control
+// keeps: a key past the limit is refused and the text and the caret stay as
+// they were; a paste is cut to the room left. One script of keys is played
+// on each field and on a model of such a field written here.
+
+// The platform's single-line edit control with a limit, as a user sees it.
+struct LimitedFieldModel {
+    size_t limit;
+    std::string text;
+    size_t caret = 0;
+    void Type(char c) {
+        if (text.size() >= limit) return;
+        text.insert(caret, 1, c);
+        ++caret;
+    }
+    void Paste(const std::string& s) {
+        const std::string fits = s.substr(0, limit - text.size());
+        text.insert(caret, fits);
+        caret += fits.size();
+    }
+    void Home() { caret = 0; }
+    void End() { caret = text.size(); }
+    void Backspace() {
+        if (caret > 0) text.erase(--caret, 1);
+    }
+    void Delete() {
+        if (caret < text.size()) text.erase(caret, 1);
+    }
+};
+
+// A step of the script: 't' types `text`, 'H' Home, 'E' End, 'B' Backspace,
+// 'D' Delete, 'P' pastes the clipboard (kClipboard).
+struct KeyStep {
+    char op;
+    const char* text;
+};
+constexpr char kClipboard[] = "0123456789";
+const KeyStep kPastTheLimit[] = {
+    {'t', "abcdefghijklmnopqrstuvwxy"},  // 25 letters into 20
+    {'B', ""}, {'t', "12"},              // the caret stayed at the end
+    {'H', ""}, {'t', "Q"}, {'D', ""},    // refused at the start; the caret stayed there
+    {'t', "Z"}, {'E', ""}, {'B', ""}, {'B', ""}, {'B', ""},
+    {'H', ""}, {'P', ""},                // 10 pasted into the room of 3
+    {'t', "X"}, {'B', ""}, {'t', "X"},
+    {'E', ""}, {'P', ""}, {'t', "7"},    // nothing fits
+};
+
+struct LimitCase {
+    const char* name;
+    UINT nTemplate;
+    int nField;
+    int nLimit;
+};
+const LimitCase kLimited[] = {
+    {"user ID", IDD_CONNECT_DATABASE, IDC_USER_ID, 20},
+    {"password", IDD_CONNECT_DATABASE, IDC_PASSWORD, 20},
+    {"combo box's edit field", IDD_LOOKUP_TABLE, IDC_RECORD_COMBO, 20},
+};
+
+TEST(DesktopTyping, KeysPastTheLimitAreRefusedAndPastesCut) {
+    LimitedFieldModel model{20, std::string()};
+    for (const KeyStep& k : kPastTheLimit) {
+        if (k.op == 't') {
+            for (const char* c = k.text; *c; ++c) model.Type(*c);
+        } else if (k.op == 'H') model.Home();
+        else if (k.op == 'E') model.End();
+        else if (k.op == 'B') model.Backspace();
+        else if (k.op == 'D') model.Delete();
+        else if (k.op == 'P') model.Paste(kClipboard);
+    }
+    for (const LimitCase& c : kLimited) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(model.limit, static_cast<size_t>(c.nLimit));
+        CUserDlg dlg(c.nTemplate);
+        CPoint field;
+        CString exchanged, record;
+        std::string shown;
+        dlg.setUp = [&](CUserDlg* d) {
+            CRect r;
+            d->GetDlgItem(c.nField)->GetWindowRect(&r);
+            field = CPoint(r.left + 20, r.top + 8);
+            gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), kClipboard, -1);
+        };
+        dlg.exchange = [&](CDataExchange* pDX) {
+            DDX_Text(pDX, c.nField, exchanged);
+            DDV_MaxChars(pDX, exchanged, c.nLimit);
+        };
+        dlg.atEnd = [&](CUserDlg* d) {
+            shown = FaceText(d->GetDlgItem(c.nField));
+            d->GetDlgItemText(c.nField, record);
+            EXPECT_TRUE(d->UpdateData(TRUE));
+        };
+        INT_PTR code = dlg.RunWith([&](XInput& in) {
+            in.PointAt(field.x, field.y);
+            in.Click(field.x, field.y);
+            for (const KeyStep& k : kPastTheLimit) {
+                if (k.op == 't') in.Type(k.text);
+                else if (k.op == 'H') in.Key(XK_Home);
+                else if (k.op == 'E') in.Key(XK_End);
+                else if (k.op == 'B') in.Key(XK_BackSpace);
+                else if (k.op == 'D') in.Key(XK_Delete);
+                else if (k.op == 'P') in.KeyWith({XK_Control_L}, XK_v);
+            }
+            in.Key(XK_Return);
+        });
+        EXPECT_NE(code, IDCANCEL);
+        EXPECT_EQ(shown, model.text);
+        EXPECT_EQ(std::string(record.GetString()), model.text);
+        EXPECT_EQ(std::string(exchanged.GetString()), model.text);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -245,6 +363,59 @@ TEST(DesktopList, MultipleSelectionTogglesAsOnThePlatform) {
     EXPECT_EQ(selected, (std::vector<int>{0, 3, 4}));
     EXPECT_EQ(doubleClicks, 1);
     EXPECT_EQ(AfxGetToolkitAssertCount(), before);
+}
+
+// Each multiple-selection list keeps its own double-click memory: a press on
+// a row of one list right after a press on the same row of another is a
+// press of its own, not the second half of a double click.
+TEST(DesktopList, PressesOnTwoListsAreNotADoubleClick) {
+    CUserDlg dlg(IDD_LAS);
+    CListBox second;
+    std::vector<CPoint> firstRows, secondRows;
+    std::vector<int> firstSelected, secondSelected;
+    int doubleClicks = 0;
+    auto selectedOf = [](CListBox* list) {
+        int items[8] = {};
+        int n = list->GetSelItems(8, items);
+        return std::vector<int>(items, items + std::max(n, 0));
+    };
+    dlg.setUp = [&](CUserDlg* d) {
+        auto* list = static_cast<CListBox*>(d->GetDlgItem(IDC_CURVES));
+        CRect r;
+        list->GetWindowRect(&r);
+        d->ScreenToClient(&r);
+        // A second list of the same kind below the first.
+        r.OffsetRect(0, r.Height() + 12);
+        r.bottom = r.top + r.Height() / 2;
+        ASSERT_TRUE(second.Create(WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | LBS_MULTIPLESEL, r, d,
+                                  4711));
+        for (const char* line : {"DEPT", "GR", "NPHI"}) {
+            list->AddString(line);
+            second.AddString(line);
+        }
+        for (int i = 0; i < 3; ++i) {
+            firstRows.push_back(RowCenter(list, i));
+            secondRows.push_back(RowCenter(&second, i));
+        }
+    };
+    dlg.onNotify = [&](UINT, UINT code) {
+        if (code == LBN_DBLCLK) ++doubleClicks;
+    };
+    dlg.atEnd = [&](CUserDlg* d) {
+        firstSelected = selectedOf(static_cast<CListBox*>(d->GetDlgItem(IDC_CURVES)));
+        secondSelected = selectedOf(&second);
+    };
+    INT_PTR code = dlg.RunWith([&](XInput& in) {
+        in.PointAt(firstRows[1].x, firstRows[1].y);
+        // Row GR of the one list, then at once row GR of the other.
+        in.Click(firstRows[1].x, firstRows[1].y);
+        in.Click(secondRows[1].x, secondRows[1].y);
+        in.Key(XK_Escape);
+    });
+    EXPECT_EQ(code, IDCANCEL);
+    EXPECT_EQ(firstSelected, std::vector<int>{1});
+    EXPECT_EQ(secondSelected, std::vector<int>{1});
+    EXPECT_EQ(doubleClicks, 0);
 }
 
 // ---------------------------------------------------------------------------

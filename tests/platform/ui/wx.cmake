@@ -5,6 +5,12 @@ if(TARGET platform_ui_wx AND TARGET res)
   add_executable(test_wx ${CMAKE_CURRENT_LIST_DIR}/test_wx.cpp)
   target_compile_definitions(test_wx PRIVATE VEXO_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
   target_link_libraries(test_wx PRIVATE platform_ui_wx res GTest::gtest PkgConfig::VEXO_XTST)
+  # One case makes the toolkit fail a check of its own on purpose.
+  find_package(wxWidgets REQUIRED COMPONENTS core base)
+  target_include_directories(test_wx SYSTEM PRIVATE ${wxWidgets_INCLUDE_DIRS})
+  target_compile_definitions(test_wx PRIVATE ${wxWidgets_DEFINITIONS})
+  target_compile_options(test_wx PRIVATE ${wxWidgets_CXX_FLAGS})
+  target_link_libraries(test_wx PRIVATE ${wxWidgets_LIBRARIES})
   # The toolkit keeps caches for the life of the process; leaks are looked
   # for in our code only.
   gtest_discover_tests(test_wx
@@ -18,7 +24,10 @@ endif()
 # process and one Xvfb for all of its cases.
 if(TARGET platform_ui_wx AND TARGET res)
   add_executable(test_wx_input ${CMAKE_CURRENT_LIST_DIR}/test_wx_input.cpp)
-  target_link_libraries(test_wx_input PRIVATE platform_ui_wx res GTest::gtest PkgConfig::VEXO_XTST)
+  # Its paste case puts a text on the clipboard through GTK.
+  pkg_check_modules(VEXO_GTK3_TEST REQUIRED IMPORTED_TARGET gtk+-3.0)
+  target_link_libraries(test_wx_input PRIVATE platform_ui_wx res GTest::gtest PkgConfig::VEXO_XTST
+    PkgConfig::VEXO_GTK3_TEST)
   add_test(NAME test_wx_input COMMAND test_wx_input)
   set_tests_properties(test_wx_input PROPERTIES TIMEOUT 300
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/wx-lsan.supp:print_suppressions=0")

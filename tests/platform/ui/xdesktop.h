@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "res/res.h"
+#include "tests/support/toolkitasserts.h"
 #include "tests/support/xvfb.h"
 #include "ui/wx/wxbackend.h"
 
@@ -172,6 +173,38 @@ public:
         if (name) XFree(name);
         return out;
     }
+    // Waits until a top-level window of this title stands on the screen
+    // and gives it; false when none came within timeoutMs.
+    bool WaitForTitled(const std::string& title, int timeoutMs, Shown* pShown) {
+        for (int waited = 0; waited <= timeoutMs; waited += 50) {
+            if (FindTitled(title, pShown)) return true;
+            Pause(50);
+        }
+        return false;
+    }
+    bool FindTitled(const std::string& title, Shown* pShown = nullptr) {
+        for (const Shown& w : TopLevelWindows())
+            if (Title(w.id) == title) {
+                if (pShown) *pShown = w;
+                return true;
+            }
+        return false;
+    }
+    // What a window manager sends when the title bar's close button is
+    // pressed (or Alt+F4): WM_DELETE_WINDOW.
+    void RequestClose(Window id) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = id;
+        e.xclient.message_type = XInternAtom(m_d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(m_d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_d, id, False, NoEventMask, &e);
+        XFlush(m_d);
+        Pause(150);
+    }
+
     // Waits until the number of windows on screen satisfies `done` and
     // gives the topmost of them; false when that did not come on time.
     bool WaitForWindows(const std::function<bool(size_t)>& done, Shown* pTop, int timeoutMs = 60000) {
@@ -191,10 +224,12 @@ private:
 };
 
 // Runs the program's tests on the desktop backend, with the program's
-// resources, on an Xvfb of their own; listing the tests needs neither.
+// resources, on an Xvfb of their own; listing the tests needs neither. A
+// case during which the toolkit failed a check of its own fails.
 inline int RunTestsOnDesktop(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+    xtest::FailCasesWithToolkitAsserts();
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GDK_BACKEND", "x11", 1);

@@ -329,7 +329,10 @@ TEST_F(NamedMutexTest, InOneProcessAndAfterClose) {
 
 class DesktopTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { StartServer(); }
+    void TearDown() override { StopServer(); }
+
+    void StartServer() {
         std::string xvfb;
         for (const char* dir : {"/usr/bin", "/usr/local/bin"})
             if (access((std::string(dir) + "/Xvfb").c_str(), X_OK) == 0) xvfb = std::string(dir) + "/Xvfb";
@@ -358,12 +361,14 @@ protected:
         dpy_ = XOpenDisplay(display_.c_str());
         ASSERT_NE(dpy_, nullptr);
     }
-    void TearDown() override {
+    void StopServer() {
         if (dpy_) XCloseDisplay(dpy_);
+        dpy_ = nullptr;
         unsetenv("DISPLAY");
         if (server_ > 0) {
             kill(server_, SIGTERM);
             waitpid(server_, nullptr, 0);
+            server_ = -1;
         }
     }
 
@@ -455,6 +460,31 @@ TEST_F(DesktopTest, VanishedWindowIsAnsweredNotFatal) {
     EXPECT_FALSE(desktop::ShowWindow(H(app), SW_RESTORE));
     EXPECT_FALSE(desktop::BringWindowToTop(H(app)));
     EXPECT_EQ(desktop::FindWindowA(nullptr, "Veltrano Selvane"), nullptr);
+}
+
+// The connection to a server that went away is closed once a new one takes
+// its place: servers that come and go (restarted, or another display each
+// time) leave no connection open in the process.
+TEST_F(DesktopTest, ConnectionToAServerThatWentAwayIsClosed) {
+    auto openDescriptors = [] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+            (void)e;
+            ++n;
+        }
+        return n;
+    };
+    Window app = MakeWindow("Veltrano Selvane");
+    EXPECT_EQ(desktop::FindWindowA(nullptr, "Veltrano Selvane"), H(app));
+    const int before = openDescriptors();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        StopServer();
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+        app = MakeWindow("Veltrano Selvane");
+        EXPECT_EQ(desktop::FindWindowA(nullptr, "Veltrano Selvane"), H(app));
+    }
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST(DesktopHeadless, NoDisplayFindsNothing) {
