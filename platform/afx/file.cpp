@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win32/filereplace.h"
+
 IMPLEMENT_DYNAMIC(CFile, CObject)
 IMPLEMENT_DYNAMIC(CStdioFile, CFile)
+IMPLEMENT_DYNAMIC(CReplacementFile, CStdioFile)
 
 namespace {
 
@@ -458,4 +461,69 @@ void CStdioFile::Abort() {
     m_nReadPos = 0;
     m_bReading = false;
     CFile::Abort();
+}
+
+// ---------------------------------------------------------------------------
+// CReplacementFile
+
+namespace {
+
+void fillReplaceError(const filereplace::Failure& failure, CFileException* pError) {
+    if (pError == nullptr) return;
+    switch (failure.kind) {
+    case filereplace::Failure::linkNotFollowed: pError->m_cause = CFileException::linkNotFollowed; break;
+    case filereplace::Failure::missingFolder: pError->m_cause = CFileException::badPath; break;
+    default: pError->m_cause = CFileException::OsErrorToException(failure.error); break;
+    }
+    pError->m_lOsError = failure.error;
+    pError->m_strFileName = failure.path.c_str();
+}
+
+}  // namespace
+
+CReplacementFile::CReplacementFile() : m_pReplacement(std::make_unique<filereplace::Replacement>()) {}
+
+CReplacementFile::~CReplacementFile() { Abort(); }
+
+void CReplacementFile::Detach() {
+    // The buffers go; the handle is the replacement's to close.
+    m_hFile = hFileNull;
+    m_bCloseOnDelete = FALSE;
+    CStdioFile::Abort();
+}
+
+BOOL CReplacementFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
+    Abort();
+    m_bText = (nOpenFlags & typeBinary) ? FALSE : TRUE;
+    m_strFilePath = fullPath(lpszFileName);
+    m_bInPlace = FALSE;
+    if (!m_pReplacement->Open(lpszFileName == nullptr ? std::string() : std::string(lpszFileName))) {
+        fillReplaceError(m_pReplacement->GetFailure(), pError);
+        return FALSE;
+    }
+    m_bInPlace = m_pReplacement->InPlace() ? TRUE : FALSE;
+    m_hFile = m_pReplacement->Fd();
+    m_bCloseOnDelete = TRUE;
+    return TRUE;
+}
+
+void CReplacementFile::Close() {
+    if (m_hFile == hFileNull) return;
+    try {
+        CStdioFile::Flush();
+    } catch (CException*) {
+        Abort();
+        throw;
+    }
+    Detach();
+    if (!m_pReplacement->Commit()) {
+        CFileException e;
+        fillReplaceError(m_pReplacement->GetFailure(), &e);
+        AfxThrowFileException(e.m_cause, e.m_lOsError, m_strFilePath);
+    }
+}
+
+void CReplacementFile::Abort() {
+    Detach();
+    m_pReplacement->Abandon();
 }
