@@ -828,7 +828,9 @@ TEST_F(WriterSharedTest, TheNewFileIsOpenedOnceAndWrittenThroughThatHandle) {
     Spit(Path("out.las"), "old\r\n");
     int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(inotify_add_watch(watch, m_dir.c_str(), IN_OPEN | IN_CREATE | IN_MOVED_TO), 0);
+    // Closes are watched too: the system merges an event with an equal one
+    // just before it.
+    ASSERT_GE(inotify_add_watch(watch, m_dir.c_str(), IN_OPEN | IN_CLOSE | IN_CREATE | IN_MOVED_TO), 0);
     EXPECT_EQ(ExportAs(0, 0, Path("out.las")), "written");
     std::map<std::string, int> opens;
     std::string created, movedTo;
