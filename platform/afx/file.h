@@ -89,6 +89,9 @@ protected:
     size_t ReadRaw(void* lpBuf, size_t nCount);
 
     CString m_strFilePath;
+    // The handle is a pipe (or socket): a write after its reader has gone
+    // fails (EPIPE) instead of ending the process.
+    BOOL m_bPipe = FALSE;
 };
 
 class CStdioFile : public CFile {

@@ -811,6 +811,42 @@ TEST_F(WriterSharedTest, ADeviceOrAPipeIsWrittenAsItIs) {
     EXPECT_EQ(Entries(m_dir.string()), 2u);
 }
 
+// A pipe whose reader goes away while the export writes: the export fails
+// with its message, and the program goes on.
+TEST_F(WriterSharedTest, APipeWhoseReaderLeavesEndsTheExportNotTheProgram) {
+    // More than a pipe holds.
+    m_dlg.ClearResults();
+    OneLine(1, std::vector<double>(200, 12345.678));
+    ResetBlob(m_dlg.m_xyGrid);
+    for (int i = 0; i < 400; ++i) m_dlg.m_xyGrid.AddPoint(i, 0);
+    for (INT_PTR c = 0; c < m_dlg.m_arrCurveValues.GetSize(); ++c)
+        *static_cast<CXYBinary*>(m_dlg.m_arrCurveValues[c]) = m_dlg.m_xyGrid;
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0666), 0);
+    int readEnd = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_EQ(fcntl(readEnd, F_SETFL, 0), 0);
+    // A writing end of the test's own keeps the reader waiting for the
+    // export's first byte; the reader takes it and leaves.
+    int holdEnd = open(Path("pipe").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(holdEnd, 0);
+    std::thread reader([&] {
+        char c;
+        while (read(readEnd, &c, 1) < 0 && errno == EINTR) {
+        }
+        close(readEnd);
+    });
+    const std::string result = otheruser::RunAs(0, 0, [&] {
+        close(readEnd);  // the writer holds no reading end of its own
+        m_dlg.m_strFileName = Path("pipe").c_str();
+        BOOL ok = m_dlg.WriteLasFile(m_dlg.m_arrCurveValues);
+        return std::string(ok ? "written" : "not written") + "\n" + uitest::MessageBoxes().back().text.GetString();
+    });
+    reader.join();
+    close(holdEnd);
+    EXPECT_EQ(result.rfind("not written\nThe LAS file " + Path("pipe") + " could not be written.", 0), 0u) << result;
+    EXPECT_NE(result.find("the file is now incomplete."), std::string::npos) << result;
+}
+
 // A path that leads through links back to itself says so.
 TEST_F(WriterSharedTest, ALoopOfLinksIsNamedAsSuch) {
     std::filesystem::create_symlink("b.las", Path("a.las"));
