@@ -230,10 +230,12 @@ bool Replacement::Open(const std::string& path) {
 
 // fd: the existing file, opened for writing; st: its status.
 bool Replacement::OpenExisting(int fd, const struct stat& st) {
+    // It was opened without waiting (a pipe without a reader fails at once
+    // rather than hang); its writes may wait.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (!S_ISREG(st.st_mode)) {
-        // A device or a pipe is written as it is; its writes may wait.
-        int flags = ::fcntl(fd, F_GETFL);
-        if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        // A device or a pipe is written as it is.
         m_fd = fd;
         m_inPlace = true;
         return true;
