@@ -214,6 +214,9 @@ private:
     CString CurveMnemonic(int c);
     CString CurveUnit(int c);
 
+    // The ~WELL block's SRVC line, read from the database before the file
+    // is opened (empty when the read failed).
+    CString m_strServiceLine;
     // Whether ConvertDepth shows its conversion in the progress window; the
     // writer lets it for the lines whose progress it shows.
     BOOL m_bShowConversions;

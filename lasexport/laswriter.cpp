@@ -1,9 +1,11 @@
 // The LAS writer: the ~VERSION, ~WELL and ~CURVE blocks, the ~ASCII line and
 // one data line per grid depth (members of CLasDlg).
 //
-// The file is written under a temporary name beside the target and takes
-// the target's name only when it is complete, so that a failed export never
-// leaves a cut file, nor an emptied one where a file stood before.
+// The file is written as a new file beside the target that takes the
+// target's name only when it is complete, so that a failed export leaves a
+// file that stood there before as it was; where that file cannot be
+// replaced (afx/file.h, CReplacementFile), it is written in place, and a
+// failed export says that it is now incomplete.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -16,8 +18,6 @@
 #include "lasexport/lasdlg.h"
 #include "lasexport/lastext.h"
 #include "res/resource.h"
-#include "win32/errors.h"
-#include "win32/fileapi.h"
 
 namespace {
 
@@ -45,53 +45,21 @@ CString NoSectionMark(CString strText) {
     return strText;
 }
 
-// Opens a new file for writing in the folder of strTarget, under a name of
-// its own; FALSE with the cause in ex.
-BOOL OpenTempBeside(const CString& strTarget, CStdioFile& file, CString& strTemp, CFileException& ex) {
-    int slash = strTarget.ReverseFind('/');
-    CString folder = slash >= 0 ? strTarget.Left(slash + 1) : CString();
-    for (int n = 0; n < 1000; ++n) {
-        strTemp.Format("%s.~vexo%d.tmp", folder.GetString(), n);
-        // Private until it takes its place: the target may be a file that
-        // others may not read.
-        HANDLE h = ::CreateFileA(strTemp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) continue;
-        if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
-        // A name the folder refused gives the cause here.
-        if (file.Open(strTemp, CFile::modeCreate | CFile::modeWrite | CFile::typeText, &ex)) return TRUE;
-        if (h != INVALID_HANDLE_VALUE) ::DeleteFileA(strTemp);
-        return FALSE;
-    }
-    ex.m_cause = CFileException::accessDenied;
-    return FALSE;
-}
-
-// The file that writing to strTarget replaces or makes: a symbolic link
-// is followed, so that the link stays and the file it points to gets the
-// new contents.
-CString FinalPath(const CString& strTarget) {
-    char path[4096];
-    DWORD n = ::GetFinalPathNameA(strTarget, path, sizeof path);
-    return n > 0 ? CString(path) : strTarget;
-}
-
-// The complete file strTemp takes the name strFinal in one step: an
-// existing file's permissions (and owner and group, where allowed) stay.
-BOOL PutInPlace(const CString& strTemp, const CString& strFinal) {
-    if (::ReplaceFileA(strFinal, strTemp, nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) return TRUE;
-    if (::GetLastError() != ERROR_FILE_NOT_FOUND) return FALSE;
-    // A new file: the permissions any new file gets.
-    if (!::SetFileAttributesA(strTemp, FILE_ATTRIBUTE_NORMAL)) return FALSE;
-    return ::MoveFileExA(strTemp, strFinal, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-}
-
-void ReportFileError(const CString& strTarget, const CString& strReason) {
-    AfxMessageBox("The LAS file " + strTarget + " could not be written.\n" + strReason +
-                      "\nA file that had this name before is left as it was.",
+void ReportFileError(const CString& strTarget, const CString& strReason, BOOL bInPlace) {
+    AfxMessageBox("The LAS file " + strTarget + " could not be written.\n" + strReason + "\n" +
+                      (bInPlace ? "Only part of the export reached it: the file is now incomplete."
+                                : "A file that had this name before is left as it was."),
                   MB_OK | MB_ICONEXCLAMATION);
 }
 
-CString FileErrorText(CFileException& ex, const CString& strTarget) {
+// After a failure that has its own message, when the file was being written
+// in place.
+void ReportIncomplete(const CString& strTarget) {
+    AfxMessageBox("The LAS file " + strTarget + " is now incomplete: only part of the export was written to it.",
+                  MB_OK | MB_ICONEXCLAMATION);
+}
+
+CString FileErrorText(const CFileException& ex, const CString& strTarget) {
     if (ex.m_cause == CFileException::fileNotFound) {
         // A new file that cannot be found where the folder exists: the
         // folder does not take files (such as one of the system's own).
@@ -99,16 +67,8 @@ CString FileErrorText(CFileException& ex, const CString& strTarget) {
         CString folder = slash > 0 ? strTarget.Left(slash) : CString(slash == 0 ? "/" : ".");
         return "The folder " + folder + " does not accept new files.";
     }
-    ex.m_strFileName = strTarget;
-    char text[512];
+    char text[1024];
     if (!ex.GetErrorMessage(text, sizeof text)) return CString();
-    return text;
-}
-
-CString SystemErrorText(DWORD dwError) {
-    char text[256];
-    if (::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, dwError, 0, text, sizeof text, nullptr) == 0)
-        return CString();
     return text;
 }
 
@@ -125,19 +85,26 @@ BOOL CLasDlg::WriteLasFile(CPtrArray& arrCurveValues) {
         return FALSE;
     }
 
+    // Every read of the database comes before the file is opened: a file
+    // that has to be written in place is emptied only when nothing but
+    // writing is left.
+    try {
+        m_strServiceLine = ServiceCompanyLine();
+    } catch (CDBException* e) {
+        // A database error leaves the line out.
+        e->Delete();
+        m_strServiceLine.Empty();
+    }
+
+    // A new file takes the name when it is complete; where the file cannot
+    // be replaced it is written in place.
     const CString strTarget = m_strFileName;
-    const CString strFinal = FinalPath(strTarget);
-    CString strTemp;
-    CStdioFile file;
+    CReplacementFile file;
     CFileException ex;
-    if (!OpenTempBeside(strFinal, file, strTemp, ex)) {
-        ReportFileError(strTarget, FileErrorText(ex, strFinal));
+    if (!file.Open(strTarget, CFile::modeWrite | CFile::typeText, &ex)) {
+        ReportFileError(strTarget, FileErrorText(ex, strTarget), FALSE);
         return FALSE;
     }
-    auto discard = [&]() {
-        file.Abort();
-        ::DeleteFileA(strTemp);
-    };
 
     try {
         m_dPercent = 0;
@@ -146,7 +113,8 @@ BOOL CLasDlg::WriteLasFile(CPtrArray& arrCurveValues) {
         WriteHeaderBlocks(file);
         ShowProgressLabel("Writing Data to LAS file....");
         if (!WriteDataLines(file, arrCurveValues, strNull)) {
-            discard();
+            file.Abort();
+            if (file.IsWrittenInPlace()) ReportIncomplete(strTarget);
             return FALSE;
         }
         m_dPercent = 0;
@@ -156,20 +124,13 @@ BOOL CLasDlg::WriteLasFile(CPtrArray& arrCurveValues) {
     } catch (CFileException* e) {
         CString reason = FileErrorText(*e, strTarget);
         e->Delete();
-        discard();
-        ReportFileError(strTarget, reason);
+        file.Abort();
+        ReportFileError(strTarget, reason, file.IsWrittenInPlace());
         return FALSE;
     } catch (...) {
-        discard();
+        file.Abort();
+        if (file.IsWrittenInPlace()) ReportIncomplete(strTarget);
         throw;
-    }
-
-    // Complete: the file takes the target's name, in one step.
-    if (!PutInPlace(strTemp, strFinal)) {
-        CString reason = SystemErrorText(::GetLastError());
-        ::DeleteFileA(strTemp);
-        ReportFileError(strTarget, reason);
-        return FALSE;
     }
 
     m_strFileName.Empty();
@@ -348,12 +309,8 @@ void CLasDlg::WriteWellBlock(CStdioFile& file) {
     }
 
     // The service company: the contractor of the well's first work-schedule
-    // row. A database error leaves the line out.
-    try {
-        text += ServiceCompanyLine();
-    } catch (CDBException* e) {
-        e->Delete();
-    }
+    // row, read before the file was opened.
+    text += m_strServiceLine;
 
     CTime now = CTime::GetCurrentTime();
     CString date;

@@ -63,11 +63,14 @@ BOOL CFileException::GetErrorMessage(LPSTR lpszError, UINT nMaxError, PUINT pnHe
         "A locking violation occurred while accessing %s.",
         "Disk full while accessing %s.",
         "An attempt was made to access %s past its end.",
+        "%s is a link owned by another user in a shared folder; it was not followed.",
     };
-    int cause = (m_cause >= none && m_cause <= endOfFile) ? m_cause : genericException;
+    int cause = (m_cause >= none && m_cause <= linkNotFollowed) ? m_cause : genericException;
     CString name = m_strFileName.IsEmpty() ? CString("an unnamed file") : m_strFileName;
     CString text;
-    text.Format(texts[cause], name.GetString());
+    // A path that leads through links back to itself is a bad path with a
+    // cause of its own.
+    text.Format(cause == badPath && m_lOsError == ELOOP ? "%s is a loop of links." : texts[cause], name.GetString());
     return copyMessage(text, lpszError, nMaxError, pnHelpContext);
 }
 

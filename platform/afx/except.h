@@ -52,7 +52,10 @@ public:
         sharingViolation,
         lockViolation,
         diskFull,
-        endOfFile
+        endOfFile,
+        // This platform's own: a symbolic link of another user's in a
+        // shared folder (as /tmp), which a write does not follow.
+        linkNotFollowed
     };
 
     explicit CFileException(int cause = none, LONG lOsError = -1, LPCSTR lpszArchiveName = nullptr)

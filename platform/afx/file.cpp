@@ -5,12 +5,17 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win32/filereplace.h"
+
 IMPLEMENT_DYNAMIC(CFile, CObject)
 IMPLEMENT_DYNAMIC(CStdioFile, CFile)
+IMPLEMENT_DYNAMIC(CReplacementFile, CStdioFile)
 
 namespace {
 
@@ -26,6 +31,28 @@ CString fullPath(LPCSTR name) {
     if (path.IsEmpty() || path[path.GetLength() - 1] != '/') path += '/';
     path += name;
     return path;
+}
+
+// write() to a pipe whose reader has gone, failing with EPIPE where the
+// system would end the process with SIGPIPE: the signal is held back for
+// this thread during the call, and the one the call raised is taken.
+ssize_t writeToPipe(int fd, const void* buf, size_t count) {
+    sigset_t pipeOnly, old, pending;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
+    sigpending(&pending);
+    const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
+    ssize_t n = ::write(fd, buf, count);
+    int err = errno;
+    if (n < 0 && err == EPIPE && !wasPending) {
+        timespec now{0, 0};
+        while (sigtimedwait(&pipeOnly, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    errno = err;
+    return n;
 }
 
 }  // namespace
@@ -98,9 +125,12 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
         fd = ::open(lpszFileName, flags, 0666);
         if (fd < 0) err = errno;
     }
+    m_bPipe = FALSE;
     if (fd >= 0) {
         struct stat st;
-        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const bool known = fstat(fd, &st) == 0;
+        if (known) m_bPipe = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+        if (known && S_ISDIR(st.st_mode)) {
             err = EISDIR;
         } else if ((nOpenFlags & 0x70) == shareExclusive && flock(fd, LOCK_EX | LOCK_NB) != 0) {
             // Only an exclusive share is enforced: another holder of the file
@@ -158,7 +188,7 @@ void CFile::WriteRaw(const void* lpBuf, size_t nCount) {
     if (m_hFile == hFileNull) ThrowOsError(EBADF);
     const char* p = static_cast<const char*>(lpBuf);
     while (nCount > 0) {
-        ssize_t n = ::write(m_hFile, p, nCount);
+        ssize_t n = m_bPipe ? writeToPipe(m_hFile, p, nCount) : ::write(m_hFile, p, nCount);
         if (n < 0) {
             if (errno == EINTR) continue;
             ThrowOsError(errno);
@@ -458,4 +488,71 @@ void CStdioFile::Abort() {
     m_nReadPos = 0;
     m_bReading = false;
     CFile::Abort();
+}
+
+// ---------------------------------------------------------------------------
+// CReplacementFile
+
+namespace {
+
+void fillReplaceError(const filereplace::Failure& failure, CFileException* pError) {
+    if (pError == nullptr) return;
+    switch (failure.kind) {
+    case filereplace::Failure::linkNotFollowed: pError->m_cause = CFileException::linkNotFollowed; break;
+    case filereplace::Failure::missingFolder: pError->m_cause = CFileException::badPath; break;
+    default: pError->m_cause = CFileException::OsErrorToException(failure.error); break;
+    }
+    pError->m_lOsError = failure.error;
+    pError->m_strFileName = failure.path.c_str();
+}
+
+}  // namespace
+
+CReplacementFile::CReplacementFile() : m_pReplacement(std::make_unique<filereplace::Replacement>()) {}
+
+CReplacementFile::~CReplacementFile() { Abort(); }
+
+void CReplacementFile::Detach() {
+    // The buffers go; the handle is the replacement's to close.
+    m_hFile = hFileNull;
+    m_bCloseOnDelete = FALSE;
+    CStdioFile::Abort();
+}
+
+BOOL CReplacementFile::Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError) {
+    Abort();
+    m_bText = (nOpenFlags & typeBinary) ? FALSE : TRUE;
+    m_strFilePath = fullPath(lpszFileName);
+    m_bInPlace = FALSE;
+    if (!m_pReplacement->Open(lpszFileName == nullptr ? std::string() : std::string(lpszFileName))) {
+        fillReplaceError(m_pReplacement->GetFailure(), pError);
+        return FALSE;
+    }
+    m_bInPlace = m_pReplacement->InPlace() ? TRUE : FALSE;
+    m_hFile = m_pReplacement->Fd();
+    struct stat st;
+    m_bPipe = ::fstat(m_hFile, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    m_bCloseOnDelete = TRUE;
+    return TRUE;
+}
+
+void CReplacementFile::Close() {
+    if (m_hFile == hFileNull) return;
+    try {
+        CStdioFile::Flush();
+    } catch (CException*) {
+        Abort();
+        throw;
+    }
+    Detach();
+    if (!m_pReplacement->Commit()) {
+        CFileException e;
+        fillReplaceError(m_pReplacement->GetFailure(), &e);
+        AfxThrowFileException(e.m_cause, e.m_lOsError, m_strFilePath);
+    }
+}
+
+void CReplacementFile::Abort() {
+    Detach();
+    m_pReplacement->Abandon();
 }

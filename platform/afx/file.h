@@ -2,6 +2,7 @@
 // CStdioFile adds buffered line input and output and, in text mode, the
 // CR LF line ends of the program's text files.
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "afx/afxtime.h"
@@ -88,6 +89,9 @@ protected:
     size_t ReadRaw(void* lpBuf, size_t nCount);
 
     CString m_strFilePath;
+    // The handle is a pipe (or socket): a write after its reader has gone
+    // fails (EPIPE) instead of ending the process.
+    BOOL m_bPipe = FALSE;
 };
 
 class CStdioFile : public CFile {
@@ -120,6 +124,9 @@ public:
 
     BOOL IsTextMode() const { return m_bText; }
 
+protected:
+    BOOL m_bText = TRUE;
+
 private:
     // Next byte as the caller sees it (CR LF read as "\n" in text mode), or
     // -1 at the end of the file.
@@ -128,10 +135,52 @@ private:
     void DropReadBuffer();
     void FlushWriteBuffer();
 
-    BOOL m_bText = TRUE;
     std::vector<char> m_readBuf;
     size_t m_nReadPos = 0;          // next unread byte in m_readBuf
     ULONGLONG m_nReadBase = 0;      // file offset of m_readBuf[0]
     bool m_bReading = false;        // m_readBuf mirrors the file at m_nReadBase
     std::vector<char> m_writeBuf;   // translated bytes not yet written
+};
+
+namespace filereplace {
+class Replacement;
+}
+
+// A text or binary file written anew as a whole, for writing only, over
+// whatever its name holds (see win32/filereplace.h): the name shows the old
+// contents until Close puts the complete new ones in its place, except where
+// the file has to be written in place. Links are followed only where the
+// system's guard for shared folders would follow them.
+class CReplacementFile : public CStdioFile {
+    DECLARE_DYNAMIC(CReplacementFile)
+public:
+    CReplacementFile();
+    // Abandons what Close did not put in place.
+    ~CReplacementFile() override;
+
+    // Opens the file that takes lpszFileName's new contents (modeWrite, and
+    // typeText or typeBinary; the other flags mean nothing here). FALSE with
+    // the cause in pError: accessDenied for a file this user may not write,
+    // linkNotFollowed (naming the link) for a link that is not followed,
+    // badPath (system error ELOOP) for a loop of links. Nothing has changed
+    // then.
+    BOOL Open(LPCSTR lpszFileName, UINT nOpenFlags, CFileException* pError = nullptr) override;
+    // TRUE when the writes go straight into the existing file (a device or
+    // pipe, or a file that cannot be replaced): after Open, a failure leaves
+    // it incomplete. It stays so after Close or Abort.
+    BOOL IsWrittenInPlace() const { return m_bInPlace; }
+    // The complete contents take the file's name, durably (written in place:
+    // they are made durable). Raises CFileException when that fails; then
+    // the name still shows what it showed before, unless written in place.
+    void Close() override;
+    // Closes without putting anything in place: a new file is removed; a file
+    // written in place keeps what reached it.
+    void Abort() override;
+
+private:
+    // Lets go of the handle, which the replacement owns, and of the buffers.
+    void Detach();
+
+    std::unique_ptr<filereplace::Replacement> m_pReplacement;
+    BOOL m_bInPlace = FALSE;
 };

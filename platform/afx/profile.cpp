@@ -12,8 +12,10 @@
 //   the file's own line end, CR LF for a new file.
 // - A section, key or value holding a line end, or a key holding "=", is
 //   not written: it would change the meaning of other lines.
-// - The new contents go to a temporary file beside the settings file, which
-//   then replaces it, so that a write that fails leaves the file as it was.
+// - The new contents go to a new file beside the settings file, which then
+//   replaces it, so that a write that fails leaves the file as it was; where
+//   the file cannot be replaced, it is written in place (the rules of
+//   win32/filereplace.h, which also decide which links are followed).
 // - A settings file in the program's folder, when that folder takes no
 //   writes (a system install), lives in the user's settings folder for the
 //   program (see win32/userfolder.h): the user's copy is read when there is
@@ -32,6 +34,7 @@
 #include <vector>
 
 #include "afx/app.h"
+#include "win32/filereplace.h"
 #include "win32/userfolder.h"
 
 namespace {
@@ -165,45 +168,21 @@ bool writeAll(int fd, const std::string& data) {
     return true;
 }
 
-mode_t newFileMode() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
-// Replaces the file's contents as one step: a temporary file beside it is
-// written, synced and renamed over it.
-bool replaceFile(std::string path, const IniText& ini) {
-    struct stat st;
-    bool exists = false;
-    if (::lstat(path.c_str(), &st) == 0) {
-        if (S_ISLNK(st.st_mode)) {
-            // Write through a link to the file it names.
-            char* real = ::realpath(path.c_str(), nullptr);
-            if (real != nullptr) {
-                path = real;
-                std::free(real);
-            }
-        }
-        exists = ::stat(path.c_str(), &st) == 0;
-    }
+// Replaces the file's contents as one step where it can (see
+// win32/filereplace.h), so that a write that fails leaves the file as it was.
+bool replaceFile(const std::string& path, const IniText& ini) {
     std::string data;
     for (const Line& line : ini.lines) {
         data += line.text;
         data += line.eol;
     }
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string tmp = dir + "." + base + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) return false;
-    bool ok = writeAll(fd, data) && ::fchmod(fd, exists ? (st.st_mode & 07777) : newFileMode()) == 0 &&
-              ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) ::unlink(tmp.c_str());
-    return ok;
+    filereplace::Replacement file;
+    if (!file.Open(path)) return false;
+    if (!writeAll(file.Fd(), data)) {
+        file.Abandon();
+        return false;
+    }
+    return file.Commit();
 }
 
 bool profilePath(const CWinApp* app, std::string& path) {

@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <string>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -57,7 +56,7 @@ HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD, LPSECURITY_A
     int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
     if ((dwDesiredAccess & FILE_APPEND_DATA) && !(dwDesiredAccess & GENERIC_WRITE)) flags |= O_APPEND;
     if (dwFlagsAndAttributes & FILE_FLAG_WRITE_THROUGH) flags |= O_DSYNC;
-    const mode_t mode = (dwFlagsAndAttributes & FILE_ATTRIBUTE_TEMPORARY) ? 0600 : 0666;
+    const mode_t mode = 0666;
 
     int fd = -1;
     bool existed = false;
@@ -214,117 +213,6 @@ BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags)
         }
     }
     SetLastError(ERROR_SUCCESS);
-    return TRUE;
-}
-
-namespace {
-
-// The path with the links of its last part followed; false with errno set.
-bool followLinks(const char* path, std::string& out) {
-    out = path;
-    for (int hops = 0;; ++hops) {
-        char target[PATH_MAX];
-        ssize_t n = ::readlink(out.c_str(), target, sizeof target - 1);
-        if (n < 0) {
-            // Not a link, or nothing there yet: the path as it stands.
-            if (errno == EINVAL || errno == ENOENT) return true;
-            return false;
-        }
-        if (hops == 40) {
-            errno = ELOOP;
-            return false;
-        }
-        std::string link(target, static_cast<size_t>(n));
-        if (link[0] != '/') {
-            size_t slash = out.rfind('/');
-            link = slash == std::string::npos ? link : out.substr(0, slash + 1) + link;
-        }
-        out = link;
-    }
-}
-
-}  // namespace
-
-DWORD GetFinalPathNameA(LPCSTR lpszFileName, LPSTR lpszBuffer, DWORD cchBuffer) {
-    if (lpszFileName == nullptr || *lpszFileName == '\0') {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return 0;
-    }
-    std::string path;
-    if (!followLinks(lpszFileName, path)) {
-        SetLastError(errorFromErrno(errno));
-        return 0;
-    }
-    if (lpszBuffer == nullptr || path.size() >= cchBuffer) {
-        SetLastError(ERROR_INSUFFICIENT_BUFFER);
-        return 0;
-    }
-    std::memcpy(lpszBuffer, path.c_str(), path.size() + 1);
-    return static_cast<DWORD>(path.size());
-}
-
-BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
-                  DWORD dwReplaceFlags, LPVOID, LPVOID) {
-    if (lpReplacedFileName == nullptr || *lpReplacedFileName == '\0' || lpReplacementFileName == nullptr ||
-        *lpReplacementFileName == '\0' || lpBackupFileName != nullptr) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::string replaced;
-    struct stat st;
-    if (!followLinks(lpReplacedFileName, replaced) || ::stat(replaced.c_str(), &st) != 0) {
-        SetLastError(errorFromErrno(errno));
-        return FALSE;
-    }
-    if (S_ISREG(st.st_mode) && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    int fd = openRetrying(lpReplacementFileName, O_RDONLY | O_CLOEXEC, 0);
-    if (fd < 0) {
-        SetLastError(errorFromErrno(errno));
-        return FALSE;
-    }
-    // Owner and group first (a change of owner clears the set-id bits),
-    // each only as far as the process may; then the permission bits.
-    struct stat own;
-    if (::fstat(fd, &own) == 0 && (own.st_uid != st.st_uid || own.st_gid != st.st_gid)) {
-        if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
-    }
-    // With REPLACEFILE_WRITE_THROUGH the rename below puts the file (with
-    // these bits) and its new name on the disk.
-    bool ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    int saved = errno;
-    ::close(fd);
-    if (!ok) {
-        SetLastError(errorFromErrno(saved));
-        return FALSE;
-    }
-    return MoveFileExA(lpReplacementFileName, replaced.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | ((dwReplaceFlags & REPLACEFILE_WRITE_THROUGH) ? MOVEFILE_WRITE_THROUGH : 0));
-}
-
-BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes) {
-    struct stat st;
-    if (lpFileName == nullptr || ::stat(lpFileName, &st) != 0) {
-        SetLastError(lpFileName == nullptr ? ERROR_PATH_NOT_FOUND : errorFromErrno(errno));
-        return FALSE;
-    }
-    mode_t mode;
-    if (dwFileAttributes == FILE_ATTRIBUTE_NORMAL) {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    } else if (dwFileAttributes == FILE_ATTRIBUTE_READONLY) {
-        mode = st.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH);
-    } else {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (::chmod(lpFileName, mode) != 0) {
-        SetLastError(errorFromErrno(errno));
-        return FALSE;
-    }
     return TRUE;
 }
 

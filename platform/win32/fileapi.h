@@ -27,8 +27,6 @@
 #define MOVEFILE_REPLACE_EXISTING 0x00000001u
 #define MOVEFILE_WRITE_THROUGH 0x00000008u
 
-#define REPLACEFILE_WRITE_THROUGH 0x00000001u
-
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
 #define FILE_END 2
@@ -43,8 +41,9 @@ typedef OVERLAPPED* LPOVERLAPPED;
 // reach the disk before it returns. Share modes are accepted and not
 // enforced. OPEN_ALWAYS and CREATE_ALWAYS on an existing file set
 // ERROR_ALREADY_EXISTS. The handle is not inherited by child programs.
-// A file that FILE_ATTRIBUTE_TEMPORARY creates is private to its owner (mode
-// 0600) until SetFileAttributesA or ReplaceFileA gives it other permissions.
+// Attributes are hints only (FILE_ATTRIBUTE_TEMPORARY asks for caching, as
+// on the platform): a new file gets 0666 less the process's umask. To write
+// a file's whole contents anew, see win32/filereplace.h.
 HANDLE CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                    DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
@@ -62,25 +61,6 @@ BOOL FlushFileBuffers(HANDLE hFile);
 // file system (ERROR_NOT_SAME_DEVICE).
 BOOL MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags);
 BOOL DeleteFileA(LPCSTR lpFileName);
-// FILE_ATTRIBUTE_NORMAL gives the file the permissions a new file gets
-// (0666 less the process's umask); FILE_ATTRIBUTE_READONLY takes every write
-// permission away. Other attributes are refused (ERROR_INVALID_PARAMETER).
-BOOL SetFileAttributesA(LPCSTR lpFileName, DWORD dwFileAttributes);
-// Replaces the file lpReplacedFileName with lpReplacementFileName, which
-// takes the replaced file's permission bits, and its owner and group where
-// the process may set them. A symbolic link is followed: the file it points
-// to is replaced, the link stays. No backup is made (lpBackupFileName must
-// be NULL). REPLACEFILE_WRITE_THROUGH: both the data and the new name are
-// durable when it returns. A replaced file without any write permission is
-// refused (ERROR_ACCESS_DENIED), as MoveFileExA refuses it.
-BOOL ReplaceFileA(LPCSTR lpReplacedFileName, LPCSTR lpReplacementFileName, LPCSTR lpBackupFileName,
-                  DWORD dwReplaceFlags, LPVOID lpExclude, LPVOID lpReserved);
-// The path of the file that lpszFileName names, its last part's symbolic
-// links followed (also a link to a file that does not exist yet); the
-// folders on the way are kept as written. The length copied into
-// lpszBuffer, or 0 (GetLastError) when it does not fit or a link cannot be
-// read.
-DWORD GetFinalPathNameA(LPCSTR lpszFileName, LPSTR lpszBuffer, DWORD cchBuffer);
 // Closes any handle of this layer (file, named mutex).
 BOOL CloseHandle(HANDLE hObject);
 

@@ -3,17 +3,23 @@
 // search, depth conversion from a survey, and the writer's data lines and
 // file handling.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
+#include <thread>
 #include <signal.h>
 #include <string>
 #include <vector>
 
 #include "../platform/afx/tempdir.h"
+#include "../support/otheruser.h"
 #include "lasexport/blobaccess.h"
 #include "lasexport/lasdlg.h"
 #include "lasexport/lastext.h"
@@ -494,43 +500,35 @@ TEST_F(WriterTest, AFileThatCannotBeWrittenIsNamedAndAnOlderOneKept) {
         const char* name;
         std::function<void()> arrange;
         std::string target;
-        const char* reason;
+        std::string reason;
     };
-    std::filesystem::create_directories(m_dir / "ro");
-    Spit(Path("ro/old.las"), "old\r\n");
-    chmod(Path("ro").c_str(), 0555);
     Spit(Path("locked.las"), "locked\r\n");
     chmod(Path("locked.las").c_str(), 0444);
     std::filesystem::create_directories(m_dir / "adir.las");
     Case cases[] = {
         {"missing folder", [] {}, Path("nowhere/out.las"), "contains an invalid path"},
-        {"folder without write permission", [] {}, Path("ro/old.las"), "was denied"},
-        {"read-only file", [] {}, Path("locked.las"), "Access is denied"},
-        {"a folder of that name", [] {}, Path("adir.las"), "Access is denied"},
+        {"read-only file", [] {}, Path("locked.las"), "Access to " + Path("locked.las") + " was denied."},
+        {"a folder of that name", [] {}, Path("adir.las"), "Access to " + Path("adir.las") + " was denied."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Root may write where the permissions say no: skip those cases.
-        if (geteuid() == 0 && std::string(c.name) == "folder without write permission") continue;
         m_dlg.m_strFileName = c.target.c_str();
         size_t boxes = uitest::MessageBoxes().size();
         EXPECT_FALSE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
         ASSERT_EQ(uitest::MessageBoxes().size(), boxes + 1);
         const CString& text = uitest::MessageBoxes().back().text;
         EXPECT_NE(text.Find(("The LAS file " + c.target + " could not be written.").c_str()), -1) << text.GetString();
-        EXPECT_NE(text.Find(c.reason), -1) << text.GetString();
+        EXPECT_NE(text.Find(c.reason.c_str()), -1) << text.GetString();
         EXPECT_EQ(m_dlg.m_strFileName, c.target.c_str());
     }
-    EXPECT_EQ(Slurp(Path("ro/old.las")), "old\r\n");
     EXPECT_EQ(Slurp(Path("locked.las")), "locked\r\n");
-    chmod(Path("ro").c_str(), 0755);
     // Nothing but what was there.
     size_t entries = 0;
     for (const auto& e : std::filesystem::recursive_directory_iterator(m_dir)) {
         (void)e;
         ++entries;
     }
-    EXPECT_EQ(entries, 4u);
+    EXPECT_EQ(entries, 2u);
 }
 
 // Writing over an older file changes its contents only: its permission
@@ -660,6 +658,286 @@ TEST_F(WriterTest, AFullDiskEndsWithAMessageAndLeavesTheOlderFile) {
         << uitest::MessageBoxes().back().text.GetString();
     EXPECT_EQ(Slurp(Path("out.las")), "the well's last export\r\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), std::filesystem::directory_iterator()), 1);
+}
+
+// --- writing over what the name holds, on a shared machine ------------------
+
+// The export as one user of a machine that others share: the tests run as
+// root and write as another user in a child process.
+class WriterSharedTest : public WriterTest {
+protected:
+    void SetUp() override {
+        WriterTest::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+        ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+        OneLine(1, {1});
+    }
+    // Writes the export to target as user uid: "written", or "not written"
+    // and the message boxes shown, one per line.
+    std::string ExportAs(uid_t uid, gid_t gid, const std::string& target) {
+        return otheruser::RunAs(uid, gid, [&] {
+            m_dlg.m_strFileName = target.c_str();
+            size_t boxes = uitest::MessageBoxes().size();
+            BOOL ok = m_dlg.WriteLasFile(m_dlg.m_arrCurveValues);
+            std::string text = ok ? "written" : "not written";
+            for (size_t i = boxes; i < uitest::MessageBoxes().size(); ++i)
+                text += "\n" + std::string(uitest::MessageBoxes()[i].text.GetString());
+            return text;
+        });
+    }
+    static size_t Entries(const std::string& folder) {
+        return static_cast<size_t>(
+            std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+    }
+    static bool IsExport(const std::string& text) { return text.rfind("~VERSION", 0) == 0; }
+};
+
+// Whatever the name holds and whoever owns it: the export lands where the
+// user pointed or nowhere, a file keeps its owner, group and kind, loses
+// its set-id bits, and one this user may not write is left alone.
+TEST_F(WriterSharedTest, WritingOverAFileKeepsItsOwnerGroupAndKindOrLeavesItAlone) {
+    using namespace otheruser;
+    struct Case {
+        const char* name;
+        uid_t writer;
+        const char* folder;  // made by root with the owner and mode below
+        uid_t folderOwner;
+        mode_t folderMode;
+        const char* file;    // the file that stands there before, in folder
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        const char* target;  // what the user names (relative to the test's folder)
+        // After:
+        bool written;
+        const char* message;  // part of the message when not written; %s: the target's full path
+        mode_t modeAfter;
+        bool sameFile;        // the file that stood there holds the export (written in place)
+    } cases[] = {
+        {"the user's own file in the user's own folder", kUser, "own", kUser, 0755, "own/a.las", kUser, kUser, 0640,
+         "own/a.las", true, nullptr, 0640, false},
+        {"a link planted by another user in a shared folder to the user's private file", kUser, "shared", 0, 01777,
+         "home/secret", kUser, kUser, 0600, "shared/out.las", false,
+         "%s is a link owned by another user in a shared folder; it was not followed.", 0600, false},
+        {"the user's own file in an administrator's folder", kUser, "admin", 0, 0755, "admin/mine.las", kUser, kUser,
+         0644, "admin/mine.las", true, nullptr, 0644, true},
+        {"another user's writable file in a folder open to all", kUser, "open", 0, 0777, "open/theirs.las", kOther,
+         kOther, 0666, "open/theirs.las", true, nullptr, 0666, true},
+        {"another user's writable file in a shared folder", kUser, "shared", 0, 01777, "shared/theirs.las", kOther,
+         kOther, 0666, "shared/theirs.las", true, nullptr, 0666, true},
+        {"the user's file of a group the user is not in", kUser, "open", 0, 0777, "open/group.las", kUser,
+         kForeignGroup, 0664, "open/group.las", true, nullptr, 0664, true},
+        {"a set-user-id file", 0, "root", 0, 0755, "root/setuid.las", 0, 0, 04755, "root/setuid.las", true, nullptr,
+         0755, false},
+        {"a set-user-id and set-group-id file of another user", 0, "root", 0, 0755, "root/setid.las", kOther, kOther,
+         06775, "root/setid.las", true, nullptr, 0775, false},
+        {"another user's file the user may not write, in a folder open to all", kUser, "open", 0, 0777,
+         "open/ro.las", kOther, kOther, 0644, "open/ro.las", false, "Access to %s was denied.", 0644, false},
+        {"a file without write permission", 0, "root", 0, 0755, "root/locked.las", 0, 0, 0444, "root/locked.las",
+         false, "Access to %s was denied.", 0444, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Path(c.folder));
+        std::filesystem::remove_all(Path("home"));
+        ASSERT_TRUE(MakeFolder(Path("home"), kUser, 0700));
+        ASSERT_TRUE(MakeFolder(Path(c.folder), c.folderOwner, c.folderMode));
+        Spit(Path(c.file), "the file that was there\n");
+        ASSERT_EQ(chown(Path(c.file).c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(chmod(Path(c.file).c_str(), c.mode), 0);
+        if (std::string(c.target) != c.file) {
+            ASSERT_TRUE(MakeLink(Path(c.file), Path(c.target), kOther));
+        }
+        struct stat before{};
+        ASSERT_EQ(stat(Path(c.file).c_str(), &before), 0);
+        const size_t entries = Entries(Path(c.folder));
+
+        const std::string result = ExportAs(c.writer, c.writer, Path(c.target));
+
+        if (c.written) {
+            EXPECT_EQ(result, "written");
+        } else {
+            char message[512];
+            std::snprintf(message, sizeof message, c.message, Path(c.target).c_str());
+            EXPECT_EQ(result.rfind("not written\n", 0), 0u) << result;
+            EXPECT_NE(result.find(message), std::string::npos) << result;
+        }
+        const std::string text = Slurp(Path(c.file));
+        EXPECT_TRUE(c.written ? IsExport(text) : text == "the file that was there\n") << text;
+        struct stat after{};
+        ASSERT_EQ(stat(Path(c.file).c_str(), &after), 0);
+        EXPECT_EQ(after.st_uid, c.owner);
+        EXPECT_EQ(after.st_gid, c.group);
+        EXPECT_EQ(after.st_mode & 07777, c.modeAfter);
+        if (c.sameFile) {
+            EXPECT_EQ(after.st_ino, before.st_ino);
+        }
+        // Nothing besides: no temporary file, nothing where a link was.
+        EXPECT_EQ(Entries(Path(c.folder)), entries);
+        EXPECT_EQ(Entries(Path("home")), std::string(c.file).rfind("home/", 0) == 0 ? 1u : 0u);
+    }
+}
+
+// A file with other names (hard links) is written in place, so that every
+// name shows the export; a write in place that fails part-way says that the
+// file is now incomplete, and a line over the limit also says so after its
+// own message.
+TEST_F(WriterSharedTest, AFileWithOtherNamesIsWrittenInPlaceAndAFailureThereSaysItIsIncomplete) {
+    Spit(Path("a.las"), "the well's last export\r\n");
+    ASSERT_EQ(link(Path("a.las").c_str(), Path("b.las").c_str()), 0);
+    EXPECT_EQ(ExportAs(0, 0, Path("a.las")), "written");
+    EXPECT_TRUE(IsExport(Slurp(Path("b.las"))));
+    EXPECT_EQ(Slurp(Path("a.las")), Slurp(Path("b.las")));
+    EXPECT_EQ(Entries(m_dir.string()), 2u);
+
+    // A full disk: a file size limit makes writes past it fail.
+    m_dlg.ClearResults();
+    OneLine(1, std::vector<double>(200, 12345.678));
+    ResetBlob(m_dlg.m_xyGrid);
+    for (int i = 0; i < 400; ++i) m_dlg.m_xyGrid.AddPoint(i, 0);
+    for (INT_PTR c = 0; c < m_dlg.m_arrCurveValues.GetSize(); ++c)
+        *static_cast<CXYBinary*>(m_dlg.m_arrCurveValues[c]) = m_dlg.m_xyGrid;
+    std::string result = otheruser::RunAs(0, 0, [&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        m_dlg.m_strFileName = Path("a.las").c_str();
+        BOOL ok = m_dlg.WriteLasFile(m_dlg.m_arrCurveValues);
+        return std::string(ok ? "written" : "not written") + "\n" + uitest::MessageBoxes().back().text.GetString();
+    });
+    EXPECT_EQ(result, "not written\nThe LAS file " + Path("a.las") + " could not be written.\nDisk full while accessing " +
+                          Path("a.las") + ".\nOnly part of the export reached it: the file is now incomplete.");
+    const std::string part = Slurp(Path("a.las"));
+    EXPECT_TRUE(IsExport(part));
+    EXPECT_EQ(part.size(), 64u * 1024);
+
+    // A line over the limit.
+    m_dlg.ClearResults();
+    OneLine(10, std::vector<double>(320, 1e93));
+    EXPECT_EQ(ExportAs(0, 0, Path("a.las")),
+              "not written\nLine exceeds maximun length by 526 chars at depth 10.0000. Please select fewer curves to "
+              "export.\nThe LAS file " +
+                  Path("a.las") + " is now incomplete: only part of the export was written to it.");
+    EXPECT_TRUE(IsExport(Slurp(Path("b.las"))));
+    EXPECT_EQ(Entries(m_dir.string()), 2u);
+}
+
+// A device or a pipe is written as it is and stays what it is.
+TEST_F(WriterSharedTest, ADeviceOrAPipeIsWrittenAsItIs) {
+    // The machine's null device, made here under another name.
+    ASSERT_EQ(mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    ASSERT_EQ(chmod(Path("null").c_str(), 0666), 0);
+    EXPECT_EQ(ExportAs(otheruser::kUser, otheruser::kUser, Path("null")), "written");
+    struct stat st{};
+    ASSERT_EQ(lstat(Path("null").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(st.st_rdev, makedev(1, 3));
+
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(Path("pipe").c_str(), 0666), 0);
+    // The reading end is open before the export starts.
+    int readEnd = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_EQ(fcntl(readEnd, F_SETFL, 0), 0);
+    // A writing end of the test's own keeps the reader from seeing the end
+    // of the pipe before the export has written to it.
+    int holdEnd = open(Path("pipe").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(holdEnd, 0);
+    std::string piped;
+    std::thread reader([&] {
+        char buf[4096];
+        ssize_t n;
+        while ((n = read(readEnd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
+            if (n > 0) piped.append(buf, static_cast<size_t>(n));
+    });
+    EXPECT_EQ(ExportAs(otheruser::kUser, otheruser::kUser, Path("pipe")), "written");
+    close(holdEnd);
+    reader.join();
+    close(readEnd);
+    EXPECT_TRUE(IsExport(piped)) << piped;
+    ASSERT_EQ(lstat(Path("pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(Entries(m_dir.string()), 2u);
+}
+
+// A pipe whose reader goes away while the export writes: the export fails
+// with its message, and the program goes on.
+TEST_F(WriterSharedTest, APipeWhoseReaderLeavesEndsTheExportNotTheProgram) {
+    // More than a pipe holds.
+    m_dlg.ClearResults();
+    OneLine(1, std::vector<double>(200, 12345.678));
+    ResetBlob(m_dlg.m_xyGrid);
+    for (int i = 0; i < 400; ++i) m_dlg.m_xyGrid.AddPoint(i, 0);
+    for (INT_PTR c = 0; c < m_dlg.m_arrCurveValues.GetSize(); ++c)
+        *static_cast<CXYBinary*>(m_dlg.m_arrCurveValues[c]) = m_dlg.m_xyGrid;
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0666), 0);
+    int readEnd = open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(readEnd, 0);
+    ASSERT_EQ(fcntl(readEnd, F_SETFL, 0), 0);
+    // A writing end of the test's own keeps the reader waiting for the
+    // export's first byte; the reader takes it and leaves.
+    int holdEnd = open(Path("pipe").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(holdEnd, 0);
+    std::thread reader([&] {
+        char c;
+        while (read(readEnd, &c, 1) < 0 && errno == EINTR) {
+        }
+        close(readEnd);
+    });
+    const std::string result = otheruser::RunAs(0, 0, [&] {
+        close(readEnd);  // the writer holds no reading end of its own
+        m_dlg.m_strFileName = Path("pipe").c_str();
+        BOOL ok = m_dlg.WriteLasFile(m_dlg.m_arrCurveValues);
+        return std::string(ok ? "written" : "not written") + "\n" + uitest::MessageBoxes().back().text.GetString();
+    });
+    reader.join();
+    close(holdEnd);
+    EXPECT_EQ(result.rfind("not written\nThe LAS file " + Path("pipe") + " could not be written.", 0), 0u) << result;
+    EXPECT_NE(result.find("the file is now incomplete."), std::string::npos) << result;
+}
+
+// A path that leads through links back to itself says so.
+TEST_F(WriterSharedTest, ALoopOfLinksIsNamedAsSuch) {
+    std::filesystem::create_symlink("b.las", Path("a.las"));
+    std::filesystem::create_symlink("a.las", Path("b.las"));
+    const std::string result = ExportAs(0, 0, Path("a.las"));
+    EXPECT_NE(result.find(Path("a.las") + " is a loop of links."), std::string::npos) << result;
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("a.las")));
+    EXPECT_EQ(Entries(m_dir.string()), 2u);
+}
+
+// The new file is written through the handle that made it: no name of the
+// folder is opened twice, so nothing can be slipped in under the new file's
+// name between its making and its writing.
+TEST_F(WriterSharedTest, TheNewFileIsOpenedOnceAndWrittenThroughThatHandle) {
+    Spit(Path("out.las"), "old\r\n");
+    int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // Closes are watched too: the system merges an event with an equal one
+    // just before it.
+    ASSERT_GE(inotify_add_watch(watch, m_dir.c_str(), IN_OPEN | IN_CLOSE | IN_CREATE | IN_MOVED_TO), 0);
+    EXPECT_EQ(ExportAs(0, 0, Path("out.las")), "written");
+    std::map<std::string, int> opens;
+    std::string created, movedTo;
+    alignas(inotify_event) char buf[65536];
+    for (;;) {
+        ssize_t n = read(watch, buf, sizeof buf);
+        if (n <= 0) break;
+        for (char* p = buf; p < buf + n;) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            std::string name = e->len ? e->name : "";
+            if (e->mask & IN_OPEN) ++opens[name];
+            if (e->mask & IN_CREATE) created = name;
+            if (e->mask & IN_MOVED_TO) movedTo = name;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    close(watch);
+    EXPECT_FALSE(created.empty());
+    EXPECT_EQ(movedTo, "out.las");
+    EXPECT_EQ(opens[created], 1);
+    EXPECT_TRUE(IsExport(Slurp(Path("out.las"))));
+    EXPECT_EQ(Entries(m_dir.string()), 1u);
 }
 
 }  // namespace

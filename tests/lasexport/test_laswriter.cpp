@@ -5,6 +5,8 @@
 // written.
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <ctime>
@@ -553,6 +555,34 @@ TEST_P(WriterDbTest, WriteThatFailsInALaterBlockLeavesTheOlderFile) {
         EXPECT_EQ(m_dlg.m_strFileName, target.c_str());
         EXPECT_EQ(m_dlg.m_arrCurveValues.GetSize(), 0);
     }
+}
+
+// A file with another name (a hard link) is written in place, so that both
+// names show the export; the work schedule was read before the file was
+// emptied, and its line is there.
+TEST_P(WriterDbTest, AFileWrittenInPlaceHoldsTheWholeExport) {
+    Well w;
+    AddWell(w);
+    AddCurve(w.uwi, "GR", "GAPI", {{1000, 50}, {1001, 60}});
+    AddWork(w.uwi, "Logging", "Northgate Wireline Ltd.");
+    OpenDialog();
+    Options(false, false, 0, "0.5");
+    {
+        std::ofstream(Path("out.las"), std::ios::binary) << "the well's last export\r\n";
+    }
+    ASSERT_EQ(link(Path("out.las").c_str(), Path("other.las").c_str()), 0);
+    struct stat before{};
+    ASSERT_EQ(stat(Path("out.las").c_str(), &before), 0);
+
+    const std::string text = Export(w.uwi);
+    std::vector<std::string> well = Section(text, "~WELL");
+    EXPECT_NE(std::find(well.begin(), well.end(), "SRVC.      Northgate Wireline Ltd.     :SERVICE COMPANY"), well.end());
+    EXPECT_EQ(DataRows(text).size(), 3u);
+    EXPECT_EQ(Slurp(Path("other.las")), text);
+    struct stat after{};
+    ASSERT_EQ(stat(Path("out.las").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Db, WriterDbTest, ::testing::Values(Backend::SQLite, Backend::PostgreSQL), odbctest::BackendName);

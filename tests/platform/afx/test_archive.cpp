@@ -143,7 +143,7 @@ TEST_F(ArchiveTest, DirectionIsChecked) {
     EXPECT_TRUE(store.IsStoring());
     EXPECT_FALSE(store.IsLoading());
     EXPECT_EQ(store.GetFile(), &file);
-    DWORD dw;
+    DWORD dw = 0;
     EXPECT_EQ(ArchiveErrorCause([&] { store >> dw; }), CArchiveException::writeOnly);
     store.Close();
     file.SeekToBegin();

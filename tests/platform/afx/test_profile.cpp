@@ -1,10 +1,16 @@
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "../../support/otheruser.h"
 
 #include "afx/app.h"
 #include "tempdir.h"
@@ -189,40 +195,120 @@ TEST_F(ProfileTest, WriteIntoAMissingFolderFails) {
     EXPECT_FALSE(m_app.WriteProfileString("A", "k", "v"));
 }
 
-TEST_F(ProfileTest, ReadOnlyFolderOrUnreadableFileFails) {
+// A settings file in a folder that takes no new files is written in place;
+// one that cannot be read is not written at all.
+TEST_F(ProfileTest, ReadOnlyFolderWritesInPlaceAndAnUnreadableFileFails) {
     Spit(m_path, "[A]\r\nk=v\r\n");
-    // Permissions do not bind the superuser, so as root the checks run in a
-    // child that has given up its rights and owns the folder.
-    auto checks = [this]() -> bool {
+    // Permissions do not bind the superuser, so as root the checks run as
+    // another user who owns the folder.
+    auto checks = [this]() -> std::string {
         namespace fs = std::filesystem;
-        bool ok = true;
+        std::string failures;
+        struct stat before{}, after{};
+        ::stat(m_path.c_str(), &before);
         fs::permissions(m_dir, fs::perms::owner_read | fs::perms::owner_exec);
-        ok &= !m_app.WriteProfileString("A", "k", "w");
+        if (!m_app.WriteProfileString("A", "k", "w")) failures += "the write in place failed; ";
         fs::permissions(m_dir, fs::perms::owner_all);
-        ok &= Slurp(m_path) == "[A]\r\nk=v\r\n";
-        fs::permissions(m_path, fs::perms::none);
-        ok &= !m_app.WriteProfileString("A", "j", "w");
+        ::stat(m_path.c_str(), &after);
+        if (Slurp(m_path) != "[A]\r\nk=w\r\n") failures += "the file holds " + Slurp(m_path) + "; ";
+        if (after.st_ino != before.st_ino) failures += "the file was replaced; ";
+        fs::permissions(m_path, fs::perms::owner_write);
+        if (m_app.WriteProfileString("A", "j", "x")) failures += "an unreadable file was written; ";
         fs::permissions(m_path, fs::perms::owner_read | fs::perms::owner_write);
-        ok &= Slurp(m_path) == "[A]\r\nk=v\r\n";
-        return ok;
+        if (Slurp(m_path) != "[A]\r\nk=w\r\n") failures += "the unreadable file changed; ";
+        return failures;
     };
     if (geteuid() != 0) {
-        EXPECT_TRUE(checks());
+        EXPECT_EQ(checks(), "");
         return;
     }
-    const uid_t nobody = 65534;
-    ASSERT_EQ(chown(m_dir.c_str(), nobody, nobody), 0);
-    ASSERT_EQ(chown(m_path.c_str(), nobody, nobody), 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
-        _exit(checks() ? 0 : 1);
+    ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+    ASSERT_EQ(chown(m_dir.c_str(), otheruser::kUser, otheruser::kUser), 0);
+    ASSERT_EQ(chown(m_path.c_str(), otheruser::kUser, otheruser::kUser), 0);
+    EXPECT_EQ(otheruser::RunAs(otheruser::kUser, checks), "");
+}
+
+// The settings file is written by the rules of every file the program
+// writes anew: a link that another user planted in a shared folder is not
+// followed, and another user's file keeps its owner.
+TEST_F(ProfileTest, SettingsOnASharedMachine) {
+    using namespace otheruser;
+    if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+    ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(Path("home"), kUser, 0700));
+    ASSERT_TRUE(MakeFolder(Path("shared"), 0, 01777));
+    Spit(Path("home/secret"), "the user's own\n");
+    ASSERT_EQ(chown(Path("home/secret").c_str(), kUser, kUser), 0);
+    ASSERT_TRUE(MakeLink(Path("home/secret"), Path("shared/planted.ini"), kOther));
+    Spit(Path("shared/theirs.ini"), "[A]\nk=v\n");
+    ASSERT_EQ(chown(Path("shared/theirs.ini").c_str(), kOther, kOther), 0);
+    ASSERT_EQ(chmod(Path("shared/theirs.ini").c_str(), 0666), 0);
+    struct Case {
+        const char* name;
+        bool written;
+        const char* file;  // what holds the settings after
+        std::string text;
+        uid_t owner;
+    } cases[] = {
+        {"planted.ini", false, "home/secret", "the user's own\n", kUser},
+        {"theirs.ini", true, "shared/theirs.ini", "[A]\nk=w\n", kOther},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::free(const_cast<char*>(m_app.m_pszProfileName));
+        m_app.m_pszProfileName = _tcsdup(Path(std::string("shared/") + c.name).c_str());
+        EXPECT_EQ(RunAs(kUser, [&] { return std::string(m_app.WriteProfileString("A", "k", "w") ? "written" : "not"); }),
+                  c.written ? "written" : "not");
+        EXPECT_EQ(Slurp(Path(c.file)), c.text);
+        struct stat st{};
+        ASSERT_EQ(stat(Path(c.file).c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.owner);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a write went through or lost data; 2: could not drop rights";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("shared")), std::filesystem::directory_iterator()),
+              2);
+}
+
+// Writing a new settings file learns the umask without changing it: files
+// that another thread makes meanwhile get the umask they should.
+TEST_F(ProfileTest, NewFilesLeaveTheUmaskOfOtherThreadsAlone) {
+    // A folder in memory, where syncing a file costs nothing, when there is one.
+    std::string folder = m_dir.string();
+    char shm[] = "/dev/shm/vexo-profile-XXXXXX";
+    const bool inMemory = std::filesystem::is_directory("/dev/shm") && mkdtemp(shm) != nullptr;
+    if (inMemory) folder = shm;
+    std::free(const_cast<char*>(m_app.m_pszProfileName));
+    m_app.m_pszProfileName = _tcsdup((folder + "/HALVERON32.INI").c_str());
+
+    mode_t old = umask(027);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0}, made{0};
+    std::thread other([&] {
+        const std::string path = folder + "/other";
+        while (!done) {
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) continue;
+            struct stat st{};
+            if (fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0640) ++wrong;
+            ++made;
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
+    });
+    bool allWritten = true;
+    for (int i = 0; i < 2000; ++i) {
+        ::unlink(m_app.m_pszProfileName);
+        allWritten &= m_app.WriteProfileString("General", "Dynaset", "y") == TRUE;
+    }
+    done = true;
+    other.join();
+    umask(old);
+    struct stat st{};
+    EXPECT_EQ(::stat(m_app.m_pszProfileName, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (inMemory) std::filesystem::remove_all(shm);
+    EXPECT_TRUE(allWritten);
+    EXPECT_GT(made.load(), 0);
+    EXPECT_EQ(wrong.load(), 0) << "of " << made.load() << " files";
 }
 
 TEST_F(ProfileTest, FileModeIsKept) {

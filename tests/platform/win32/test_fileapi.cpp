@@ -56,36 +56,6 @@ TEST_F(FileApiTest, MoveReplacesOnlyWhenAskedAndNeverAReadOnlyFile) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
-// A temporary file is its owner's alone from the moment it exists; it takes
-// a new file's permissions only when asked.
-TEST_F(FileApiTest, TemporaryFilesArePrivateUntilMadeNormal) {
-    mode_t oldMask = ::umask(027);
-    auto modeOf = [this](const char* name) {
-        struct stat st{};
-        EXPECT_EQ(::stat(Path(name).c_str(), &st), 0);
-        return st.st_mode & 07777;
-    };
-    HANDLE h = CreateFileA(Path("t.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY,
-                           nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    CloseHandle(h);
-    EXPECT_EQ(modeOf("t.tmp"), 0600u);
-    h = CreateFileA(Path("n.las").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(h, INVALID_HANDLE_VALUE);
-    CloseHandle(h);
-    EXPECT_EQ(modeOf("n.las"), 0640u);
-
-    EXPECT_TRUE(SetFileAttributesA(Path("t.tmp").c_str(), FILE_ATTRIBUTE_NORMAL));
-    EXPECT_EQ(modeOf("t.tmp"), 0640u);
-    EXPECT_TRUE(SetFileAttributesA(Path("t.tmp").c_str(), FILE_ATTRIBUTE_READONLY));
-    EXPECT_EQ(modeOf("t.tmp"), 0440u);
-    EXPECT_FALSE(SetFileAttributesA(Path("t.tmp").c_str(), FILE_ATTRIBUTE_TEMPORARY));
-    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    EXPECT_FALSE(SetFileAttributesA(Path("missing").c_str(), FILE_ATTRIBUTE_NORMAL));
-    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
-    ::umask(oldMask);
-}
-
 TEST_F(FileApiTest, DeleteRemovesAFileAndSaysWhyItCannot) {
     Spit(Path("a"), "x");
     EXPECT_TRUE(DeleteFileA(Path("a").c_str()));

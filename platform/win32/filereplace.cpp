@@ -1,0 +1,302 @@
+#include "win32/filereplace.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace filereplace {
+
+namespace {
+
+// The most symbolic links one path may pass through, as the system counts.
+constexpr int kMaxLinks = 40;
+
+// Puts the parts of text in front of parts, in order. A text that ends in
+// "/" names a folder: its last part is ".".
+void prependParts(const std::string& text, std::deque<std::string>& parts) {
+    std::deque<std::string> front;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t slash = text.find('/', at);
+        if (slash == std::string::npos) slash = text.size();
+        if (slash > at) front.push_back(text.substr(at, slash - at));
+        at = slash + 1;
+    }
+    if (!text.empty() && text.back() == '/') front.push_back(".");
+    parts.insert(parts.begin(), front.begin(), front.end());
+}
+
+// The path of name in a folder, as a message shows it.
+std::string joined(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}
+
+// The user whose permissions the file system checks for this process.
+uid_t fileSystemUser() {
+    // An id that cannot be taken changes nothing and tells the current one.
+    return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+}
+
+// Whether the system's guard for shared folders lets this process follow a
+// link whose status is link, in the folder whose status is folder.
+bool mayFollow(const struct stat& link, const struct stat& folder) {
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return !shared || link.st_uid == fileSystemUser() || link.st_uid == folder.st_uid;
+}
+
+void closeQuietly(int fd) {
+    if (fd >= 0) {
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+    }
+}
+
+}  // namespace
+
+mode_t CurrentUmask() {
+    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 077;
+    char text[4096];
+    ssize_t n;
+    do {
+        n = ::read(fd, text, sizeof text - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0) return 077;
+    text[n] = '\0';
+    const char* line = std::strstr(text, "\nUmask:");
+    if (line == nullptr) return 077;
+    unsigned mask = 0;
+    if (std::sscanf(line + 7, "%o", &mask) != 1) return 077;
+    return static_cast<mode_t>(mask & 0777);
+}
+
+Replacement::~Replacement() { Abandon(); }
+
+bool Replacement::Fail(Failure::Kind kind, int error, const std::string& path) {
+    Abandon();
+    m_failure.kind = kind;
+    m_failure.error = error;
+    m_failure.path = path;
+    return false;
+}
+
+void Replacement::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    if (m_dir >= 0) ::close(m_dir);
+    m_dir = -1;
+    m_temp.clear();
+}
+
+void Replacement::Abandon() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    if (!m_temp.empty()) ::unlinkat(m_dir, m_temp.c_str(), 0);
+    Close();
+    m_existed = false;
+}
+
+// A new file beside the name, private to this user, kept open in m_fd;
+// false with errno set.
+bool Replacement::OpenNewFile() {
+    const std::string stem = "." + m_name.substr(0, 200) + ".";
+    for (int tries = 0; tries < 100; ++tries) {
+        unsigned char bytes[6];
+        if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
+        std::string name = stem;
+        for (unsigned char b : bytes) name += "abcdefghijklmnopqrstuvwxyz0123456789-_"[b % 38];
+        int fd = ::openat(m_dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_temp = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+bool Replacement::Open(const std::string& path) {
+    Abandon();
+    m_failure = Failure();
+    m_inPlace = false;
+    m_path = path;
+    if (path.empty()) return Fail(Failure::system, ENOENT, path);
+    const bool absolute = path[0] == '/';
+    m_dir = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_dir < 0) return Fail(Failure::system, errno, path);
+    std::string shownFolder = absolute ? "/" : "";
+    std::deque<std::string> parts;
+    prependParts(path, parts);
+    int links = 0;
+
+    while (!parts.empty()) {
+        const std::string name = parts.front();
+        parts.pop_front();
+        const bool last = parts.empty();
+        if (name == "." && !last) continue;
+        if (last && (name == "." || name == "..")) return Fail(Failure::system, EISDIR, path);
+        const std::string shown = joined(shownFolder, name);
+
+        // Each part is opened without following a link, so that what is
+        // checked below is what is used.
+        int fd;
+        bool writable = false;
+        if (!last) {
+            fd = ::openat(m_dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return Fail(errno == ENOENT ? Failure::missingFolder : Failure::system, errno, path);
+        } else {
+            fd = ::openat(m_dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) {
+                m_name = name;
+                if (!OpenNewFile()) return Fail(Failure::system, errno, path);
+                return true;
+            }
+            if (fd < 0 && errno != ELOOP) return Fail(Failure::system, errno, path);
+            writable = fd >= 0;
+            // ELOOP with O_NOFOLLOW: the name is a link.
+            if (fd < 0) fd = ::openat(m_dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0) return Fail(Failure::system, errno, path);
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            closeQuietly(fd);
+            return Fail(Failure::system, errno, path);
+        }
+
+        if (S_ISLNK(st.st_mode)) {
+            struct stat folder;
+            if (++links > kMaxLinks) {
+                ::close(fd);
+                return Fail(Failure::system, ELOOP, path);
+            }
+            if (::fstat(m_dir, &folder) != 0) {
+                closeQuietly(fd);
+                return Fail(Failure::system, errno, path);
+            }
+            if (!mayFollow(st, folder)) {
+                ::close(fd);
+                return Fail(Failure::linkNotFollowed, EACCES, shown);
+            }
+            char target[PATH_MAX];
+            ssize_t n = ::readlinkat(fd, "", target, sizeof target);
+            closeQuietly(fd);
+            if (n < 0) return Fail(Failure::system, errno, path);
+            if (n == 0) return Fail(Failure::system, ENOENT, path);
+            if (static_cast<size_t>(n) >= sizeof target) return Fail(Failure::system, ENAMETOOLONG, path);
+            const std::string text(target, static_cast<size_t>(n));
+            if (text[0] == '/') {
+                int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (root < 0) return Fail(Failure::system, errno, path);
+                ::close(m_dir);
+                m_dir = root;
+                shownFolder = "/";
+            }
+            prependParts(text, parts);
+            continue;
+        }
+
+        if (!last) {
+            if (!S_ISDIR(st.st_mode)) {
+                ::close(fd);
+                return Fail(Failure::system, ENOTDIR, path);
+            }
+            ::close(m_dir);
+            m_dir = fd;
+            shownFolder = shown;
+            continue;
+        }
+        if (!writable) {
+            ::close(fd);
+            return Fail(Failure::system, ELOOP, path);
+        }
+        m_name = name;
+        return OpenExisting(fd, st);
+    }
+    return Fail(Failure::system, EISDIR, path);
+}
+
+// fd: the existing file, opened for writing; st: its status.
+bool Replacement::OpenExisting(int fd, const struct stat& st) {
+    // It was opened without waiting (a pipe without a reader fails at once
+    // rather than hang); its writes may wait.
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!S_ISREG(st.st_mode)) {
+        // A device or a pipe is written as it is.
+        m_fd = fd;
+        m_inPlace = true;
+        return true;
+    }
+    // No write permission for anyone is the platform's read-only file.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        ::close(fd);
+        return Fail(Failure::system, EACCES, m_path);
+    }
+    m_existed = true;
+    m_mode = st.st_mode & 07777 & ~(S_ISUID | S_ISGID);
+    if (st.st_nlink <= 1 && OpenNewFile()) {
+        struct stat own;
+        if (::fstat(m_fd, &own) == 0 &&
+            ((own.st_uid == st.st_uid && own.st_gid == st.st_gid) || ::fchown(m_fd, st.st_uid, st.st_gid) == 0)) {
+            ::close(fd);
+            return true;
+        }
+        // The new file cannot have the old one's owner and group.
+        ::close(m_fd);
+        m_fd = -1;
+        ::unlinkat(m_dir, m_temp.c_str(), 0);
+        m_temp.clear();
+    }
+    // In place: the file itself is emptied and written.
+    if (::ftruncate(fd, 0) != 0) {
+        closeQuietly(fd);
+        return Fail(Failure::system, errno, m_path);
+    }
+    if (st.st_mode & (S_ISUID | S_ISGID)) (void)::fchmod(fd, m_mode);
+    m_fd = fd;
+    m_inPlace = true;
+    return true;
+}
+
+bool Replacement::Commit() {
+    if (m_fd < 0) return Fail(Failure::system, EBADF, m_path);
+    if (m_inPlace) {
+        // Pipes and character devices cannot be synced; that is no error.
+        if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS) return Fail(Failure::system, errno, m_path);
+        int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && errno != EINTR) return Fail(Failure::system, errno, m_path);
+        Close();
+        return true;
+    }
+    const mode_t mode = m_existed ? m_mode : (0666 & ~CurrentUmask());
+    if (::fchmod(m_fd, mode) != 0 || ::fsync(m_fd) != 0) return Fail(Failure::system, errno, m_path);
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) return Fail(Failure::system, errno, m_path);
+    if (::renameat(m_dir, m_temp.c_str(), m_dir, m_name.c_str()) != 0) return Fail(Failure::system, errno, m_path);
+    m_temp.clear();
+    // The new name lives in the folder's entries.
+    int folder = ::openat(m_dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    Close();
+    return true;
+}
+
+}  // namespace filereplace

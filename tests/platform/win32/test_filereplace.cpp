@@ -1,0 +1,172 @@
+// Writing a file anew over what its name holds, as a user of a shared
+// machine: which links are followed (against a model of the system's guard
+// for shared folders, over every kind of folder and owner), chains and
+// loops of links, and the umask that another thread sees meanwhile.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+#include "../../support/otheruser.h"
+#include "../afx/tempdir.h"
+#include "win32/filereplace.h"
+
+namespace {
+
+using namespace otheruser;
+
+// What writing text to path came to, as a text a test can compare: "ok",
+// "ok in place", "link not followed: <link>", "missing folder: <path>" or
+// "<error text>: <path>".
+std::string Write(const std::string& path, const std::string& text) {
+    filereplace::Replacement file;
+    bool ok = file.Open(path);
+    if (ok) {
+        ok = ::write(file.Fd(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (!ok) file.Abandon();
+        else ok = file.Commit();
+    }
+    if (ok) return file.InPlace() ? "ok in place" : "ok";
+    const filereplace::Failure& f = file.GetFailure();
+    switch (f.kind) {
+    case filereplace::Failure::linkNotFollowed: return "link not followed: " + f.path;
+    case filereplace::Failure::missingFolder: return "missing folder: " + f.path;
+    default: return std::string(std::strerror(f.error)) + ": " + f.path;
+    }
+}
+
+class FileReplaceTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+        // Every user may pass through the test's folder.
+        ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+        // The writing user's own folder and private file.
+        ASSERT_TRUE(MakeFolder(Path("home"), kUser, 0700));
+        Spit(Path("home/secret"), "the user's own\n");
+        ASSERT_EQ(chown(Path("home/secret").c_str(), kUser, kUser), 0);
+        ASSERT_EQ(chmod(Path("home/secret").c_str(), 0600), 0);
+    }
+    std::string WriteAsUser(const std::string& path) {
+        return RunAs(kUser, [&] { return Write(path, "new\n"); });
+    }
+};
+
+// A link is followed exactly where the system's guard would follow it: the
+// folder is not both sticky and writable by everyone, or the link belongs
+// to the user or to the folder's owner. Any other is refused, naming it, and
+// nothing changes.
+TEST_F(FileReplaceTest, LinksAreFollowedOnlyWhereTheSharedFolderGuardWould) {
+    const mode_t modes[] = {0755, 0777, 01755, 01775, 01777, 01773};
+    const uid_t owners[] = {0, kUser, kOther};
+    for (mode_t mode : modes) {
+        for (uid_t folderOwner : owners) {
+            for (uid_t linkOwner : owners) {
+                SCOPED_TRACE("folder " + std::to_string(mode) + " of " + std::to_string(folderOwner) + ", link of " +
+                             std::to_string(linkOwner));
+                // The model: the guard's rule as the system documents it.
+                const bool shared = (mode & S_ISVTX) && (mode & S_IWOTH);
+                const bool follows = !shared || linkOwner == kUser || linkOwner == folderOwner;
+
+                std::filesystem::remove_all(Path("shared"));
+                ASSERT_TRUE(MakeFolder(Path("shared"), folderOwner, mode));
+                ASSERT_TRUE(MakeLink(Path("home/secret"), Path("shared/out.las"), linkOwner));
+                Spit(Path("home/secret"), "the user's own\n");
+
+                const std::string result = WriteAsUser(Path("shared/out.las"));
+                EXPECT_EQ(result, follows ? "ok" : "link not followed: " + Path("shared/out.las"));
+                EXPECT_EQ(Slurp(Path("home/secret")), follows ? "new\n" : "the user's own\n");
+                EXPECT_TRUE(std::filesystem::is_symlink(Path("shared/out.las")));
+                struct stat st{};
+                ASSERT_EQ(stat(Path("home/secret").c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0600u);
+                EXPECT_EQ(st.st_uid, kUser);
+                // Nothing else was made anywhere.
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("shared")),
+                                        std::filesystem::directory_iterator()), 1);
+                EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("home")),
+                                        std::filesystem::directory_iterator()), 1);
+            }
+        }
+    }
+}
+
+// The rule holds for every link of a chain and for a folder on the way; a
+// chain that comes back to itself is a loop of links.
+TEST_F(FileReplaceTest, ChainsFoldersOnTheWayAndLoops) {
+    ASSERT_TRUE(MakeFolder(Path("shared"), 0, 01777));
+    ASSERT_TRUE(MakeLink(Path("home/secret"), Path("shared/planted"), kOther));
+    ASSERT_TRUE(MakeLink(Path("shared/planted"), Path("home/mine.las"), kUser));
+    ASSERT_TRUE(MakeLink(Path("home"), Path("shared/dir"), kOther));
+    ASSERT_TRUE(MakeLink("b", Path("home/a"), kUser));
+    ASSERT_TRUE(MakeLink("a", Path("home/b"), kUser));
+    ASSERT_TRUE(MakeLink("self", Path("home/self"), kUser));
+    ASSERT_TRUE(MakeLink("../home/secret", Path("shared/own"), kUser));
+    struct Case {
+        std::string path;
+        std::string result;
+        std::string secret;
+    } cases[] = {
+        {Path("home/mine.las"), "link not followed: " + Path("shared/planted"), "the user's own\n"},
+        {Path("shared/dir/secret"), "link not followed: " + Path("shared/dir"), "the user's own\n"},
+        {Path("home/a"), std::string(std::strerror(ELOOP)) + ": " + Path("home/a"), "the user's own\n"},
+        {Path("home/self"), std::string(std::strerror(ELOOP)) + ": " + Path("home/self"), "the user's own\n"},
+        {Path("nowhere/x.las"), "missing folder: " + Path("nowhere/x.las"), "the user's own\n"},
+        {Path("home/secret/"), std::string(std::strerror(ENOTDIR)) + ": " + Path("home/secret/"), "the user's own\n"},
+        // The user's own link in the shared folder, with a relative path.
+        {Path("shared/own"), "ok", "new\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(WriteAsUser(c.path), c.result);
+        EXPECT_EQ(Slurp(Path("home/secret")), c.secret);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("home")), std::filesystem::directory_iterator()),
+              5);
+}
+
+// A new file gets 0666 less the umask; learning the umask never changes it,
+// so that files another thread makes meanwhile get the umask they should.
+TEST_F(FileReplaceTest, TheUmaskIsReadWithoutChangingIt) {
+    for (mode_t mask : {022, 027, 077, 002}) {
+        SCOPED_TRACE(mask);
+        mode_t old = umask(mask);
+        EXPECT_EQ(filereplace::CurrentUmask(), mask);
+        std::filesystem::remove(Path("fresh"));
+        EXPECT_EQ(Write(Path("fresh"), "x"), "ok");
+        umask(old);
+        struct stat st{};
+        ASSERT_EQ(stat(Path("fresh").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    }
+
+    mode_t old = umask(027);
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0}, made{0};
+    std::thread other([&] {
+        // Files of another thread, made the plain way.
+        const std::string path = Path("other");
+        while (!done) {
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) continue;
+            struct stat st{};
+            if (fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0640) ++wrong;
+            ++made;
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
+    });
+    for (int i = 0; i < 20000; ++i) filereplace::CurrentUmask();
+    done = true;
+    other.join();
+    umask(old);
+    EXPECT_GT(made.load(), 0);
+    EXPECT_EQ(wrong.load(), 0) << "of " << made.load() << " files";
+}
+
+}  // namespace
