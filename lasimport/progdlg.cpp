@@ -92,16 +92,31 @@ const char* CProgDlg::FormatValue(double v, char* buf) {
     return buf;
 }
 
-void CProgDlg::ShowText(int nLine, LPCSTR lpszText) {
+BOOL CProgDlg::ShowText(int nLine, LPCSTR lpszText) {
     Line& line = m_lines[nLine];
-    if (line.pControl == nullptr || line.pControl->m_hWnd == nullptr) return;
+    if (line.pControl == nullptr || line.pControl->m_hWnd == nullptr) return FALSE;
     if (lpszText == nullptr) lpszText = "";
-    if (line.strShown.compare(lpszText) == 0) return;
+    if (line.strShown.compare(lpszText) == 0) return FALSE;
     line.strShown.assign(lpszText);
     // The statics handle no message of their own: the text goes straight to
     // the control's default handling (which stores and shows it), without
     // the look-ups of a sent message, twice for every line read.
     line.pControl->DefWindowProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpszText));
+    return TRUE;
+}
+
+void CProgDlg::Draw() {
+    if (m_hWnd == nullptr) return;
+    // The thread does not return to its message loop while the import
+    // runs: the changed controls are drawn here, all in one go.
+    RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    m_tDrawn = std::chrono::steady_clock::now();
+}
+
+void CProgDlg::DrawWhenDue() {
+    // Drawing for every line read would cost more than the reading; the
+    // screen shows no more than a few dozen pictures a second anyway.
+    if (std::chrono::steady_clock::now() - m_tDrawn >= kDrawInterval) Draw();
 }
 
 void CProgDlg::SetPercent(int nPercent) {
@@ -111,17 +126,28 @@ void CProgDlg::SetPercent(int nPercent) {
     std::snprintf(text, sizeof text, "%d %%", nPercent);
     ShowText(linePercent, text);
     m_nPercentShown = nPercent;
+    Draw();
 }
 
-void CProgDlg::SetStatusText(LPCSTR lpszText) { ShowText(lineStatus, lpszText); }
+void CProgDlg::SetStatusText(LPCSTR lpszText) {
+    if (ShowText(lineStatus, lpszText)) Draw();
+}
 
-void CProgDlg::SetDepthLabel(LPCSTR lpszText) { ShowText(lineDepthLabel, lpszText); }
+void CProgDlg::SetDepthLabel(LPCSTR lpszText) {
+    if (ShowText(lineDepthLabel, lpszText)) DrawWhenDue();
+}
 
-void CProgDlg::SetDepthText(LPCSTR lpszText) { ShowText(lineDepthText, lpszText); }
+void CProgDlg::SetDepthText(LPCSTR lpszText) {
+    if (ShowText(lineDepthText, lpszText)) DrawWhenDue();
+}
 
-void CProgDlg::SetValueLabel(LPCSTR lpszText) { ShowText(lineValueLabel, lpszText); }
+void CProgDlg::SetValueLabel(LPCSTR lpszText) {
+    if (ShowText(lineValueLabel, lpszText)) DrawWhenDue();
+}
 
-void CProgDlg::SetValueText(LPCSTR lpszText) { ShowText(lineValueText, lpszText); }
+void CProgDlg::SetValueText(LPCSTR lpszText) {
+    if (ShowText(lineValueText, lpszText)) DrawWhenDue();
+}
 
 BEGIN_MESSAGE_MAP(CProgDlg, CDialog)
 END_MESSAGE_MAP()
