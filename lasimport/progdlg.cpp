@@ -133,21 +133,21 @@ void CProgDlg::SetStatusText(LPCSTR lpszText) {
     if (ShowText(lineStatus, lpszText)) Draw();
 }
 
-void CProgDlg::SetDepthLabel(LPCSTR lpszText) {
-    if (ShowText(lineDepthLabel, lpszText)) DrawWhenDue();
+void CProgDlg::ShowLineText(int nLine, LPCSTR lpszText) {
+    if (!ShowText(nLine, lpszText)) return;
+    // Emptied texts end a curve's lines, and what comes next may take a
+    // while: they are drawn at once.
+    if (lpszText == nullptr || *lpszText == '\0') Draw();
+    else DrawWhenDue();
 }
 
-void CProgDlg::SetDepthText(LPCSTR lpszText) {
-    if (ShowText(lineDepthText, lpszText)) DrawWhenDue();
-}
+void CProgDlg::SetDepthLabel(LPCSTR lpszText) { ShowLineText(lineDepthLabel, lpszText); }
 
-void CProgDlg::SetValueLabel(LPCSTR lpszText) {
-    if (ShowText(lineValueLabel, lpszText)) DrawWhenDue();
-}
+void CProgDlg::SetDepthText(LPCSTR lpszText) { ShowLineText(lineDepthText, lpszText); }
 
-void CProgDlg::SetValueText(LPCSTR lpszText) {
-    if (ShowText(lineValueText, lpszText)) DrawWhenDue();
-}
+void CProgDlg::SetValueLabel(LPCSTR lpszText) { ShowLineText(lineValueLabel, lpszText); }
+
+void CProgDlg::SetValueText(LPCSTR lpszText) { ShowLineText(lineValueText, lpszText); }
 
 BEGIN_MESSAGE_MAP(CProgDlg, CDialog)
 END_MESSAGE_MAP()

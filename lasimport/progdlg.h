@@ -20,10 +20,10 @@ public:
 
     // The import sets these for every line it reads: each is cheap, and a
     // text that the control shows already is not set again. A new
-    // percentage or status is drawn before the setter returns; new depth
-    // and value texts (which change with every line) are drawn with it, or
-    // on their own once kDrawInterval has passed since the window was
-    // last drawn.
+    // percentage or status is drawn before the setter returns, and with it
+    // whatever else changed; the depth and value texts and their labels,
+    // which change with every line, are drawn on their own when the window
+    // has not been drawn for kDrawInterval, and at once when emptied.
     void SetPercent(int nPercent);
     void SetStatusText(LPCSTR lpszText);
     void SetDepthLabel(LPCSTR lpszText);
@@ -58,6 +58,7 @@ private:
     // kDrawInterval has passed since the last drawing.
     void Draw();
     void DrawWhenDue();
+    void ShowLineText(int nLine, LPCSTR lpszText);
 
     CStatic m_stcDepthText;
     CStatic m_stcValueLabel;
