@@ -228,9 +228,9 @@ TEST(DesktopExport, CloseRequestsAndClicksDuringTheExportChangeNothing) {
     dlg.file = out.string().c_str();
     std::string failed;
     bool duringExport = false, dialogStayed = false;
-    std::thread user([&] {
-        XInput in;
-        if (!in.ok()) return;
+    XInput in;
+    ASSERT_TRUE(in.ok());
+    auto steps = [&] {
         for (int i = 0; i < 400 && !dlg.ready; ++i) XInput::Pause(25);
         XInput::Pause(500);
         const std::vector<XInput::Shown> before = in.TopLevelWindows();
@@ -270,7 +270,19 @@ TEST(DesktopExport, CloseRequestsAndClicksDuringTheExportChangeNothing) {
         // The box and the progress window are gone, the dialog is there.
         const std::vector<XInput::Shown> after = in.TopLevelWindows();
         dialogStayed = after.size() == 1 && after[0].id == dialog;
-        in.PointAt(before[0].x + before[0].width / 2, before[0].y + 5);
+    };
+    std::thread user([&] {
+        steps();
+        // Whatever the steps came to, boxes are answered and the dialog is
+        // left with Escape.
+        for (int i = 0; i < 10 && in.TopLevelWindows().size() > 1; ++i) {
+            const XInput::Shown top = in.TopLevelWindows().back();
+            in.PointAt(top.x + top.width / 2, top.y + top.height / 2);
+            in.Key(XK_Return);
+            XInput::Pause(500);
+        }
+        const std::vector<XInput::Shown> left = in.TopLevelWindows();
+        if (!left.empty()) in.PointAt(left[0].x + left[0].width / 2, left[0].y + 5);
         in.Key(XK_Escape);
     });
     INT_PTR code = dlg.DoModal();

@@ -161,9 +161,10 @@ TEST(DesktopImport, ImportLasAboutFromTheSystemMenuThenExit) {
 
 // A long import, watched on the screen: "Importing LAS File..." is drawn
 // while the import runs, its red bar growing. Meanwhile the window
-// manager's close requests to the dialog and the progress window and
-// clicks on the dialog's "Exit" and "Import LAS" are not acted on: one end
-// box comes, the dialog stays, the curve is imported once.
+// manager's close requests to the dialog and the progress window, clicks
+// on the dialog's "Exit" and "Import LAS" and Escape are not acted on: the
+// end box comes and stays until it is answered, the dialog stays, the
+// curve is imported once.
 TEST(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
     std::string pattern = (fs::temp_directory_path() / "vexo-desktop-import-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
@@ -196,7 +197,7 @@ TEST(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
     std::set<int> redWidths;
     size_t pictures = 0;
     bool requestsDuringImport = false, dialogStayed = false;
-    std::thread user([&] {
+    auto steps = [&] {
         for (int i = 0; i < 2400 && !dlg.m_bReady; ++i) XInput::Pause(25);
         XInput::Pause(500);
         const std::vector<XInput::Shown> before = in.TopLevelWindows();
@@ -235,6 +236,7 @@ TEST(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
                 requestsDuringImport = in.TopLevelWindows().size() == 2;
                 in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
                 in.Click(dlg.m_ptImport.x, dlg.m_ptImport.y);
+                in.Key(XK_Escape);
             }
             XInput::Pause(10);
         }
@@ -245,7 +247,11 @@ TEST(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
             failed = "no end box";
             return;
         }
-        XInput::Pause(300);
+        XInput::Pause(500);
+        if (in.TopLevelWindows().size() < 3) {
+            failed = "the end box went unanswered";
+            return;
+        }
         in.PointAt(top.x + top.width / 2, top.y + top.height / 2);
         in.Key(XK_Return);
         // The box and the progress window go; no second import starts.
@@ -256,6 +262,17 @@ TEST(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
         XInput::Pause(1500);
         const std::vector<XInput::Shown> after = in.TopLevelWindows();
         dialogStayed = after.size() == 1 && after[0].id == dialog;
+    };
+    std::thread user([&] {
+        steps();
+        // Whatever the steps came to, boxes are answered and the dialog is
+        // left.
+        for (int i = 0; i < 10 && in.TopLevelWindows().size() > 1; ++i) {
+            const XInput::Shown top = in.TopLevelWindows().back();
+            in.PointAt(top.x + top.width / 2, top.y + top.height / 2);
+            in.Key(XK_Return);
+            XInput::Pause(500);
+        }
         in.PointAt(dlg.m_ptExit.x, dlg.m_ptExit.y);
         in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
     });

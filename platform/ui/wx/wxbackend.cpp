@@ -872,11 +872,15 @@ public:
     // Draws now what the top-level window of hWnd has waiting to be drawn,
     // and lets through nothing but what drawing needs: the X server's word
     // that a window stands on the screen and where, its exposures and
-    // property changes. The user's input (keys, clicks, a close request
-    // from the window manager) and focus and pointer crossings stay queued
-    // for the next loop, in their order; descriptors and timers are not
-    // looked at. So nothing the program takes as input runs in the middle
-    // of the work that asked for the drawing.
+    // property changes. Descriptors and timers are not looked at. So
+    // nothing the program takes as input runs in the middle of the work
+    // that asked for the drawing (only work asks for it: the thread does
+    // not return to a loop until the work ends). What the user pressed
+    // meanwhile (keys, buttons, the wheel) and the window manager's close
+    // requests are ignored, as a busy program ignores them: held until
+    // the work ends they would act on whatever comes next, the box that
+    // tells the work's end. The rest (releases, pointer moves and
+    // crossings, focus) waits in the queue for the next loop.
     void PaintNow(HWND hWnd) {
         if (g_nPainting > 0 || !IsWindow(hWnd)) return;  // no drawing inside drawing
         AFX_WNDSTATE* top = AfxWndState(hWnd);
@@ -942,13 +946,27 @@ private:
         default: return false;
         }
     }
-    // Handles the queued events that drawing needs and puts the others
-    // back, in their order (of pointer moves in a row only the last).
+    // What the user presses and the window manager's close request.
+    static bool IsPressEvent(GdkEventType type) {
+        switch (type) {
+        case GDK_KEY_PRESS:
+        case GDK_BUTTON_PRESS:
+        case GDK_2BUTTON_PRESS:
+        case GDK_3BUTTON_PRESS:
+        case GDK_SCROLL:
+        case GDK_TOUCH_BEGIN:
+        case GDK_DELETE: return true;
+        default: return false;
+        }
+    }
+    // Handles the queued events that drawing needs, drops presses and
+    // close requests and puts the others back, in their order (of pointer
+    // moves in a row only the last).
     static void TakeDrawingEvents(GdkDisplay* display) {
         std::vector<GdkEvent*> waiting;
         while (GdkEvent* e = gdk_display_get_event(display)) {
-            if (IsDrawingEvent(e->type)) {
-                gtk_main_do_event(e);
+            if (IsDrawingEvent(e->type)) gtk_main_do_event(e);
+            if (IsDrawingEvent(e->type) || IsPressEvent(e->type)) {
                 gdk_event_free(e);
                 continue;
             }
