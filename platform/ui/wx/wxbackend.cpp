@@ -926,7 +926,7 @@ public:
     }
 
 private:
-    // The events that drawing needs; every other kind waits.
+    // The events that drawing needs (PaintNow handles them at once).
     static bool IsDrawingEvent(GdkEventType type) {
         switch (type) {
         case GDK_EXPOSE:
