@@ -235,7 +235,8 @@ struct WxFace {
     std::unique_ptr<wxImageList> images;
     wxEventLoopBase* modalLoop = nullptr;
     std::unique_ptr<wxWindowDisabler> disabler;
-    bool bMapAwaited = false;  // a top-level window shown: its mapping has been waited for
+    bool bMapAwaited = false;    // a top-level window shown: its mapping has been waited for
+    bool bLayoutPending = true;  // a top-level window: something in it changed its layout since drawn
 };
 
 WxFace* FaceOf(HWND hWnd) {
@@ -896,7 +897,9 @@ public:
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(face->bMapAwaited ? 0 : 500);
         GdkWindow* gdkwin = nullptr;
         for (;;) {
-            gdk_display_sync(display);
+            // What has come is taken; a window just shown waits for the
+            // server's word.
+            if (!face->bMapAwaited) gdk_display_sync(display);
             TakeDrawingEvents(display);
             gdkwin = gtk_widget_get_window(widget);
             if (!gdkwin || gdk_window_is_viewable(gdkwin) || std::chrono::steady_clock::now() >= until) break;
@@ -905,8 +908,11 @@ public:
         }
         face->bMapAwaited = true;
         if (!gdkwin || !gdk_window_is_viewable(gdkwin)) return;
-        // Lay out what changed size (a label's new text), then draw.
-        gtk_container_check_resize(GTK_CONTAINER(widget));
+        // Lay out what changed size (a button's caption), then draw.
+        if (face->bLayoutPending) {
+            face->bLayoutPending = false;
+            gtk_container_check_resize(GTK_CONTAINER(widget));
+        }
         G_GNUC_BEGIN_IGNORE_DEPRECATIONS
         gdk_window_process_updates(gdkwin, TRUE);
         G_GNUC_END_IGNORE_DEPRECATIONS
@@ -1687,6 +1693,19 @@ private:
         tc->SetIndent(s->nIndent);
     }
 
+    // Whether a change needs the toolkit's layout before the window is
+    // drawn: a label's new text or a bar's value does not (their places are
+    // fixed), the rest may (a button's caption is laid out inside it).
+    static void NoteLayout(AFX_WNDSTATE* s, wxWindow* win, UINT what) {
+        const bool plainText = dynamic_cast<wxStaticText*>(win) || dynamic_cast<CSunkenText*>(win);
+        UINT needs = what & ~(AFX_CHANGE_VALUE | AFX_CHANGE_FOCUS | AFX_CHANGE_ZORDER | AFX_CHANGE_SELECTION);
+        if (plainText) needs &= ~AFX_CHANGE_TEXT;
+        if (needs == 0) return;
+        AFX_WNDSTATE* top = s;
+        while (top->parent) top = top->parent;
+        if (WxFace* f = FaceOf(AfxHandleOf(top))) f->bLayoutPending = true;
+    }
+
     // Shows what changed in a record.
     void Refresh(HWND hWnd, UINT what) {
         WxFace* face = FaceOf(hWnd);
@@ -1694,6 +1713,7 @@ private:
         AFX_WNDSTATE* s = AfxWndState(hWnd);
         wxWindow* win = face->win;
         Quiet q(this);
+        NoteLayout(s, win, what);
         if (what & AFX_CHANGE_FONT) {
             wxFont f = MapFont(s->fontName, s->nFontSize);
             win->SetFont(f);
