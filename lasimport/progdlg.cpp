@@ -114,8 +114,9 @@ void CProgDlg::Draw() {
 }
 
 void CProgDlg::DrawWhenDue() {
-    // Drawing for every line read would cost more than the reading; the
-    // screen shows no more than a few dozen pictures a second anyway.
+    // Drawing for every line read (or every new percentage: a hundred times
+    // a curve, twice) would cost more than the reading; the screen shows no
+    // more than a few dozen pictures a second anyway.
     if (std::chrono::steady_clock::now() - m_tDrawn >= kDrawInterval) Draw();
 }
 
@@ -126,7 +127,10 @@ void CProgDlg::SetPercent(int nPercent) {
     std::snprintf(text, sizeof text, "%d %%", nPercent);
     ShowText(linePercent, text);
     m_nPercentShown = nPercent;
-    Draw();
+    // An empty or a full bar starts or ends a part of the import: drawn at
+    // once. The steps between come with every line or point.
+    if (nPercent <= 0 || nPercent >= 100) Draw();
+    else DrawWhenDue();
 }
 
 void CProgDlg::SetStatusText(LPCSTR lpszText) {

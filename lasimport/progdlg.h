@@ -19,11 +19,12 @@ public:
                 UINT nID, void* pContext = nullptr) override;
 
     // The import sets these for every line it reads: each is cheap, and a
-    // text that the control shows already is not set again. A new
-    // percentage or status is drawn before the setter returns, and with it
-    // whatever else changed; the depth and value texts and their labels,
-    // which change with every line, are drawn on their own when the window
-    // has not been drawn for kDrawInterval, and at once when emptied.
+    // text that the control shows already is not set again. A new status,
+    // an empty or full bar and emptied texts are drawn before the setter
+    // returns, and with them whatever else changed; the percentages between
+    // and the depth and value texts and their labels, which change as the
+    // lines are read, are drawn when the window has not been drawn for
+    // kDrawInterval (so at most that late while the import calls setters).
     void SetPercent(int nPercent);
     void SetStatusText(LPCSTR lpszText);
     void SetDepthLabel(LPCSTR lpszText);

@@ -149,10 +149,11 @@ TEST_F(ProgressOnScreen, ExportWindowShowsEachChangeWhenTheSetterReturns) {
     p->EndDialog(0);
 }
 
-// The import's window: the percentage (bar and text), the status and the
-// bar's colour at once, with whatever else changed; the depth and value
-// texts of the line being read on their own when the window has not been
-// drawn for CProgDlg::kDrawInterval, at once when they are emptied.
+// The import's window: the status, the bar's colour, an empty or full bar
+// and emptied line texts at once, with whatever else changed; the
+// percentages between and the depth and value texts of the line being read
+// on their own when the window has not been drawn for
+// CProgDlg::kDrawInterval.
 TEST_F(ProgressOnScreen, ImportWindowShowsEachChangeWhenTheSetterReturns) {
     auto* p = new CProgDlg(&m_owner);
     p->m_strTitle = "Importing LAS File...";
@@ -183,8 +184,16 @@ TEST_F(ProgressOnScreen, ImportWindowShowsEachChangeWhenTheSetterReturns) {
     for (int i = 0; i < 30; ++i) {
         switch (number(0, 5)) {
         case 0: {
-            for (int last = percent; percent == last;) percent = number(0, 100);
-            steps.push_back({"percent " + std::to_string(percent), [p, percent] { p->SetPercent(percent); }});
+            // The ends of the bar, or a step between after a pause.
+            for (int last = percent; percent == last;) percent = number(0, 1) ? number(0, 1) * 100 : number(1, 99);
+            const bool end = percent == 0 || percent == 100;
+            steps.push_back({"percent " + std::to_string(percent),
+                             [p, percent, end] {
+                                 if (!end)
+                                     std::this_thread::sleep_for(CProgDlg::kDrawInterval + std::chrono::milliseconds(20));
+                                 p->SetPercent(percent);
+                             },
+                             end ? kAll : kSomethingNew});
             break;
         }
         case 1: {
