@@ -425,14 +425,18 @@ void CLasDlg::ReportOutOfMemory() {
 // ---------------------------------------------------------------------------
 // The progress window of the running export
 
+// The lines are drawn before the export goes on: the thread does not return
+// to its message loop until the export ends.
 void CLasDlg::ShowProgressLabel(LPCSTR lpszText) {
-    if (m_pProgressDlg != nullptr && m_pProgressDlg->m_staticLabel.m_hWnd != nullptr)
-        m_pProgressDlg->m_staticLabel.SetWindowText(lpszText);
+    if (m_pProgressDlg == nullptr || m_pProgressDlg->m_staticLabel.m_hWnd == nullptr) return;
+    m_pProgressDlg->m_staticLabel.SetWindowText(lpszText);
+    m_pProgressDlg->m_staticLabel.UpdateWindow();
 }
 
 void CLasDlg::ShowProgressInfo(LPCSTR lpszText) {
-    if (m_pProgressDlg != nullptr && m_pProgressDlg->m_staticInfo.m_hWnd != nullptr)
-        m_pProgressDlg->m_staticInfo.SetWindowText(lpszText);
+    if (m_pProgressDlg == nullptr || m_pProgressDlg->m_staticInfo.m_hWnd == nullptr) return;
+    m_pProgressDlg->m_staticInfo.SetWindowText(lpszText);
+    m_pProgressDlg->m_staticInfo.UpdateWindow();
 }
 
 void CLasDlg::SetProgressPercent(double dPercent) {

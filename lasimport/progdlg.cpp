@@ -92,16 +92,32 @@ const char* CProgDlg::FormatValue(double v, char* buf) {
     return buf;
 }
 
-void CProgDlg::ShowText(int nLine, LPCSTR lpszText) {
+BOOL CProgDlg::ShowText(int nLine, LPCSTR lpszText) {
     Line& line = m_lines[nLine];
-    if (line.pControl == nullptr || line.pControl->m_hWnd == nullptr) return;
+    if (line.pControl == nullptr || line.pControl->m_hWnd == nullptr) return FALSE;
     if (lpszText == nullptr) lpszText = "";
-    if (line.strShown.compare(lpszText) == 0) return;
+    if (line.strShown.compare(lpszText) == 0) return FALSE;
     line.strShown.assign(lpszText);
     // The statics handle no message of their own: the text goes straight to
     // the control's default handling (which stores and shows it), without
     // the look-ups of a sent message, twice for every line read.
     line.pControl->DefWindowProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpszText));
+    return TRUE;
+}
+
+void CProgDlg::Draw() {
+    if (m_hWnd == nullptr) return;
+    // The thread does not return to its message loop while the import
+    // runs: the changed controls are drawn here, all in one go.
+    RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    m_tDrawn = std::chrono::steady_clock::now();
+}
+
+void CProgDlg::DrawWhenDue() {
+    // Drawing for every line read (or every new percentage: a hundred times
+    // a curve, twice) would cost more than the reading; the screen shows no
+    // more than a few dozen pictures a second anyway.
+    if (std::chrono::steady_clock::now() - m_tDrawn >= kDrawInterval) Draw();
 }
 
 void CProgDlg::SetPercent(int nPercent) {
@@ -111,17 +127,31 @@ void CProgDlg::SetPercent(int nPercent) {
     std::snprintf(text, sizeof text, "%d %%", nPercent);
     ShowText(linePercent, text);
     m_nPercentShown = nPercent;
+    // An empty or a full bar starts or ends a part of the import: drawn at
+    // once. The steps between come with every line or point.
+    if (nPercent <= 0 || nPercent >= 100) Draw();
+    else DrawWhenDue();
 }
 
-void CProgDlg::SetStatusText(LPCSTR lpszText) { ShowText(lineStatus, lpszText); }
+void CProgDlg::SetStatusText(LPCSTR lpszText) {
+    if (ShowText(lineStatus, lpszText)) Draw();
+}
 
-void CProgDlg::SetDepthLabel(LPCSTR lpszText) { ShowText(lineDepthLabel, lpszText); }
+void CProgDlg::ShowLineText(int nLine, LPCSTR lpszText) {
+    if (!ShowText(nLine, lpszText)) return;
+    // Emptied texts end a curve's lines, and what comes next may take a
+    // while: they are drawn at once.
+    if (lpszText == nullptr || *lpszText == '\0') Draw();
+    else DrawWhenDue();
+}
 
-void CProgDlg::SetDepthText(LPCSTR lpszText) { ShowText(lineDepthText, lpszText); }
+void CProgDlg::SetDepthLabel(LPCSTR lpszText) { ShowLineText(lineDepthLabel, lpszText); }
 
-void CProgDlg::SetValueLabel(LPCSTR lpszText) { ShowText(lineValueLabel, lpszText); }
+void CProgDlg::SetDepthText(LPCSTR lpszText) { ShowLineText(lineDepthText, lpszText); }
 
-void CProgDlg::SetValueText(LPCSTR lpszText) { ShowText(lineValueText, lpszText); }
+void CProgDlg::SetValueLabel(LPCSTR lpszText) { ShowLineText(lineValueLabel, lpszText); }
+
+void CProgDlg::SetValueText(LPCSTR lpszText) { ShowLineText(lineValueText, lpszText); }
 
 BEGIN_MESSAGE_MAP(CProgDlg, CDialog)
 END_MESSAGE_MAP()

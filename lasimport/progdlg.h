@@ -1,6 +1,7 @@
 // The import's progress window: a status line, a coloured bar with its
 // percentage beside it, and the depth and value of the sample being read.
 #pragma once
+#include <chrono>
 #include <string>
 
 #include "lasimport/extprgctrl.h"
@@ -18,7 +19,12 @@ public:
                 UINT nID, void* pContext = nullptr) override;
 
     // The import sets these for every line it reads: each is cheap, and a
-    // text that the control shows already is not set again.
+    // text that the control shows already is not set again. A new status,
+    // an empty or full bar and emptied texts are drawn before the setter
+    // returns, and with them whatever else changed; the percentages between
+    // and the depth and value texts and their labels, which change as the
+    // lines are read, are drawn when the window has not been drawn for
+    // kDrawInterval (so at most that late while the import calls setters).
     void SetPercent(int nPercent);
     void SetStatusText(LPCSTR lpszText);
     void SetDepthLabel(LPCSTR lpszText);
@@ -30,6 +36,7 @@ public:
     // decimals), at most 200 characters, into buf (kValueTextSize
     // characters), which is returned.
     static constexpr size_t kValueTextSize = 400;
+    static constexpr std::chrono::milliseconds kDrawInterval{40};
     static const char* FormatValue(double v, char* buf);
 
     BOOL m_bAutoDelete;
@@ -46,13 +53,20 @@ private:
         std::string strShown;
     };
     enum { lineStatus, linePercent, lineDepthLabel, lineDepthText, lineValueLabel, lineValueText, nLines };
-    void ShowText(int nLine, LPCSTR lpszText);
+    // TRUE when the text is new to the control.
+    BOOL ShowText(int nLine, LPCSTR lpszText);
+    // Draws the window's changed controls now; DrawWhenDue only once
+    // kDrawInterval has passed since the last drawing.
+    void Draw();
+    void DrawWhenDue();
+    void ShowLineText(int nLine, LPCSTR lpszText);
 
     CStatic m_stcDepthText;
     CStatic m_stcValueLabel;
     CStatic m_stcValueText;
     Line m_lines[nLines] = {};
     int m_nPercentShown = -1;  // the percentage the bar and its static show
+    std::chrono::steady_clock::time_point m_tDrawn;  // when the window was last drawn
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

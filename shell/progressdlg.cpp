@@ -57,7 +57,9 @@ void CProgressDlg::SetStatusText(CString strText) {
 }
 
 void CProgressDlg::SetButtonText(CString strText) {
-    if (m_btnCancel.m_hWnd) m_btnCancel.SetWindowText(strText);
+    if (m_btnCancel.m_hWnd == nullptr) return;
+    m_btnCancel.SetWindowText(strText);
+    m_btnCancel.UpdateWindow();
 }
 
 void CProgressDlg::PlaceWindow(CWnd* pAltOwner) {

@@ -500,6 +500,8 @@ BOOL progressProc(AFX_WNDSTATE* s, UINT message, WPARAM wParam, LPARAM lParam, L
     default: return FALSE;
     }
     AfxNotifyChange(s, AFX_CHANGE_VALUE);
+    // The bar is to be drawn again (UpdateWindow draws it at once).
+    if (IsWindow(s)) CWnd::FromHandle(s)->InvalidateRect(nullptr, TRUE);
     return TRUE;
 }
 

@@ -145,6 +145,11 @@ public:
     void UpdateWindow(HWND hWnd) override {
         AFX_WNDSTATE* s = AfxWndState(hWnd);
         if (!IsWindow(hWnd) || !s->bInvalid) return;
+        if (!paintsItself(s)) {
+            s->bInvalid = s->bEraseNeeded = FALSE;
+            s->rcInvalid.SetRectEmpty();
+            return;
+        }
         CBitmapFace face(surfaceOf(s));
         AfxPaintWindow(hWnd, &face);
     }

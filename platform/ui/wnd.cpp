@@ -572,6 +572,9 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SETTEXT:
         s->text = reinterpret_cast<LPCSTR>(lParam) ? reinterpret_cast<LPCSTR>(lParam) : "";
         AfxNotifyChange(s, AFX_CHANGE_TEXT);
+        // A label or button showing a new text is to be drawn again
+        // (UpdateWindow draws it at once).
+        if (IsWindow(s) && (s->kind == AFX_KIND_STATIC || s->kind == AFX_KIND_BUTTON)) InvalidateRect(nullptr, TRUE);
         return TRUE;
     case WM_GETTEXTLENGTH:
         return s->text.GetLength();

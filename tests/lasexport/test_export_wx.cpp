@@ -171,6 +171,133 @@ TEST(DesktopExport, UserExportsByKeyboardAndMouse) {
     std::filesystem::remove_all(dir);
 }
 
+// The export dialog with a well's curves all selected and a file named, as
+// the user leaves it before "Create File".
+class CReadyLasDlg : public CLasDlg {
+public:
+    CString file;
+    CPoint createFile, exitButton;
+    std::atomic<bool> ready{false};
+
+protected:
+    BOOL OnInitDialog() override {
+        CLasDlg::OnInitDialog();
+        OnSelectAllCurves();
+        m_strFileName = file;
+        SetDlgItemText(IDC_FILE_NAME, file);
+        createFile = ScreenCenter(GetDlgItem(IDC_CREATE_FILE));
+        exitButton = ScreenCenter(GetDlgItem(IDCANCEL));
+        ready = true;
+        return TRUE;
+    }
+};
+
+// While "Creating LAS File..." is up the export owns the thread: the
+// window manager's close request to the export dialog and to the progress
+// window, and clicks on the dialog's "Exit" and the window's button, do
+// nothing (the dialog's Cancel would free the samples the export reads).
+// The export ends with its file and its end box; the dialog stays open
+// until Escape.
+TEST(DesktopExport, CloseRequestsAndClicksDuringTheExportChangeNothing) {
+    char arg0[] = "vexo";
+    char* args[] = {arg0, nullptr};
+    AfxWinInit(1, args);
+    CDynaDatabase db;
+    odbctest::PrivateDatabase priv(Backend::SQLite);
+    priv.Create(db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite");
+    Well w;
+    AddWell(db, w);
+    // Curves long enough for the export to take a while.
+    const int n = 250000;
+    for (const char* id : {"GR", "RHOB", "NPHI", "DT"}) {
+        Points curve;
+        for (int i = 0; i < n; ++i) curve.emplace_back(1000 + i, (i * 7919 + id[0]) % 1000 * 0.25);
+        AddCurve(db, w.uwi, id, "U", curve);
+    }
+    AddStation(db, w.uwi, "SYSTEM", 0, 0);
+    AddStation(db, w.uwi, "SYSTEM", 500000, 490000);
+    theApp.m_strUWI = w.uwi.c_str();
+    theApp.m_strWellName = w.name.c_str();
+
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexo-wx-close-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path out = dir / "busy.las";
+
+    CReadyLasDlg dlg;
+    dlg.m_pDatabase = &db;
+    dlg.file = out.string().c_str();
+    std::string failed;
+    bool duringExport = false, dialogStayed = false;
+    XInput in;
+    ASSERT_TRUE(in.ok());
+    auto steps = [&] {
+        for (int i = 0; i < 400 && !dlg.ready; ++i) XInput::Pause(25);
+        XInput::Pause(500);
+        const std::vector<XInput::Shown> before = in.TopLevelWindows();
+        if (before.size() != 1) {
+            failed = "the export dialog is not alone on the screen";
+            return;
+        }
+        const Window dialog = before[0].id;
+        in.Click(dlg.createFile.x, dlg.createFile.y);
+        Window progress = 0;
+        for (int i = 0; i < 2000 && !progress; ++i) {
+            progress = in.Find("Creating LAS File...");
+            if (!progress) XInput::Pause(5);
+        }
+        if (!progress) {
+            failed = "no progress window";
+            return;
+        }
+        in.CloseRequest(dialog);
+        in.CloseRequest(progress);
+        // The requests reached the program before the export ended (whose
+        // end box comes at once).
+        duringExport = in.Find("Veltrano Selvane") == 0 && in.Find("Creating LAS File...") == progress;
+        in.Click(dlg.exitButton.x, dlg.exitButton.y);
+        for (const XInput::Shown& w : in.TopLevelWindows())
+            if (w.id == progress) in.Click(w.x + w.width / 2, w.y + w.height - 10);
+        in.CloseRequest(dialog);
+        int x = 0, y = 0;
+        if (!in.WaitForWindow("Veltrano Selvane", 120000, x, y)) {
+            failed = "no end box";
+            return;
+        }
+        XInput::Pause(400);
+        in.PointAt(x, y);
+        in.Key(XK_Return);
+        XInput::Pause(1000);
+        // The box and the progress window are gone, the dialog is there.
+        const std::vector<XInput::Shown> after = in.TopLevelWindows();
+        dialogStayed = after.size() == 1 && after[0].id == dialog;
+    };
+    std::thread user([&] {
+        steps();
+        // Whatever the steps came to, boxes are answered and the dialog is
+        // left with Escape.
+        for (int i = 0; i < 10 && in.TopLevelWindows().size() > 1; ++i) {
+            const XInput::Shown top = in.TopLevelWindows().back();
+            in.PointAt(top.x + top.width / 2, top.y + top.height / 2);
+            in.Key(XK_Return);
+            XInput::Pause(500);
+        }
+        const std::vector<XInput::Shown> left = in.TopLevelWindows();
+        if (!left.empty()) in.PointAt(left[0].x + left[0].width / 2, left[0].y + 5);
+        in.Key(XK_Escape);
+    });
+    INT_PTR code = dlg.DoModal();
+    user.join();
+
+    EXPECT_EQ(failed, "");
+    EXPECT_TRUE(duringExport) << "the export ended before the user's requests came";
+    EXPECT_TRUE(dialogStayed);
+    EXPECT_EQ(code, IDCANCEL);
+    std::string text = Slurp(out.string());
+    EXPECT_EQ(DataRows(text).size(), static_cast<size_t>(n));
+    EXPECT_EQ(AfxGetToolkitAssertCount(), 0);
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return xdesktop::RunTestsOnDesktop(argc, argv); }

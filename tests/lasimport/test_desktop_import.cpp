@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -232,6 +233,146 @@ TEST(DesktopImport, EscapeOnTheReplaceQuestionWritesNothing) {
     set.m_strFilter = CString("UWI = '") + kUWI + "' AND ID = 'GR'";
     set.Open(CRecordset::snapshot);
     EXPECT_TRUE(set.IsEOF()) << "the curve was written";
+    set.Close();
+    db.Close();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// A long import, watched on the screen: "Importing LAS File..." is drawn
+// while the import runs, its red bar growing. Meanwhile the window
+// manager's close requests to the dialog and the progress window, clicks
+// on the dialog's "Exit" and "Import LAS" and Escape are not acted on: the
+// end box comes and stays until it is answered, the dialog stays, the
+// curve is imported once.
+TEST(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
+    std::string pattern = (fs::temp_directory_path() / "vexo-desktop-import-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = pattern;
+    odbctest::PrivateDatabase priv(odbctest::Backend::SQLite);
+    CDynaDatabase db;
+    ASSERT_NO_FATAL_FAILURE(priv.Create(db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite"));
+    try {
+        AddRows(db);
+    } catch (CException* e) {
+        FAIL() << "cannot make the database: " << odbctest::SqlMessage(e);
+    }
+
+    const int n = 300000;
+    std::string data;
+    data.reserve(static_cast<size_t>(n) * 20);
+    char line[64];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(line, sizeof line, "%.3f %d.25\n", 1000 + i * 0.003, i % 200);
+        data += line;
+    }
+    CDesktopImportDlg dlg;
+    dlg.m_pDatabase = &db;
+    dlg.m_strFile = (dir / "long.las").string();
+    std::ofstream(dlg.m_strFile) << MakeLas({"GR.GAPI : GAMMA RAY"}, data);
+
+    XInput in;
+    ASSERT_TRUE(in.ok());
+    std::string failed;
+    std::set<int> redWidths;
+    size_t pictures = 0;
+    bool requestsDuringImport = false, dialogStayed = false;
+    auto steps = [&] {
+        for (int i = 0; i < 2400 && !dlg.m_bReady; ++i) XInput::Pause(25);
+        XInput::Pause(500);
+        const std::vector<XInput::Shown> before = in.TopLevelWindows();
+        if (before.size() != 1) {
+            failed = "the import dialog is not alone on the screen";
+            return;
+        }
+        const Window dialog = before[0].id;
+        in.Click(dlg.m_ptImport.x, dlg.m_ptImport.y);
+        Window progress = 0;
+        for (int i = 0; i < 4000 && !progress; ++i) {
+            progress = in.Find("Importing LAS File...");
+            if (!progress) XInput::Pause(5);
+        }
+        if (!progress) {
+            failed = "no progress window";
+            return;
+        }
+        // The progress window as the screen shows it, until the end box:
+        // the red bar's width in each picture.
+        std::set<std::vector<unsigned long>> seen;
+        for (int i = 0; i < 6000 && in.TopLevelWindows().size() == 2; ++i) {
+            XInput::Picture shot = in.Pixels(progress);
+            if (shot.pixels.empty()) break;
+            seen.insert(shot.pixels);
+            int red = 0;
+            for (int y = 0; y < shot.height; ++y) {
+                int row = 0;
+                for (int x = 0; x < shot.width; ++x) row += shot.At(x, y) == 0xFF0000;
+                red = std::max(red, row);
+            }
+            redWidths.insert(red);
+            if (seen.size() == 3 && !requestsDuringImport) {
+                in.CloseRequest(dialog);
+                in.CloseRequest(progress);
+                requestsDuringImport = in.TopLevelWindows().size() == 2;
+                in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
+                in.Click(dlg.m_ptImport.x, dlg.m_ptImport.y);
+                in.Key(XK_Escape);
+            }
+            XInput::Pause(10);
+        }
+        pictures = seen.size();
+        // The end box over the dialog and the progress window: Enter.
+        XInput::Shown top{};
+        if (!in.WaitForWindows([](size_t count) { return count >= 3; }, &top)) {
+            failed = "no end box";
+            return;
+        }
+        XInput::Pause(500);
+        if (in.TopLevelWindows().size() < 3) {
+            failed = "the end box went unanswered";
+            return;
+        }
+        in.PointAt(top.x + top.width / 2, top.y + top.height / 2);
+        in.Key(XK_Return);
+        // The box and the progress window go; no second import starts.
+        if (!in.WaitForWindows([](size_t count) { return count <= 1; }, nullptr)) {
+            failed = "the end box stayed";
+            return;
+        }
+        XInput::Pause(1500);
+        const std::vector<XInput::Shown> after = in.TopLevelWindows();
+        dialogStayed = after.size() == 1 && after[0].id == dialog;
+    };
+    std::thread user([&] {
+        steps();
+        // Whatever the steps came to, boxes are answered and the dialog is
+        // left.
+        for (int i = 0; i < 10 && in.TopLevelWindows().size() > 1; ++i) {
+            const XInput::Shown top = in.TopLevelWindows().back();
+            in.PointAt(top.x + top.width / 2, top.y + top.height / 2);
+            in.Key(XK_Return);
+            XInput::Pause(500);
+        }
+        in.PointAt(dlg.m_ptExit.x, dlg.m_ptExit.y);
+        in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
+    });
+    INT_PTR code = dlg.DoModal();
+    user.join();
+    EXPECT_EQ(failed, "");
+    EXPECT_EQ(code, IDCANCEL);
+    EXPECT_TRUE(requestsDuringImport) << "the import ended before the user's requests came";
+    EXPECT_TRUE(dialogStayed);
+    // Several widths of the bar between empty and full were on the screen.
+    int between = 0;
+    for (int w : redWidths) between += w > 0 && w < *redWidths.rbegin();
+    EXPECT_GE(between, 3) << "the bar was not drawn as it grew (" << pictures << " pictures)";
+
+    CDigitalCurveSet set;
+    set.m_pDatabase = &db;
+    set.m_strFilter = CString("UWI = '") + kUWI + "' AND ID = 'GR'";
+    set.Open(CRecordset::snapshot);
+    ASSERT_FALSE(set.IsEOF()) << "the curve was not imported";
+    EXPECT_EQ(set.m_DIGITS.GetCount(), n);
     set.Close();
     db.Close();
     std::error_code ec;

@@ -10,9 +10,12 @@
 #include "ui/wx/wxbackend.h"
 
 #include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +220,14 @@ private:
 class CWxBackend;
 CWxBackend* g_pBackend = nullptr;
 
+// How deep the face is in painting through the layer (WM_PAINT handlers
+// run inside the toolkit's drawing, which must not be started again).
+int g_nPainting = 0;
+struct Painting {
+    Painting() { ++g_nPainting; }
+    ~Painting() { --g_nPainting; }
+};
+
 // What the backend keeps about one window (in AFX_WNDSTATE::pFace).
 struct WxFace {
     HWND hWnd = nullptr;
@@ -231,6 +242,8 @@ struct WxFace {
     // second press on the same row within the double-click time completes.
     guint32 lastPressTime = 0;
     int lastPressRow = -1;
+    bool bMapAwaited = false;    // a top-level window shown: its mapping has been waited for
+    bool bLayoutPending = true;  // a top-level window: something in it changed its layout since drawn
 };
 
 WxFace* FaceOf(HWND hWnd) {
@@ -250,6 +263,7 @@ private:
     void OnPaint(wxPaintEvent&) {
         wxPaintDC dc(this);
         if (!IsWindow(m_hWnd)) return;
+        Painting painting;
         CWxDCFace face(GetClientSize());
         AfxPaintWindow(m_hWnd, &face, TRUE);
         dc.DrawBitmap(face.Finish(), 0, 0);
@@ -380,6 +394,7 @@ private:
         if (!IsWindow(m_hWnd)) return;
         CWxDCFace face(sz);
         face.FillRect(CRect(0, 0, sz.x, sz.y), AfxGetUiBackend()->GetSysColor(COLOR_BTNFACE));
+        Painting painting;
         AfxPaintWindow(m_hWnd, &face, FALSE);
         dc.DrawBitmap(face.Finish(), 0, 0);
     }
@@ -746,8 +761,9 @@ public:
         AFX_WNDSTATE* s = AfxWndState(hWnd);
         if (!s->bInvalid) return;
         face->win->Refresh(false);
-        // GTK 3 repaints only from its loop: let the paint events through.
-        YieldUi();
+        // Drawn before the caller's work goes on: GTK 3 draws from its loop
+        // only, and its loop would let the user's input through as well.
+        PaintNow(hWnd);
     }
 
     // Outside painting, GTK 3 cannot draw on a window. A client surface is
@@ -957,6 +973,57 @@ public:
 
     bool IsQuiet() const { return m_nQuiet > 0; }
 
+    // Draws now what the top-level window of hWnd has waiting to be drawn,
+    // and lets through nothing but what drawing needs: the X server's word
+    // that a window stands on the screen and where, its exposures and
+    // property changes. Descriptors and timers are not looked at. So
+    // nothing the program takes as input runs in the middle of the work
+    // that asked for the drawing (only work asks for it: the thread does
+    // not return to a loop until the work ends). What the user pressed
+    // meanwhile (keys, buttons, the wheel) and the window manager's close
+    // requests are ignored, as a busy program ignores them: held until
+    // the work ends they would act on whatever comes next, the box that
+    // tells the work's end. The rest (releases, pointer moves and
+    // crossings, focus) waits in the queue for the next loop.
+    void PaintNow(HWND hWnd) {
+        if (g_nPainting > 0 || !IsWindow(hWnd)) return;  // no drawing inside drawing
+        AFX_WNDSTATE* top = AfxWndState(hWnd);
+        while (top->parent) top = top->parent;
+        WxFace* face = FaceOf(AfxHandleOf(top));
+        if (!face || !face->win || !face->win->IsTopLevel() || !face->win->IsShown() || face->win->IsBeingDeleted())
+            return;
+        GtkWidget* widget = static_cast<GtkWidget*>(face->win->GetHandle());
+        GdkDisplay* display = widget ? gtk_widget_get_display(widget) : nullptr;
+        if (!display || !GDK_IS_X11_DISPLAY(display)) return;
+        // A window just shown is drawn once it stands on the screen, which
+        // a window manager may take a moment to do (waited for once).
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(face->bMapAwaited ? 0 : 500);
+        GdkWindow* gdkwin = nullptr;
+        for (;;) {
+            // What has come is taken; a window just shown waits for the
+            // server's word.
+            if (!face->bMapAwaited) gdk_display_sync(display);
+            TakeDrawingEvents(display);
+            gdkwin = gtk_widget_get_window(widget);
+            if (!gdkwin || gdk_window_is_viewable(gdkwin) || std::chrono::steady_clock::now() >= until) break;
+            pollfd ready{ConnectionNumber(GDK_DISPLAY_XDISPLAY(display)), POLLIN, 0};
+            poll(&ready, 1, 5);
+        }
+        face->bMapAwaited = true;
+        if (!gdkwin || !gdk_window_is_viewable(gdkwin)) return;
+        // Lay out what changed size (a button's caption), then draw.
+        if (face->bLayoutPending) {
+            face->bLayoutPending = false;
+            gtk_container_check_resize(GTK_CONTAINER(widget));
+        }
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gdk_window_process_updates(gdkwin, TRUE);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+        // On the screen, not only sent to it.
+        gdk_display_sync(display);
+        ValidateControls(top);
+    }
+
     void YieldUi() {
         wxEventLoopBase* loop = wxEventLoopBase::GetActive();
         if (loop) {
@@ -968,6 +1035,75 @@ public:
     }
 
 private:
+    // The events that drawing needs (PaintNow handles them at once).
+    static bool IsDrawingEvent(GdkEventType type) {
+        switch (type) {
+        case GDK_EXPOSE:
+        case GDK_DAMAGE:
+        case GDK_MAP:
+        case GDK_UNMAP:
+        case GDK_CONFIGURE:
+        case GDK_VISIBILITY_NOTIFY:
+        case GDK_WINDOW_STATE:
+        case GDK_PROPERTY_NOTIFY:
+        // Other programs asking for the clipboard are answered.
+        case GDK_SELECTION_CLEAR:
+        case GDK_SELECTION_REQUEST:
+        case GDK_SELECTION_NOTIFY:
+        case GDK_OWNER_CHANGE:
+        case GDK_SETTING: return true;
+        default: return false;
+        }
+    }
+    // What the user presses and the window manager's close request.
+    static bool IsPressEvent(GdkEventType type) {
+        switch (type) {
+        case GDK_KEY_PRESS:
+        case GDK_BUTTON_PRESS:
+        case GDK_2BUTTON_PRESS:
+        case GDK_3BUTTON_PRESS:
+        case GDK_SCROLL:
+        case GDK_TOUCH_BEGIN:
+        case GDK_DELETE: return true;
+        default: return false;
+        }
+    }
+    // Handles the queued events that drawing needs, drops presses and
+    // close requests and puts the others back, in their order (of pointer
+    // moves in a row only the last).
+    static void TakeDrawingEvents(GdkDisplay* display) {
+        std::vector<GdkEvent*> waiting;
+        while (GdkEvent* e = gdk_display_get_event(display)) {
+            if (IsDrawingEvent(e->type)) gtk_main_do_event(e);
+            if (IsDrawingEvent(e->type) || IsPressEvent(e->type)) {
+                gdk_event_free(e);
+                continue;
+            }
+            if (e->type == GDK_MOTION_NOTIFY && !waiting.empty() && waiting.back()->type == GDK_MOTION_NOTIFY &&
+                waiting.back()->any.window == e->any.window) {
+                gdk_event_free(waiting.back());
+                waiting.back() = e;
+                continue;
+            }
+            waiting.push_back(e);
+        }
+        for (GdkEvent* e : waiting) {
+            gdk_display_put_event(display, e);
+            gdk_event_free(e);
+        }
+    }
+    // After drawing, the controls that the toolkit draws show what their
+    // records hold.
+    static void ValidateControls(AFX_WNDSTATE* s) {
+        for (AFX_WNDSTATE* c : s->children) {
+            if (c->kind != AFX_KIND_WINDOW && c->kind != AFX_KIND_DIALOG) {
+                c->bInvalid = c->bEraseNeeded = FALSE;
+                c->rcInvalid.SetRectEmpty();
+            }
+            ValidateControls(c);
+        }
+    }
+
     struct Quiet {
         explicit Quiet(CWxBackend* b) : p(b) { ++p->m_nQuiet; }
         ~Quiet() { --p->m_nQuiet; }
@@ -1705,6 +1841,19 @@ private:
         tc->SetIndent(s->nIndent);
     }
 
+    // Whether a change needs the toolkit's layout before the window is
+    // drawn: a label's new text or a bar's value does not (their places are
+    // fixed), the rest may (a button's caption is laid out inside it).
+    static void NoteLayout(AFX_WNDSTATE* s, wxWindow* win, UINT what) {
+        const bool plainText = dynamic_cast<wxStaticText*>(win) || dynamic_cast<CSunkenText*>(win);
+        UINT needs = what & ~(AFX_CHANGE_VALUE | AFX_CHANGE_FOCUS | AFX_CHANGE_ZORDER | AFX_CHANGE_SELECTION);
+        if (plainText) needs &= ~AFX_CHANGE_TEXT;
+        if (needs == 0) return;
+        AFX_WNDSTATE* top = s;
+        while (top->parent) top = top->parent;
+        if (WxFace* f = FaceOf(AfxHandleOf(top))) f->bLayoutPending = true;
+    }
+
     // Shows what changed in a record.
     void Refresh(HWND hWnd, UINT what) {
         WxFace* face = FaceOf(hWnd);
@@ -1712,6 +1861,7 @@ private:
         AFX_WNDSTATE* s = AfxWndState(hWnd);
         wxWindow* win = face->win;
         Quiet q(this);
+        NoteLayout(s, win, what);
         if (what & AFX_CHANGE_FONT) {
             wxFont f = MapFont(s->fontName, s->nFontSize);
             win->SetFont(f);
@@ -1810,6 +1960,7 @@ private:
                 if (s->IsVisible() && !win->IsShown()) {
                     win->Show();
                     win->Raise();
+                    face->bMapAwaited = false;
                 } else if (!s->IsVisible() && win->IsShown()) {
                     win->Hide();
                     FocusAfter(win);

@@ -10,6 +10,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -218,6 +219,51 @@ public:
         }
         return false;
     }
+
+    // The top-level window on screen with this title, or 0.
+    Window Find(const std::string& title) {
+        for (const Shown& w : TopLevelWindows())
+            if (Title(w.id) == title) return w.id;
+        return 0;
+    }
+    // What the X server shows of a window (with what stands inside it):
+    // 0xRRGGBB per pixel, row after row; empty when the window is gone or
+    // not on screen.
+    struct Picture {
+        int width = 0, height = 0;
+        std::vector<unsigned long> pixels;
+        bool operator==(const Picture&) const = default;
+        unsigned long At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+    };
+    Picture Pixels(Window id) {
+        Picture out;
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(m_d, id, &a) || a.map_state != IsViewable) return out;
+        XImage* img = XGetImage(m_d, id, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+        if (!img) return out;
+        out.width = a.width;
+        out.height = a.height;
+        out.pixels.reserve(static_cast<size_t>(a.width) * a.height);
+        for (int y = 0; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x) out.pixels.push_back(XGetPixel(img, x, y) & 0xFFFFFF);
+        XDestroyImage(img);
+        return out;
+    }
+    // The window manager's close request (the title bar's close button,
+    // Alt+F4), as a window manager sends it: WM_DELETE_WINDOW.
+    void CloseRequest(Window id) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = id;
+        e.xclient.message_type = XInternAtom(m_d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(m_d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(m_d, id, False, NoEventMask, &e);
+        XSync(m_d, False);
+    }
+    // Waits until the X server has handled everything sent so far.
+    void Sync() { XSync(m_d, False); }
 
 private:
     Display* m_d;
