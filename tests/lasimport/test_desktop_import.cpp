@@ -81,21 +81,35 @@ public:
     }
 };
 
-TEST(DesktopImport, ImportLasAboutFromTheSystemMenuThenExit) {
-    // The LAS file's folder, one no earlier run can have left behind.
-    std::string pattern = (fs::temp_directory_path() / "vexo-desktop-import-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
-    // A private copy of the fixture's SQLite database (the schema, no rows);
-    // declared first so that the connection closes before the copy goes.
-    odbctest::PrivateDatabase priv(odbctest::Backend::SQLite);
-    CDynaDatabase db;
-    ASSERT_NO_FATAL_FAILURE(priv.Create(db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite"));
-    try {
-        AddRows(db);
-    } catch (CException* e) {
-        FAIL() << "cannot make the database: " << odbctest::SqlMessage(e);
+// Each case: a folder for its LAS file that no earlier run can have left
+// behind, and a private copy of the fixture's SQLite database (the schema
+// and the rows the cases need); the copy is declared first so that the
+// connection closes before the copy goes.
+class DesktopImport : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vexo-desktop-import-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        ASSERT_NO_FATAL_FAILURE(priv.Create(db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite"));
+        try {
+            AddRows(db);
+        } catch (CException* e) {
+            FAIL() << "cannot make the database: " << odbctest::SqlMessage(e);
+        }
     }
+    void TearDown() override {
+        db.Close();
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+
+    fs::path dir;
+    odbctest::PrivateDatabase priv{odbctest::Backend::SQLite};
+    CDynaDatabase db;
+};
+
+TEST_F(DesktopImport, ImportLasAboutFromTheSystemMenuThenExit) {
 
     CDesktopImportDlg dlg;
     dlg.m_pDatabase = &db;
@@ -156,26 +170,12 @@ TEST(DesktopImport, ImportLasAboutFromTheSystemMenuThenExit) {
     ASSERT_FALSE(set.IsEOF()) << "the curve was not imported";
     EXPECT_EQ(PointsOf(set.m_DIGITS), (Points{{1000, 45.5}, {1000.5, 47.25}, {1001, -999.25}}));
     set.Close();
-    db.Close();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 // "Replace Curve(s)" ticked: the question whether to replace the existing
 // curves is a Yes/No box, which Escape and the close box do not answer; the
 // user then says No, and nothing is written.
-TEST(DesktopImport, EscapeOnTheReplaceQuestionWritesNothing) {
-    std::string pattern = (fs::temp_directory_path() / "vexo-desktop-import-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
-    odbctest::PrivateDatabase priv(odbctest::Backend::SQLite);
-    CDynaDatabase db;
-    ASSERT_NO_FATAL_FAILURE(priv.Create(db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite"));
-    try {
-        AddRows(db);
-    } catch (CException* e) {
-        FAIL() << "cannot make the database: " << odbctest::SqlMessage(e);
-    }
+TEST_F(DesktopImport, EscapeOnTheReplaceQuestionWritesNothing) {
 
     CDesktopImportDlg dlg;
     dlg.m_pDatabase = &db;
@@ -234,9 +234,6 @@ TEST(DesktopImport, EscapeOnTheReplaceQuestionWritesNothing) {
     set.Open(CRecordset::snapshot);
     EXPECT_TRUE(set.IsEOF()) << "the curve was written";
     set.Close();
-    db.Close();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 // A long import, watched on the screen: "Importing LAS File..." is drawn
@@ -245,18 +242,7 @@ TEST(DesktopImport, EscapeOnTheReplaceQuestionWritesNothing) {
 // on the dialog's "Exit" and "Import LAS" and Escape are not acted on: the
 // end box comes and stays until it is answered, the dialog stays, the
 // curve is imported once.
-TEST(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
-    std::string pattern = (fs::temp_directory_path() / "vexo-desktop-import-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir = pattern;
-    odbctest::PrivateDatabase priv(odbctest::Backend::SQLite);
-    CDynaDatabase db;
-    ASSERT_NO_FATAL_FAILURE(priv.Create(db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite"));
-    try {
-        AddRows(db);
-    } catch (CException* e) {
-        FAIL() << "cannot make the database: " << odbctest::SqlMessage(e);
-    }
+TEST_F(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
 
     const int n = 300000;
     std::string data;
@@ -374,9 +360,6 @@ TEST(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
     ASSERT_FALSE(set.IsEOF()) << "the curve was not imported";
     EXPECT_EQ(set.m_DIGITS.GetCount(), n);
     set.Close();
-    db.Close();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 
 }  // namespace

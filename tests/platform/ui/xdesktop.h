@@ -191,18 +191,9 @@ public:
             }
         return false;
     }
-    // What a window manager sends when the title bar's close button is
-    // pressed (or Alt+F4): WM_DELETE_WINDOW.
+    // A close request, then a moment for the program to act on it.
     void RequestClose(Window id) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = id;
-        e.xclient.message_type = XInternAtom(m_d, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = static_cast<long>(XInternAtom(m_d, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(m_d, id, False, NoEventMask, &e);
-        XFlush(m_d);
+        CloseRequest(id);
         Pause(150);
     }
 
@@ -222,9 +213,8 @@ public:
 
     // The top-level window on screen with this title, or 0.
     Window Find(const std::string& title) {
-        for (const Shown& w : TopLevelWindows())
-            if (Title(w.id) == title) return w.id;
-        return 0;
+        Shown w{};
+        return FindTitled(title, &w) ? w.id : 0;
     }
     // What the X server shows of a window (with what stands inside it):
     // 0xRRGGBB per pixel, row after row; empty when the window is gone or
