@@ -1,16 +1,15 @@
-#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "../../support/otheruser.h"
+#include "../../support/umaskwatch.h"
 
 #include "afx/app.h"
 #include "tempdir.h"
@@ -279,36 +278,20 @@ TEST_F(ProfileTest, NewFilesLeaveTheUmaskOfOtherThreadsAlone) {
     std::free(const_cast<char*>(m_app.m_pszProfileName));
     m_app.m_pszProfileName = _tcsdup((folder + "/HALVERON32.INI").c_str());
 
-    mode_t old = umask(027);
-    std::atomic<bool> done{false};
-    std::atomic<int> wrong{0}, made{0};
-    std::thread other([&] {
-        const std::string path = folder + "/other";
-        while (!done) {
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) continue;
-            struct stat st{};
-            if (fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0640) ++wrong;
-            ++made;
-            ::close(fd);
-            ::unlink(path.c_str());
-        }
-    });
+    UmaskWatch watch(folder + "/other");
     bool allWritten = true;
     for (int i = 0; i < 2000; ++i) {
         ::unlink(m_app.m_pszProfileName);
         allWritten &= m_app.WriteProfileString("General", "Dynaset", "y") == TRUE;
     }
-    done = true;
-    other.join();
-    umask(old);
+    watch.Stop();
     struct stat st{};
     EXPECT_EQ(::stat(m_app.m_pszProfileName, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     if (inMemory) std::filesystem::remove_all(shm);
     EXPECT_TRUE(allWritten);
-    EXPECT_GT(made.load(), 0);
-    EXPECT_EQ(wrong.load(), 0) << "of " << made.load() << " files";
+    EXPECT_GT(watch.Made(), 0);
+    EXPECT_EQ(watch.Wrong(), 0) << "of " << watch.Made() << " files";
 }
 
 TEST_F(ProfileTest, FileModeIsKept) {

@@ -7,11 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
-#include <thread>
 
 #include "../../support/otheruser.h"
+#include "../../support/umaskwatch.h"
 #include "../afx/tempdir.h"
 #include "win32/filereplace.h"
 
@@ -145,28 +144,12 @@ TEST_F(FileReplaceTest, TheUmaskIsReadWithoutChangingIt) {
         EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
     }
 
-    mode_t old = umask(027);
-    std::atomic<bool> done{false};
-    std::atomic<int> wrong{0}, made{0};
-    std::thread other([&] {
-        // Files of another thread, made the plain way.
-        const std::string path = Path("other");
-        while (!done) {
-            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) continue;
-            struct stat st{};
-            if (fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0640) ++wrong;
-            ++made;
-            ::close(fd);
-            ::unlink(path.c_str());
-        }
-    });
+    // Files of another thread, made the plain way.
+    UmaskWatch watch(Path("other"));
     for (int i = 0; i < 20000; ++i) filereplace::CurrentUmask();
-    done = true;
-    other.join();
-    umask(old);
-    EXPECT_GT(made.load(), 0);
-    EXPECT_EQ(wrong.load(), 0) << "of " << made.load() << " files";
+    watch.Stop();
+    EXPECT_GT(watch.Made(), 0);
+    EXPECT_EQ(watch.Wrong(), 0) << "of " << watch.Made() << " files";
 }
 
 }  // namespace
