@@ -22,8 +22,9 @@
 
 namespace {
 
-// The fault signals that stand for the platform's hardware exceptions.
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+// The fault signals that stand for the platform's hardware exceptions, and
+// the one with which the process aborts itself.
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
 constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 // The handler formats the report on this stack; a stack overflow leaves
@@ -48,6 +49,9 @@ int indexOf(int sig) {
 }
 
 DWORD codeFor(int sig, const siginfo_t* si, uintptr_t sp) {
+    // abort() raises it, from the program or from the C library (a corrupt
+    // heap, a failed check).
+    if (sig == SIGABRT) return EXCEPTION_FATAL_APP_EXIT;
     // Sent by a process (kill, raise) rather than raised by the processor.
     if (si->si_code <= 0) return EXCEPTION_SIGNAL_BASE | static_cast<DWORD>(sig);
     switch (sig) {
@@ -134,6 +138,36 @@ void contextFrom(const ucontext_t* uc, CONTEXT& c) {
     c.SegEs = now.SegEs;
 }
 
+// The base of the module that holds an address; nullptr outside every one.
+const void* moduleOf(DWORD64 address) {
+    MEMORY_BASIC_INFORMATION mbi;
+    if (VirtualQuery(reinterpret_cast<LPCVOID>(address), &mbi, sizeof mbi) == 0 || mbi.State != MEM_COMMIT ||
+        mbi.Type != MEM_IMAGE)
+        return nullptr;
+    return mbi.AllocationBase;
+}
+
+// A process that aborts itself stops inside the C library, whose code keeps
+// no frame pointers: the report's call stack would end there. The context
+// becomes that of the call into the library instead (found with the unwind
+// tables), as for an uncaught C++ exception; it stays as it is when the
+// tables do not lead out of the library.
+void callerOfLibrary(CONTEXT& ctx) {
+    const void* library = moduleOf(ctx.Rip);
+    if (library == nullptr) return;
+    CONTEXT at = ctx;
+    for (int depth = 0; depth < 64; ++depth) {
+        if (!VirtualUnwindFrame(&at)) return;
+        // The return address less one lies inside the call instruction (a
+        // call to abort, which never returns, may end its function).
+        at.Rip -= 1;
+        if (moduleOf(at.Rip) != library) {
+            ctx = at;
+            return;
+        }
+    }
+}
+
 void onSignal(int sig, siginfo_t* si, void* ucv) {
     int savedErrno = errno;
     int idx = indexOf(sig);
@@ -163,6 +197,10 @@ void onSignal(int sig, siginfo_t* si, void* ucv) {
         }
         EXCEPTION_POINTERS ptrs{&rec, &ctx};
         win32_detail::FreezeMappings();
+        if (sig == SIGABRT && si->si_code <= 0 && si->si_pid == getpid()) {
+            callerOfLibrary(ctx);
+            rec.ExceptionAddress = reinterpret_cast<PVOID>(ctx.Rip);
+        }
         LONG verdict = filter(&ptrs);
         win32_detail::ThawMappings();
         if (verdict == EXCEPTION_CONTINUE_EXECUTION) {

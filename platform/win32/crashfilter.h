@@ -1,6 +1,6 @@
 // The process's unhandled-exception filter. Faults (invalid memory access,
-// division by zero, illegal instructions, breakpoints, stack overflow) and
-// C++ exceptions that nothing catches are handed to the installed filter as
+// division by zero, illegal instructions, breakpoints, stack overflow), the
+// process aborting itself (abort()) and C++ exceptions that nothing catches are handed to the installed filter as
 // an exception record and the faulting thread's register context, on a stack
 // of their own so that a stack overflow reaches the filter too.
 //
@@ -14,6 +14,10 @@ typedef unsigned long long DWORD64;
 typedef void* PVOID;
 
 // Exception codes.
+// The program ended itself with abort(), which the C library calls too when
+// it finds its heap corrupt (std::terminate reports EXCEPTION_CPP_UNCAUGHT
+// instead).
+#define EXCEPTION_FATAL_APP_EXIT 0x40000015u
 #define EXCEPTION_GUARD_PAGE 0x80000001u
 #define EXCEPTION_DATATYPE_MISALIGNMENT 0x80000002u
 #define EXCEPTION_BREAKPOINT 0x80000003u

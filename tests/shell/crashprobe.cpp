@@ -106,6 +106,19 @@ __attribute__((noinline)) void crashSignal() {
     raise(SIGSYS + frame[0]);
 }
 
+__attribute__((noinline)) void crashAbort() {
+    FRAME;
+    if (frame[0] == 0) std::abort();
+}
+
+// The C library finds the block freed twice and aborts the process.
+__attribute__((noinline)) void crashDoubleFree() {
+    FRAME;
+    void* volatile block = std::malloc(64 + frame[0]);
+    std::free(block);
+    std::free(block);
+}
+
 // A leaf function without locals: nothing makes the compiler give it a
 // frame of its own. Its caller must not be left out of the call stack.
 __attribute__((noinline)) void crashLeaf() { *g_null = 7; }
@@ -160,6 +173,8 @@ const Command kCommands[] = {
     {"breakpoint", reinterpret_cast<void*>(&crashBreakpoint), [] { crashBreakpoint(); }},
     {"illegal", reinterpret_cast<void*>(&crashIllegal), [] { crashIllegal(); }},
     {"signal", reinterpret_cast<void*>(&crashSignal), [] { crashSignal(); }},
+    {"abort", reinterpret_cast<void*>(&crashAbort), [] { crashAbort(); }},
+    {"doublefree", reinterpret_cast<void*>(&crashDoubleFree), [] { crashDoubleFree(); }},
     {"noframe", reinterpret_cast<void*>(&crashNoFrame), [] { crashNoFrame(); }},
     {"leaf", reinterpret_cast<void*>(&crashLeaf), [] { callLeaf(); }, reinterpret_cast<void*>(&callLeaf)},
     {"filter", reinterpret_cast<void*>(&callFilter), [] { callFilter(); }},

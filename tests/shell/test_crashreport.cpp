@@ -362,7 +362,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"breakpoint", "Exception code: 80000003 BREAKPOINT", SIGTRAP, 0, true},
                       CrashCase{"illegal", "Exception code: C000001D ILLEGAL_INSTRUCTION", SIGILL, 0, true},
                       // A cause outside the named set: the system's text.
-                      CrashCase{"signal", "Exception code: E053471F Bad system call", SIGSYS, 0, false}),
+                      CrashCase{"signal", "Exception code: E053471F Bad system call", SIGSYS, 0, false},
+                      // The process aborts itself: abort(), and the C library
+                      // finding its heap corrupt. The fault is the call into
+                      // the library.
+                      CrashCase{"abort", "Exception code: 40000015 FATAL_APP_EXIT", SIGABRT, 0, true},
+                      CrashCase{"doublefree", "Exception code: 40000015 FATAL_APP_EXIT", SIGABRT, 0, true}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.command); });
 
 // A stack overflow of hundreds of thousands of small frames: the report
