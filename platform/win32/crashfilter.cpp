@@ -40,7 +40,25 @@ struct sigaction g_previous[kSignalCount];
 std::terminate_handler g_previousTerminate = nullptr;
 void* g_altStack = nullptr;
 stack_t g_previousAltStack;
-std::atomic<bool> g_reporting{false};
+// The thread that writes a report (its thread id), 0 while none does.
+std::atomic<pid_t> g_reporter{0};
+
+// Makes the calling thread the one that writes the report: true when it now
+// is. False when it already was, that is, it crashed again while writing the
+// report or aborts after reporting an uncaught exception; its crash then
+// takes its normal course at once. While another thread writes its report,
+// this one waits: that thread ends the process when it is done (and this one
+// never returns), or lets it go on, and then this one writes its own.
+bool takeReport() {
+    const pid_t self = gettid();
+    for (;;) {
+        pid_t writer = 0;
+        if (g_reporter.compare_exchange_strong(writer, self)) return true;
+        if (writer == self) return false;
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
 
 int indexOf(int sig) {
     for (size_t i = 0; i < kSignalCount; ++i)
@@ -172,7 +190,7 @@ void onSignal(int sig, siginfo_t* si, void* ucv) {
     int savedErrno = errno;
     int idx = indexOf(sig);
     LPTOP_LEVEL_EXCEPTION_FILTER filter = g_filter.load();
-    if (filter != nullptr && !g_reporting.exchange(true)) {
+    if (filter != nullptr && takeReport()) {
         auto* uc = static_cast<ucontext_t*>(ucv);
         EXCEPTION_RECORD rec;
         std::memset(&rec, 0, sizeof rec);
@@ -204,12 +222,13 @@ void onSignal(int sig, siginfo_t* si, void* ucv) {
         LONG verdict = filter(&ptrs);
         win32_detail::ThawMappings();
         if (verdict == EXCEPTION_CONTINUE_EXECUTION) {
-            g_reporting.store(false);
+            g_reporter.store(0);
             errno = savedErrno;
             return;
         }
     }
-    // The normal course: the handling the process had before takes over.
+    // The normal course: the handling the process had before takes over. It
+    // ends the process (the default) with every thread that waits above.
     if (idx >= 0) sigaction(sig, &g_previous[idx], nullptr);
     bool refaults = si->si_code > 0 && sig != SIGTRAP && sig != SIGSYS;
     if (!refaults) raise(sig);
@@ -272,7 +291,7 @@ void __attribute__((noinline)) captureThrowSite(CONTEXT& ctx) {
 
 void onTerminate() {
     LPTOP_LEVEL_EXCEPTION_FILTER filter = g_filter.load();
-    if (filter != nullptr && !g_reporting.exchange(true)) {
+    if (filter != nullptr && takeReport()) {
         EXCEPTION_RECORD rec;
         std::memset(&rec, 0, sizeof rec);
         CONTEXT ctx;
