@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <exception>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -313,17 +315,41 @@ void onTerminate() {
     std::abort();
 }
 
-bool install() {
+// Gives the calling thread a signal stack of kAltStackSize, keeping the one
+// it had in previous. nullptr when there is none to be had.
+void* pushSignalStack(stack_t& previous) {
     void* mem = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (mem == MAP_FAILED) return false;
+    if (mem == MAP_FAILED) return nullptr;
     stack_t ss{};
     ss.ss_sp = mem;
     ss.ss_size = kAltStackSize;
     ss.ss_flags = 0;
-    if (sigaltstack(&ss, &g_previousAltStack) != 0) {
+    if (sigaltstack(&ss, &previous) != 0) {
         munmap(mem, kAltStackSize);
-        return false;
+        return nullptr;
     }
+    return mem;
+}
+
+// Gives the calling thread back the signal stack it had before
+// pushSignalStack (when that is still the thread's) and frees it.
+void popSignalStack(void* mem, const stack_t& previous) {
+    if (mem == nullptr) return;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || current.ss_sp != mem) return;
+    if (previous.ss_flags & SS_DISABLE) {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+    } else {
+        sigaltstack(&previous, nullptr);
+    }
+    munmap(mem, kAltStackSize);
+}
+
+bool install() {
+    void* mem = pushSignalStack(g_previousAltStack);
+    if (mem == nullptr) return false;
     g_altStack = mem;
 
     struct sigaction sa;
@@ -342,17 +368,7 @@ void uninstall() {
     for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
     std::set_terminate(g_previousTerminate);
     g_previousTerminate = nullptr;
-    stack_t current{};
-    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == g_altStack) {
-        if (g_previousAltStack.ss_flags & SS_DISABLE) {
-            stack_t off{};
-            off.ss_flags = SS_DISABLE;
-            sigaltstack(&off, nullptr);
-        } else {
-            sigaltstack(&g_previousAltStack, nullptr);
-        }
-        munmap(g_altStack, kAltStackSize);
-    }
+    popSignalStack(g_altStack, g_previousAltStack);
     g_altStack = nullptr;
     g_installed = false;
 }
@@ -367,6 +383,62 @@ LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_F
         uninstall();
     }
     return previous;
+}
+
+// ---------------------------------------------------------------------------
+// A signal stack for every thread of the process. A thread has none of its
+// own until it sets one up, and a stack overflow on a thread without one
+// ends the process before the filter can run. Every thread that the program
+// or a library starts through pthread_create (std::thread among them) runs
+// its start routine with one; the program file's own pthread_create comes
+// first for every module that calls it. Not covered: threads the C library
+// starts for itself (timer and asynchronous I/O helpers) and threads made
+// with clone directly.
+
+namespace {
+
+struct ThreadStart {
+    void* (*routine)(void*);
+    void* arg;
+};
+
+// The thread's signal stack, from its start until it ends (returning from
+// its routine, pthread_exit or cancellation: these unwind the thread's
+// frames and so run the destructor).
+class ThreadSignalStack {
+public:
+    ThreadSignalStack() : m_mem(pushSignalStack(m_previous)) {}
+    ~ThreadSignalStack() { popSignalStack(m_mem, m_previous); }
+    ThreadSignalStack(const ThreadSignalStack&) = delete;
+    ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
+
+private:
+    stack_t m_previous{};
+    void* m_mem;
+};
+
+void* startThread(void* p) {
+    ThreadStart start = *static_cast<ThreadStart*>(p);
+    std::free(p);
+    ThreadSignalStack stack;
+    return start.routine(start.arg);
+}
+
+using PthreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
+    // The C library's, or that of a module loaded before it that wraps it
+    // too (the sanitizers' run-time).
+    static const auto next = reinterpret_cast<PthreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (next == nullptr) return EAGAIN;
+    auto* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
+    if (start == nullptr) return EAGAIN;
+    *start = ThreadStart{routine, arg};
+    int rc = next(thread, attr, startThread, start);
+    if (rc != 0) std::free(start);
+    return rc;
 }
 
 // ---------------------------------------------------------------------------

@@ -414,7 +414,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Sixteen threads fault at the same instant: the first one writes the
         // report, the others wait for it.
-        ThreadCrashCase{"together", "Exception code: C0000005 ACCESS_VIOLATION", 0, 10}),
+        ThreadCrashCase{"together", "Exception code: C0000005 ACCESS_VIOLATION", 0, 10},
+        // A second thread runs out of stack: it has a signal stack of its own.
+        ThreadCrashCase{"threadstack", "Exception code: C00000FD STACK_OVERFLOW", 1 << 20, 3}),
     [](const ::testing::TestParamInfo<ThreadCrashCase>& info) { return std::string(info.param.command); });
 
 // A stack overflow of hundreds of thousands of small frames: the report
