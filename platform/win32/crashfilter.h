@@ -1,8 +1,11 @@
 // The process's unhandled-exception filter. Faults (invalid memory access,
 // division by zero, illegal instructions, breakpoints, stack overflow), the
-// process aborting itself (abort()) and C++ exceptions that nothing catches are handed to the installed filter as
-// an exception record and the faulting thread's register context, on a stack
-// of their own so that a stack overflow reaches the filter too.
+// process aborting itself (abort()) and C++ exceptions that nothing catches
+// are handed to the installed filter as an exception record and the faulting
+// thread's register context, on a stack of the thread's own so that a stack
+// overflow reaches the filter too (every thread started through
+// pthread_create gets one). The filter runs for one thread at a time: a
+// thread that crashes meanwhile waits until the filter has returned.
 //
 // The filter runs inside a signal handler: it may call only functions that
 // are safe there (those of win32/fileapi.h, win32/wsprintf.h,
