@@ -45,6 +45,7 @@ constexpr ExceptionName kExceptionNames[] = {
     {EXCEPTION_INVALID_DISPOSITION, "INVALID_DISPOSITION"},
     {EXCEPTION_GUARD_PAGE, "GUARD_PAGE"},
     {EXCEPTION_INVALID_HANDLE, "INVALID_HANDLE"},
+    {EXCEPTION_FATAL_APP_EXIT, "FATAL_APP_EXIT"},
 };
 
 // The program file's path with its extension replaced by ext when at least

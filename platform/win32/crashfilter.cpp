@@ -6,11 +6,13 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
 #include <exception>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -22,8 +24,9 @@
 
 namespace {
 
-// The fault signals that stand for the platform's hardware exceptions.
-constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
+// The fault signals that stand for the platform's hardware exceptions, and
+// the one with which the process aborts itself.
+constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT};
 constexpr size_t kSignalCount = sizeof kSignals / sizeof kSignals[0];
 
 // The handler formats the report on this stack; a stack overflow leaves
@@ -39,7 +42,25 @@ struct sigaction g_previous[kSignalCount];
 std::terminate_handler g_previousTerminate = nullptr;
 void* g_altStack = nullptr;
 stack_t g_previousAltStack;
-std::atomic<bool> g_reporting{false};
+// The thread that writes a report (its thread id), 0 while none does.
+std::atomic<pid_t> g_reporter{0};
+
+// Makes the calling thread the one that writes the report: true when it now
+// is. False when it already was, that is, it crashed again while writing the
+// report or aborts after reporting an uncaught exception; its crash then
+// takes its normal course at once. While another thread writes its report,
+// this one waits: that thread ends the process when it is done (and this one
+// never returns), or lets it go on, and then this one writes its own.
+bool takeReport() {
+    const pid_t self = gettid();
+    for (;;) {
+        pid_t writer = 0;
+        if (g_reporter.compare_exchange_strong(writer, self)) return true;
+        if (writer == self) return false;
+        timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+    }
+}
 
 int indexOf(int sig) {
     for (size_t i = 0; i < kSignalCount; ++i)
@@ -48,6 +69,9 @@ int indexOf(int sig) {
 }
 
 DWORD codeFor(int sig, const siginfo_t* si, uintptr_t sp) {
+    // abort() raises it, from the program or from the C library (a corrupt
+    // heap, a failed check).
+    if (sig == SIGABRT) return EXCEPTION_FATAL_APP_EXIT;
     // Sent by a process (kill, raise) rather than raised by the processor.
     if (si->si_code <= 0) return EXCEPTION_SIGNAL_BASE | static_cast<DWORD>(sig);
     switch (sig) {
@@ -134,11 +158,41 @@ void contextFrom(const ucontext_t* uc, CONTEXT& c) {
     c.SegEs = now.SegEs;
 }
 
+// The base of the module that holds an address; nullptr outside every one.
+const void* moduleOf(DWORD64 address) {
+    MEMORY_BASIC_INFORMATION mbi;
+    if (VirtualQuery(reinterpret_cast<LPCVOID>(address), &mbi, sizeof mbi) == 0 || mbi.State != MEM_COMMIT ||
+        mbi.Type != MEM_IMAGE)
+        return nullptr;
+    return mbi.AllocationBase;
+}
+
+// A process that aborts itself stops inside the C library, whose code keeps
+// no frame pointers: the report's call stack would end there. The context
+// becomes that of the call into the library instead (found with the unwind
+// tables), as for an uncaught C++ exception; it stays as it is when the
+// tables do not lead out of the library.
+void callerOfLibrary(CONTEXT& ctx) {
+    const void* library = moduleOf(ctx.Rip);
+    if (library == nullptr) return;
+    CONTEXT at = ctx;
+    for (int depth = 0; depth < 64; ++depth) {
+        if (!VirtualUnwindFrame(&at)) return;
+        // The return address less one lies inside the call instruction (a
+        // call to abort, which never returns, may end its function).
+        at.Rip -= 1;
+        if (moduleOf(at.Rip) != library) {
+            ctx = at;
+            return;
+        }
+    }
+}
+
 void onSignal(int sig, siginfo_t* si, void* ucv) {
     int savedErrno = errno;
     int idx = indexOf(sig);
     LPTOP_LEVEL_EXCEPTION_FILTER filter = g_filter.load();
-    if (filter != nullptr && !g_reporting.exchange(true)) {
+    if (filter != nullptr && takeReport()) {
         auto* uc = static_cast<ucontext_t*>(ucv);
         EXCEPTION_RECORD rec;
         std::memset(&rec, 0, sizeof rec);
@@ -163,15 +217,20 @@ void onSignal(int sig, siginfo_t* si, void* ucv) {
         }
         EXCEPTION_POINTERS ptrs{&rec, &ctx};
         win32_detail::FreezeMappings();
+        if (sig == SIGABRT && si->si_code <= 0 && si->si_pid == getpid()) {
+            callerOfLibrary(ctx);
+            rec.ExceptionAddress = reinterpret_cast<PVOID>(ctx.Rip);
+        }
         LONG verdict = filter(&ptrs);
         win32_detail::ThawMappings();
         if (verdict == EXCEPTION_CONTINUE_EXECUTION) {
-            g_reporting.store(false);
+            g_reporter.store(0);
             errno = savedErrno;
             return;
         }
     }
-    // The normal course: the handling the process had before takes over.
+    // The normal course: the handling the process had before takes over. It
+    // ends the process (the default) with every thread that waits above.
     if (idx >= 0) sigaction(sig, &g_previous[idx], nullptr);
     bool refaults = si->si_code > 0 && sig != SIGTRAP && sig != SIGSYS;
     if (!refaults) raise(sig);
@@ -234,7 +293,7 @@ void __attribute__((noinline)) captureThrowSite(CONTEXT& ctx) {
 
 void onTerminate() {
     LPTOP_LEVEL_EXCEPTION_FILTER filter = g_filter.load();
-    if (filter != nullptr && !g_reporting.exchange(true)) {
+    if (filter != nullptr && takeReport()) {
         EXCEPTION_RECORD rec;
         std::memset(&rec, 0, sizeof rec);
         CONTEXT ctx;
@@ -256,17 +315,41 @@ void onTerminate() {
     std::abort();
 }
 
-bool install() {
+// Gives the calling thread a signal stack of kAltStackSize, keeping the one
+// it had in previous. nullptr when there is none to be had.
+void* pushSignalStack(stack_t& previous) {
     void* mem = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (mem == MAP_FAILED) return false;
+    if (mem == MAP_FAILED) return nullptr;
     stack_t ss{};
     ss.ss_sp = mem;
     ss.ss_size = kAltStackSize;
     ss.ss_flags = 0;
-    if (sigaltstack(&ss, &g_previousAltStack) != 0) {
+    if (sigaltstack(&ss, &previous) != 0) {
         munmap(mem, kAltStackSize);
-        return false;
+        return nullptr;
     }
+    return mem;
+}
+
+// Gives the calling thread back the signal stack it had before
+// pushSignalStack (when that is still the thread's) and frees it.
+void popSignalStack(void* mem, const stack_t& previous) {
+    if (mem == nullptr) return;
+    stack_t current{};
+    if (sigaltstack(nullptr, &current) != 0 || current.ss_sp != mem) return;
+    if (previous.ss_flags & SS_DISABLE) {
+        stack_t off{};
+        off.ss_flags = SS_DISABLE;
+        sigaltstack(&off, nullptr);
+    } else {
+        sigaltstack(&previous, nullptr);
+    }
+    munmap(mem, kAltStackSize);
+}
+
+bool install() {
+    void* mem = pushSignalStack(g_previousAltStack);
+    if (mem == nullptr) return false;
     g_altStack = mem;
 
     struct sigaction sa;
@@ -285,17 +368,7 @@ void uninstall() {
     for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &g_previous[i], nullptr);
     std::set_terminate(g_previousTerminate);
     g_previousTerminate = nullptr;
-    stack_t current{};
-    if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == g_altStack) {
-        if (g_previousAltStack.ss_flags & SS_DISABLE) {
-            stack_t off{};
-            off.ss_flags = SS_DISABLE;
-            sigaltstack(&off, nullptr);
-        } else {
-            sigaltstack(&g_previousAltStack, nullptr);
-        }
-        munmap(g_altStack, kAltStackSize);
-    }
+    popSignalStack(g_altStack, g_previousAltStack);
     g_altStack = nullptr;
     g_installed = false;
 }
@@ -310,6 +383,62 @@ LPTOP_LEVEL_EXCEPTION_FILTER SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_F
         uninstall();
     }
     return previous;
+}
+
+// ---------------------------------------------------------------------------
+// A signal stack for every thread of the process. A thread has none of its
+// own until it sets one up, and a stack overflow on a thread without one
+// ends the process before the filter can run. Every thread that the program
+// or a library starts through pthread_create (std::thread among them) runs
+// its start routine with one; the program file's own pthread_create comes
+// first for every module that calls it. Not covered: threads the C library
+// starts for itself (timer and asynchronous I/O helpers) and threads made
+// with clone directly.
+
+namespace {
+
+struct ThreadStart {
+    void* (*routine)(void*);
+    void* arg;
+};
+
+// The thread's signal stack, from its start until it ends (returning from
+// its routine, pthread_exit or cancellation: these unwind the thread's
+// frames and so run the destructor).
+class ThreadSignalStack {
+public:
+    ThreadSignalStack() : m_mem(pushSignalStack(m_previous)) {}
+    ~ThreadSignalStack() { popSignalStack(m_mem, m_previous); }
+    ThreadSignalStack(const ThreadSignalStack&) = delete;
+    ThreadSignalStack& operator=(const ThreadSignalStack&) = delete;
+
+private:
+    stack_t m_previous{};
+    void* m_mem;
+};
+
+void* startThread(void* p) {
+    ThreadStart start = *static_cast<ThreadStart*>(p);
+    std::free(p);
+    ThreadSignalStack stack;
+    return start.routine(start.arg);
+}
+
+using PthreadCreate = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*routine)(void*), void* arg) {
+    // The C library's, or that of a module loaded before it that wraps it
+    // too (the sanitizers' run-time).
+    static const auto next = reinterpret_cast<PthreadCreate>(dlsym(RTLD_NEXT, "pthread_create"));
+    if (next == nullptr) return EAGAIN;
+    auto* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
+    if (start == nullptr) return EAGAIN;
+    *start = ThreadStart{routine, arg};
+    int rc = next(thread, attr, startThread, start);
+    if (rc != 0) std::free(start);
+    return rc;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,11 @@
 // The process's unhandled-exception filter. Faults (invalid memory access,
-// division by zero, illegal instructions, breakpoints, stack overflow) and
-// C++ exceptions that nothing catches are handed to the installed filter as
-// an exception record and the faulting thread's register context, on a stack
-// of their own so that a stack overflow reaches the filter too.
+// division by zero, illegal instructions, breakpoints, stack overflow), the
+// process aborting itself (abort()) and C++ exceptions that nothing catches
+// are handed to the installed filter as an exception record and the faulting
+// thread's register context, on a stack of the thread's own so that a stack
+// overflow reaches the filter too (every thread started through
+// pthread_create gets one). The filter runs for one thread at a time: a
+// thread that crashes meanwhile waits until the filter has returned.
 //
 // The filter runs inside a signal handler: it may call only functions that
 // are safe there (those of win32/fileapi.h, win32/wsprintf.h,
@@ -14,6 +17,10 @@ typedef unsigned long long DWORD64;
 typedef void* PVOID;
 
 // Exception codes.
+// The program ended itself with abort(), which the C library calls too when
+// it finds its heap corrupt (std::terminate reports EXCEPTION_CPP_UNCAUGHT
+// instead).
+#define EXCEPTION_FATAL_APP_EXIT 0x40000015u
 #define EXCEPTION_GUARD_PAGE 0x80000001u
 #define EXCEPTION_DATATYPE_MISALIGNMENT 0x80000002u
 #define EXCEPTION_BREAKPOINT 0x80000003u

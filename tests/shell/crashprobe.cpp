@@ -14,8 +14,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <signal.h>
+#include <atomic>
+#include <sched.h>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern "C" const char __ehdr_start[];
 
@@ -106,6 +110,42 @@ __attribute__((noinline)) void crashSignal() {
     raise(SIGSYS + frame[0]);
 }
 
+__attribute__((noinline)) void crashAbort() {
+    FRAME;
+    if (frame[0] == 0) std::abort();
+}
+
+// The C library finds the block freed twice and aborts the process.
+__attribute__((noinline)) void crashDoubleFree() {
+    FRAME;
+    void* volatile block = std::malloc(64 + frame[0]);
+    std::free(block);
+    std::free(block);
+}
+
+// Sixteen threads wait until all of them run, then fault at once.
+__attribute__((noinline)) void crashTogether() {
+    constexpr int kThreads = 16;
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+        threads.emplace_back([&] {
+            ready.fetch_add(1);
+            while (!go.load()) sched_yield();
+            crashNull();
+        });
+    }
+    while (ready.load() < kThreads) sched_yield();
+    go.store(true);
+    for (std::thread& t : threads) t.join();
+}
+
+// A thread other than the first runs out of stack.
+__attribute__((noinline)) void crashThreadStack() {
+    std::thread([] { crashRecurse(0); }).join();
+}
+
 // A leaf function without locals: nothing makes the compiler give it a
 // frame of its own. Its caller must not be left out of the call stack.
 __attribute__((noinline)) void crashLeaf() { *g_null = 7; }
@@ -160,6 +200,10 @@ const Command kCommands[] = {
     {"breakpoint", reinterpret_cast<void*>(&crashBreakpoint), [] { crashBreakpoint(); }},
     {"illegal", reinterpret_cast<void*>(&crashIllegal), [] { crashIllegal(); }},
     {"signal", reinterpret_cast<void*>(&crashSignal), [] { crashSignal(); }},
+    {"abort", reinterpret_cast<void*>(&crashAbort), [] { crashAbort(); }},
+    {"together", reinterpret_cast<void*>(&crashNull), [] { crashTogether(); }},
+    {"threadstack", reinterpret_cast<void*>(&crashRecurse), [] { crashThreadStack(); }},
+    {"doublefree", reinterpret_cast<void*>(&crashDoubleFree), [] { crashDoubleFree(); }},
     {"noframe", reinterpret_cast<void*>(&crashNoFrame), [] { crashNoFrame(); }},
     {"leaf", reinterpret_cast<void*>(&crashLeaf), [] { callLeaf(); }, reinterpret_cast<void*>(&callLeaf)},
     {"filter", reinterpret_cast<void*>(&callFilter), [] { callFilter(); }},

@@ -362,8 +362,62 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"breakpoint", "Exception code: 80000003 BREAKPOINT", SIGTRAP, 0, true},
                       CrashCase{"illegal", "Exception code: C000001D ILLEGAL_INSTRUCTION", SIGILL, 0, true},
                       // A cause outside the named set: the system's text.
-                      CrashCase{"signal", "Exception code: E053471F Bad system call", SIGSYS, 0, false}),
+                      CrashCase{"signal", "Exception code: E053471F Bad system call", SIGSYS, 0, false},
+                      // The process aborts itself: abort(), and the C library
+                      // finding its heap corrupt. The fault is the call into
+                      // the library.
+                      CrashCase{"abort", "Exception code: 40000015 FATAL_APP_EXIT", SIGABRT, 0, true},
+                      CrashCase{"doublefree", "Exception code: 40000015 FATAL_APP_EXIT", SIGABRT, 0, true}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.command); });
+
+// Crashes on threads other than the first, each run several times since
+// the threads race: every run ends with the signal and leaves one complete
+// block and the marker.
+struct ThreadCrashCase {
+    const char* command;
+    const char* codeLine;
+    rlim_t stackLimit;
+    int runs;
+};
+
+std::ostream& operator<<(std::ostream& os, const ThreadCrashCase& c) { return os << c.command; }
+
+class ThreadCrashes : public CrashReportTest, public ::testing::WithParamInterface<ThreadCrashCase> {};
+
+TEST_P(ThreadCrashes, OneReportEveryRun) {
+    const ThreadCrashCase& c = GetParam();
+    std::string program = Install("crashprobe");
+    for (int i = 0; i < c.runs; ++i) {
+        SCOPED_TRACE("run " + std::to_string(i + 1));
+        fs::remove(dir_ / "crashprobe.TXT");
+        fs::remove(dir_ / "crashprobe.BAD");
+        RunResult run = Run(program, c.command, c.stackLimit);
+        ASSERT_TRUE(WIFSIGNALED(run.status)) << "status " << run.status;
+        EXPECT_EQ(WTERMSIG(run.status), SIGSEGV);
+        ASSERT_TRUE(fs::exists(dir_ / "crashprobe.BAD"));
+        auto blocks = Blocks(ReadFile(dir_ / "crashprobe.TXT"));
+        ASSERT_EQ(blocks.size(), 1u);
+        Report r = Parse(blocks[0]);
+        EXPECT_EQ(r.codeLine, c.codeLine);
+        unsigned long long base = 0, fn = 0;
+        Addresses(run.out, base, fn);
+        EXPECT_GE(r.faultAddress, fn);
+        EXPECT_LT(r.faultAddress, fn + 0x100);
+        EXPECT_EQ(r.faultModule, program);
+        ASSERT_GE(r.frames.size(), 2u);
+        EXPECT_EQ(r.frames[0].address, r.faultAddress);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, ThreadCrashes,
+    ::testing::Values(
+        // Sixteen threads fault at the same instant: the first one writes the
+        // report, the others wait for it.
+        ThreadCrashCase{"together", "Exception code: C0000005 ACCESS_VIOLATION", 0, 10},
+        // A second thread runs out of stack: it has a signal stack of its own.
+        ThreadCrashCase{"threadstack", "Exception code: C00000FD STACK_OVERFLOW", 1 << 20, 3}),
+    [](const ::testing::TestParamInfo<ThreadCrashCase>& info) { return std::string(info.param.command); });
 
 // A stack overflow of hundreds of thousands of small frames: the report
 // lists the first frames (where the stack ran out) and the last ones (down to
