@@ -53,6 +53,11 @@ bool mayFollow(const struct stat& link, const struct stat& folder) {
     return !shared || link.st_uid == fileSystemUser() || link.st_uid == folder.st_uid;
 }
 
+// Whether a new file could not be made because the folder takes none from
+// this user (its permissions, a read-only mount), as opposed to a passing
+// want of room or handles.
+bool folderRefuses(int error) { return error == EACCES || error == EPERM || error == EROFS; }
+
 void closeQuietly(int fd) {
     if (fd >= 0) {
         int saved = errno;
@@ -247,18 +252,26 @@ bool Replacement::OpenExisting(int fd, const struct stat& st) {
     }
     m_existed = true;
     m_mode = st.st_mode & 07777 & ~(S_ISUID | S_ISGID);
-    if (st.st_nlink <= 1 && OpenNewFile()) {
-        struct stat own;
-        if (::fstat(m_fd, &own) == 0 &&
-            ((own.st_uid == st.st_uid && own.st_gid == st.st_gid) || ::fchown(m_fd, st.st_uid, st.st_gid) == 0)) {
+    if (st.st_nlink <= 1) {
+        if (OpenNewFile()) {
+            struct stat own;
+            if (::fstat(m_fd, &own) == 0 &&
+                ((own.st_uid == st.st_uid && own.st_gid == st.st_gid) || ::fchown(m_fd, st.st_uid, st.st_gid) == 0)) {
+                ::close(fd);
+                return true;
+            }
+            // The new file cannot have the old one's owner and group.
+            ::close(m_fd);
+            m_fd = -1;
+            if (!m_temp.empty()) ::unlinkat(m_dir, m_temp.c_str(), 0);
+            m_temp.clear();
+        } else if (!folderRefuses(errno)) {
+            // A full disk, no free handle and the like: writing in place
+            // would cost the old file, so nothing is written.
+            const int error = errno;
             ::close(fd);
-            return true;
+            return Fail(Failure::system, error, m_path);
         }
-        // The new file cannot have the old one's owner and group.
-        ::close(m_fd);
-        m_fd = -1;
-        ::unlinkat(m_dir, m_temp.c_str(), 0);
-        m_temp.clear();
     }
     // In place: the file itself is emptied and written.
     if (::ftruncate(fd, 0) != 0) {

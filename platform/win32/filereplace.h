@@ -20,10 +20,13 @@
 //   is written and takes its place in one step (whoever opens the name sees
 //   the old contents or the new, never neither), with the old file's owner,
 //   group and permission bits less set-user-id and set-group-id. Where that
-//   cannot be (no new file can be made in the folder, the owner or group
-//   cannot be given to it, or the file has other hard links that a new file
-//   would cut off), the file itself is emptied and written in place: a write
-//   that then fails leaves it incomplete.
+//   cannot be (the folder takes no new files from this user: its
+//   permissions or a read-only mount; the owner or group cannot be given to
+//   the new file; or the file has other hard links that a new file would
+//   cut off), the file itself is emptied and written in place: a write that
+//   then fails leaves it incomplete. Any other failure to make the new file
+//   (a full disk, no free handle) is reported and the old file stays as it
+//   was.
 // - The new file is made private (mode 0600) with a name of its own and is
 //   written through the handle that made it, never opened again by name.
 #pragma once

@@ -1,13 +1,17 @@
 // Writing a file anew over what its name holds, as a user of a shared
 // machine: which links are followed (against a model of the system's guard
 // for shared folders, over every kind of folder and owner), chains and
-// loops of links, and the umask that another thread sees meanwhile.
+// loops of links, and the umask that another thread sees meanwhile; on a
+// full file system, the old file stays as it was.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <vector>
 
 #include "../../support/otheruser.h"
 #include "../../support/umaskwatch.h"
@@ -25,9 +29,12 @@ std::string Write(const std::string& path, const std::string& text) {
     filereplace::Replacement file;
     bool ok = file.Open(path);
     if (ok) {
-        ok = ::write(file.Fd(), text.data(), text.size()) == static_cast<ssize_t>(text.size());
-        if (!ok) file.Abandon();
-        else ok = file.Commit();
+        if (::write(file.Fd(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+            const int error = errno;
+            file.Abandon();
+            return std::string(std::strerror(error)) + ": " + path;
+        }
+        ok = file.Commit();
     }
     if (ok) return file.InPlace() ? "ok in place" : "ok";
     const filereplace::Failure& f = file.GetFailure();
@@ -150,6 +157,103 @@ TEST_F(FileReplaceTest, TheUmaskIsReadWithoutChangingIt) {
     watch.Stop();
     EXPECT_GT(watch.Made(), 0);
     EXPECT_EQ(watch.Wrong(), 0) << "of " << watch.Made() << " files";
+}
+
+// A file system of 16 inodes and 64 KiB that a test fills up.
+class SmallFileSystemTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        m_mount = Path("small");
+        ASSERT_EQ(mkdir(m_mount.c_str(), 0755), 0);
+        if (mount("tmpfs", m_mount.c_str(), "tmpfs", 0, "size=64k,nr_inodes=16") != 0)
+            GTEST_SKIP() << "a small file system cannot be mounted here (" << std::strerror(errno) << ")";
+        m_mounted = true;
+    }
+    void TearDown() override {
+        if (m_mounted) {
+            EXPECT_EQ(umount(m_mount.c_str()), 0) << std::strerror(errno);
+        }
+        TempDirTest::TearDown();
+    }
+    std::string In(const std::string& name) const { return m_mount + "/" + name; }
+    // Makes empty files until no inode is left.
+    void UseUpInodes() {
+        for (int i = 0;; ++i) {
+            int fd = ::open(In("inode" + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd < 0) {
+                ASSERT_EQ(errno, ENOSPC) << std::strerror(errno);
+                return;
+            }
+            ::close(fd);
+        }
+    }
+    // Writes one file until no block is left.
+    void UseUpBlocks() {
+        int fd = ::open(In("blocks").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        const std::vector<char> page(4096, 'x');
+        while (::write(fd, page.data(), page.size()) > 0) {
+        }
+        EXPECT_EQ(errno, ENOSPC) << std::strerror(errno);
+        ::close(fd);
+    }
+    size_t Entries() const {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_mount),
+                                                 std::filesystem::directory_iterator()));
+    }
+
+    std::string m_mount;
+    bool m_mounted = false;
+};
+
+// A full disk, or a process out of file handles, keeps the old file byte for
+// byte and says why: only a folder that takes no new files from the user
+// has the file written in place.
+TEST_F(SmallFileSystemTest, AFullDiskOrNoFreeHandleKeepsTheOldFile) {
+    const std::string old = "the well's last export\r\n";
+    struct Case {
+        const char* name;
+        bool noBlock, noInode, noHandle;
+        int error;
+    } cases[] = {
+        {"no inode left", false, true, false, ENOSPC},
+        {"no block left", true, false, false, ENOSPC},
+        {"neither left", true, true, false, ENOSPC},
+        {"no free handle", false, false, true, EMFILE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& entry : std::filesystem::directory_iterator(m_mount)) std::filesystem::remove(entry);
+        Spit(In("old.las"), old);
+        if (c.noBlock) UseUpBlocks();
+        if (c.noInode) UseUpInodes();
+        const size_t entries = Entries();
+
+        std::string result;
+        if (c.noHandle) {
+            // Every handle taken but the two that reach the old file.
+            rlimit saved{};
+            ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+            rlimit low = saved;
+            low.rlim_cur = 64;
+            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+            std::vector<int> taken;
+            for (int fd; (fd = ::dup(0)) >= 0;) taken.push_back(fd);
+            for (int i = 0; i < 2 && !taken.empty(); ++i) {
+                ::close(taken.back());
+                taken.pop_back();
+            }
+            result = Write(In("old.las"), "the new export\r\n");
+            for (int fd : taken) ::close(fd);
+            ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+        } else {
+            result = Write(In("old.las"), "the new export\r\n");
+        }
+        EXPECT_EQ(result, std::string(std::strerror(c.error)) + ": " + In("old.las"));
+        EXPECT_EQ(Slurp(In("old.las")), old);
+        EXPECT_EQ(Entries(), entries);
+    }
 }
 
 }  // namespace
