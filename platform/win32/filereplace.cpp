@@ -133,15 +133,33 @@ bool Replacement::OpenNewFile() {
     return false;
 }
 
-bool Replacement::Open(const std::string& path) {
-    Abandon();
-    m_failure = Failure();
-    m_inPlace = false;
-    m_path = path;
-    if (path.empty()) return Fail(Failure::system, ENOENT, path);
+namespace {
+
+// Where a path leads, found one part at a time from the folder it starts in.
+struct Walk {
+    int dir = -1;        // the folder that holds the last name (O_PATH); the caller closes it
+    std::string name;    // the last name
+    std::string shown;   // the path of that name, as a message shows it
+    bool exists = false; // the name holds something (never a link), whose status is st
+    struct stat st {};
+};
+
+Failure failure(Failure::Kind kind, int error, const std::string& path) {
+    Failure f;
+    f.kind = kind;
+    f.error = error;
+    f.path = path;
+    return f;
+}
+
+// Follows the links on the way only where mayFollow allows it; each part is
+// opened without following a link, so that what is checked is what is used.
+// A failure's kind is none when the walk found its way.
+Failure walkPath(const std::string& path, Walk& walk) {
+    if (path.empty()) return failure(Failure::system, ENOENT, path);
     const bool absolute = path[0] == '/';
-    m_dir = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_dir < 0) return Fail(Failure::system, errno, path);
+    walk.dir = ::open(absolute ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (walk.dir < 0) return failure(Failure::system, errno, path);
     std::string shownFolder = absolute ? "/" : "";
     std::deque<std::string> parts;
     prependParts(path, parts);
@@ -152,61 +170,48 @@ bool Replacement::Open(const std::string& path) {
         parts.pop_front();
         const bool last = parts.empty();
         if (name == "." && !last) continue;
-        if (last && (name == "." || name == "..")) return Fail(Failure::system, EISDIR, path);
+        if (last && (name == "." || name == "..")) return failure(Failure::system, EISDIR, path);
         const std::string shown = joined(shownFolder, name);
 
-        // Each part is opened without following a link, so that what is
-        // checked below is what is used.
-        int fd;
-        bool writable = false;
-        if (!last) {
-            fd = ::openat(m_dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) return Fail(errno == ENOENT ? Failure::missingFolder : Failure::system, errno, path);
-        } else {
-            fd = ::openat(m_dir, name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (fd < 0 && errno == ENOENT) {
-                m_name = name;
-                if (!OpenNewFile()) return Fail(Failure::system, errno, path);
-                return true;
-            }
-            if (fd < 0 && errno != ELOOP) return Fail(Failure::system, errno, path);
-            writable = fd >= 0;
-            // ELOOP with O_NOFOLLOW: the name is a link.
-            if (fd < 0) fd = ::openat(m_dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0) return Fail(Failure::system, errno, path);
+        int fd = ::openat(walk.dir, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && last) {
+            walk.name = name;
+            walk.shown = shown;
+            return Failure();
         }
+        if (fd < 0) return failure(errno == ENOENT ? Failure::missingFolder : Failure::system, errno, path);
         struct stat st;
         if (::fstat(fd, &st) != 0) {
             closeQuietly(fd);
-            return Fail(Failure::system, errno, path);
+            return failure(Failure::system, errno, path);
         }
 
         if (S_ISLNK(st.st_mode)) {
             struct stat folder;
             if (++links > kMaxLinks) {
                 ::close(fd);
-                return Fail(Failure::system, ELOOP, path);
+                return failure(Failure::system, ELOOP, path);
             }
-            if (::fstat(m_dir, &folder) != 0) {
+            if (::fstat(walk.dir, &folder) != 0) {
                 closeQuietly(fd);
-                return Fail(Failure::system, errno, path);
+                return failure(Failure::system, errno, path);
             }
             if (!mayFollow(st, folder)) {
                 ::close(fd);
-                return Fail(Failure::linkNotFollowed, EACCES, shown);
+                return failure(Failure::linkNotFollowed, EACCES, shown);
             }
             char target[PATH_MAX];
             ssize_t n = ::readlinkat(fd, "", target, sizeof target);
             closeQuietly(fd);
-            if (n < 0) return Fail(Failure::system, errno, path);
-            if (n == 0) return Fail(Failure::system, ENOENT, path);
-            if (static_cast<size_t>(n) >= sizeof target) return Fail(Failure::system, ENAMETOOLONG, path);
+            if (n < 0) return failure(Failure::system, errno, path);
+            if (n == 0) return failure(Failure::system, ENOENT, path);
+            if (static_cast<size_t>(n) >= sizeof target) return failure(Failure::system, ENAMETOOLONG, path);
             const std::string text(target, static_cast<size_t>(n));
             if (text[0] == '/') {
                 int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                if (root < 0) return Fail(Failure::system, errno, path);
-                ::close(m_dir);
-                m_dir = root;
+                if (root < 0) return failure(Failure::system, errno, path);
+                ::close(walk.dir);
+                walk.dir = root;
                 shownFolder = "/";
             }
             prependParts(text, parts);
@@ -216,27 +221,92 @@ bool Replacement::Open(const std::string& path) {
         if (!last) {
             if (!S_ISDIR(st.st_mode)) {
                 ::close(fd);
-                return Fail(Failure::system, ENOTDIR, path);
+                return failure(Failure::system, ENOTDIR, path);
             }
-            ::close(m_dir);
-            m_dir = fd;
+            ::close(walk.dir);
+            walk.dir = fd;
             shownFolder = shown;
             continue;
         }
-        if (!writable) {
-            ::close(fd);
-            return Fail(Failure::system, ELOOP, path);
-        }
-        m_name = name;
-        return OpenExisting(fd, st);
+        ::close(fd);
+        walk.name = name;
+        walk.shown = shown;
+        walk.exists = true;
+        walk.st = st;
+        return Failure();
     }
-    return Fail(Failure::system, EISDIR, path);
+    return failure(Failure::system, EISDIR, path);
+}
+
+// The system's guard for shared folders (fs.protected_regular and
+// fs.protected_fifos) as it stands for a plain create: in a folder that is
+// both sticky and writable by everyone, a file or pipe that belongs neither
+// to this user nor to the folder's owner is not opened for writing, so that
+// another user cannot set one up to receive what is written.
+bool mayWriteInto(const struct stat& file, const struct stat& folder) {
+    if (!S_ISREG(file.st_mode) && !S_ISFIFO(file.st_mode)) return true;
+    return mayFollow(file, folder);
+}
+
+}  // namespace
+
+bool MayFollowLink(const struct stat& link, const struct stat& folder) { return mayFollow(link, folder); }
+
+int OpenToRead(const std::string& path, Failure& result) {
+    Walk walk;
+    result = walkPath(path, walk);
+    int fd = -1;
+    if (result.kind == Failure::none && !walk.exists) {
+        result = failure(Failure::system, ENOENT, path);
+    } else if (result.kind == Failure::none) {
+        fd = ::openat(walk.dir, walk.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) result = failure(Failure::system, errno, path);
+    }
+    closeQuietly(walk.dir);
+    return fd;
+}
+
+bool Replacement::Open(const std::string& path) {
+    Abandon();
+    m_failure = Failure();
+    m_inPlace = false;
+    m_path = path;
+    Walk walk;
+    const Failure found = walkPath(path, walk);
+    m_dir = walk.dir;
+    if (found.kind != Failure::none) return Fail(found.kind, found.error, found.path);
+    m_name = walk.name;
+
+    int fd = -1;
+    if (walk.exists) {
+        // What the name holds is weighed before it is opened (opening a
+        // pipe is seen at its other end), and again once it is open.
+        struct stat folder;
+        if (::fstat(m_dir, &folder) != 0) return Fail(Failure::system, errno, path);
+        if (!mayWriteInto(walk.st, folder)) return Fail(Failure::system, EACCES, walk.shown);
+        // Opened without waiting: a pipe without a reader fails at once
+        // rather than hang.
+        fd = ::openat(m_dir, m_name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0 && errno != ENOENT) return Fail(Failure::system, errno, path);
+        struct stat st;
+        if (fd >= 0 && ::fstat(fd, &st) != 0) {
+            closeQuietly(fd);
+            return Fail(Failure::system, errno, path);
+        }
+        if (fd >= 0 && !mayWriteInto(st, folder)) {
+            ::close(fd);
+            return Fail(Failure::system, EACCES, walk.shown);
+        }
+        if (fd >= 0) return OpenExisting(fd, st);
+    }
+    // The name holds nothing (or no longer does).
+    if (!OpenNewFile()) return Fail(Failure::system, errno, path);
+    return true;
 }
 
 // fd: the existing file, opened for writing; st: its status.
 bool Replacement::OpenExisting(int fd, const struct stat& st) {
-    // It was opened without waiting (a pipe without a reader fails at once
-    // rather than hang); its writes may wait.
+    // It was opened without waiting; its writes may wait.
     int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     if (!S_ISREG(st.st_mode)) {

@@ -12,6 +12,11 @@
 // - A name that holds nothing yet: a new file is made beside it, written,
 //   and takes the name when complete; it gets the permissions any new file
 //   gets (0666 less the process's umask).
+// - In a folder that is both sticky and writable by everyone, a file or a
+//   pipe that belongs neither to this user nor to the folder's owner is
+//   refused (EACCES, naming it) as the system's guard for such folders
+//   refuses it to a plain create: another user cannot have it made ready to
+//   receive what is written. Nothing is opened or changed then.
 // - A name that holds something other than a regular file (a device, a
 //   pipe): that is opened and written as it is, never replaced.
 // - A regular file: it must be one this user may write (a file without any
@@ -98,6 +103,15 @@ private:
     gid_t m_gid = 0;
     Failure m_failure;
 };
+
+// Whether the system's guard for shared folders lets this process follow a
+// link whose status is link, in the folder whose status is folder: the rule
+// above, for those who walk a path themselves.
+bool MayFollowLink(const struct stat& link, const struct stat& folder);
+
+// Opens what path names for reading, following links by the rule above.
+// The handle, or -1 with failure set (error ENOENT when nothing is there).
+int OpenToRead(const std::string& path, Failure& failure);
 
 // The process's file-creation mask, read without changing it (changing it
 // to learn it would let another thread create a file with the wrong one).

@@ -229,7 +229,7 @@ TEST_F(ProfileTest, ReadOnlyFolderWritesInPlaceAndAnUnreadableFileFails) {
 
 // The settings file is written by the rules of every file the program
 // writes anew: a link that another user planted in a shared folder is not
-// followed, and another user's file keeps its owner.
+// followed, and another user's file there does not receive the settings.
 TEST_F(ProfileTest, SettingsOnASharedMachine) {
     using namespace otheruser;
     if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
@@ -250,7 +250,7 @@ TEST_F(ProfileTest, SettingsOnASharedMachine) {
         uid_t owner;
     } cases[] = {
         {"planted.ini", false, "home/secret", "the user's own\n", kUser},
-        {"theirs.ini", true, "shared/theirs.ini", "[A]\nk=w\n", kOther},
+        {"theirs.ini", false, "shared/theirs.ini", "[A]\nk=v\n", kOther},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -136,6 +136,68 @@ TEST_F(FileReplaceTest, ChainsFoldersOnTheWayAndLoops) {
               5);
 }
 
+// In a folder that is sticky and writable by everyone, a file or pipe that
+// another user made ready there before the write (even one open to all) is
+// refused as the system's guard refuses it to a plain create, naming it;
+// nothing reaches it. The folder owner's and the user's own files, and
+// another user's in a folder without the sticky bit, are written.
+TEST_F(FileReplaceTest, AnotherUsersFileOrPipeInASharedFolderIsRefused) {
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t folderOwner;
+        uid_t owner;  // of out.las
+        bool pipe;
+        uid_t writer;
+        const char* result;  // "refused": the guard's refusal naming the file
+    } cases[] = {
+        {"another user's file, written by the user", 01777, 0, kOther, false, kUser, "refused"},
+        {"another user's file, written by root", 01777, 0, kOther, false, 0, "refused"},
+        {"another user's pipe", 01777, 0, kOther, true, kUser, "refused"},
+        {"the user's own file", 01777, 0, kUser, false, kUser, "ok"},
+        {"the folder owner's file", 01777, kOther, kOther, false, kUser, "ok in place"},
+        {"another user's file in a folder without the sticky bit", 0777, 0, kOther, false, kUser, "ok in place"},
+        {"another user's pipe in a folder without the sticky bit", 0777, 0, kOther, true, kUser, "ok in place"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string target = Path("shared/out.las");
+        std::filesystem::remove_all(Path("shared"));
+        ASSERT_TRUE(MakeFolder(Path("shared"), c.folderOwner, c.folderMode));
+        int reader = -1;
+        if (c.pipe) {
+            ASSERT_EQ(mkfifo(target.c_str(), 0666), 0);
+            // A reader waits at the other end.
+            reader = open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        } else {
+            Spit(target, "planted\n");
+        }
+        ASSERT_EQ(chown(target.c_str(), c.owner, c.owner), 0);
+        ASSERT_EQ(chmod(target.c_str(), 0666), 0);
+
+        const std::string result = RunAs(c.writer, [&] { return Write(target, "new\n"); });
+        const bool refused = std::string(c.result) == "refused";
+        EXPECT_EQ(result, refused ? std::string(std::strerror(EACCES)) + ": " + target : c.result);
+        std::string received;
+        if (c.pipe) {
+            char buf[64];
+            ssize_t n = read(reader, buf, sizeof buf);
+            if (n > 0) received.assign(buf, static_cast<size_t>(n));
+            close(reader);
+        } else {
+            received = Slurp(target);
+        }
+        EXPECT_EQ(received, refused ? (c.pipe ? "" : "planted\n") : "new\n");
+        struct stat st{};
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, std::string(c.result) == "ok" ? kUser : c.owner);
+        EXPECT_EQ(st.st_mode & 07777, 0666u);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("shared")),
+                                std::filesystem::directory_iterator()), 1);
+    }
+}
+
 // A new file gets 0666 less the umask; learning the umask never changes it,
 // so that files another thread makes meanwhile get the umask they should.
 TEST_F(FileReplaceTest, TheUmaskIsReadWithoutChangingIt) {
