@@ -102,6 +102,7 @@ void Replacement::Close() {
     if (m_dir >= 0) ::close(m_dir);
     m_dir = -1;
     m_temp.clear();
+    m_unnamed = false;
 }
 
 void Replacement::Abandon() {
@@ -112,19 +113,61 @@ void Replacement::Abandon() {
     m_existed = false;
 }
 
-// A new file beside the name, private to this user, kept open in m_fd;
-// false with errno set.
+// A name of its own for the new file beside the name: a dot, the name
+// (cut short), a dot and six random characters. False with errno set.
+bool Replacement::TempName(std::string& name) const {
+    unsigned char bytes[6];
+    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
+    name = "." + m_name.substr(0, 200) + ".";
+    for (unsigned char b : bytes) name += "abcdefghijklmnopqrstuvwxyz0123456789-_"[b % 38];
+    return true;
+}
+
+// A new file in the folder, private to this user, kept open in m_fd; false
+// with errno set. Where the file system allows it, the file has no name
+// until it is complete (LinkIn), so that a process killed while writing it
+// leaves nothing behind; elsewhere it has a name of its own from the start.
 bool Replacement::OpenNewFile() {
-    const std::string stem = "." + m_name.substr(0, 200) + ".";
+    // The unnamed file is linked in through its entry in /proc (which
+    // needs no privilege); without one, only a named file will do.
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        int fd = ::openat(m_dir, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            m_fd = fd;
+            m_unnamed = true;
+            return true;
+        }
+        // The file system makes no unnamed files (EOPNOTSUPP), the system
+        // does not know them (EISDIR, EINVAL), or the folder refuses one with
+        // an answer of its own (/proc says EPERM where a name gets ENOENT):
+        // a named file gets the answer that counts.
+    }
     for (int tries = 0; tries < 100; ++tries) {
-        unsigned char bytes[6];
-        if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) return false;
-        std::string name = stem;
-        for (unsigned char b : bytes) name += "abcdefghijklmnopqrstuvwxyz0123456789-_"[b % 38];
+        std::string name;
+        if (!TempName(name)) return false;
         int fd = ::openat(m_dir, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             m_fd = fd;
             m_temp = name;
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Gives the complete unnamed file a name of its own beside the name, from
+// which it is renamed over the name (a file cannot be linked over another).
+// False with errno set.
+bool Replacement::LinkIn() {
+    const std::string self = "/proc/self/fd/" + std::to_string(m_fd);
+    for (int tries = 0; tries < 100; ++tries) {
+        std::string name;
+        if (!TempName(name)) return false;
+        if (::linkat(AT_FDCWD, self.c_str(), m_dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            m_temp = name;
+            m_unnamed = false;
             return true;
         }
         if (errno != EEXIST) return false;
@@ -335,6 +378,7 @@ bool Replacement::OpenExisting(int fd, const struct stat& st) {
             m_fd = -1;
             if (!m_temp.empty()) ::unlinkat(m_dir, m_temp.c_str(), 0);
             m_temp.clear();
+            m_unnamed = false;
         } else if (!folderRefuses(errno)) {
             // A full disk, no free handle and the like: writing in place
             // would cost the old file, so nothing is written.
@@ -367,6 +411,7 @@ bool Replacement::Commit() {
     }
     const mode_t mode = m_existed ? m_mode : (0666 & ~CurrentUmask());
     if (::fchmod(m_fd, mode) != 0 || ::fsync(m_fd) != 0) return Fail(Failure::system, errno, m_path);
+    if (m_unnamed && !LinkIn()) return Fail(Failure::system, errno, m_path);
     int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0 && errno != EINTR) return Fail(Failure::system, errno, m_path);

@@ -32,8 +32,11 @@
 //   then fails leaves it incomplete. Any other failure to make the new file
 //   (a full disk, no free handle) is reported and the old file stays as it
 //   was.
-// - The new file is made private (mode 0600) with a name of its own and is
-//   written through the handle that made it, never opened again by name.
+// - The new file is made private (mode 0600) and written through the handle
+//   that made it, never opened again by name. Where the file system allows
+//   it, it has no name until it is complete: a process killed while writing
+//   it leaves nothing behind. Elsewhere it has a hidden name of its own
+//   beside the name (".name.XXXXXX") from the start.
 #pragma once
 #include <string>
 #include <sys/stat.h>
@@ -86,7 +89,9 @@ public:
 
 private:
     bool Fail(Failure::Kind kind, int error, const std::string& path);
+    bool TempName(std::string& name) const;
     bool OpenNewFile();
+    bool LinkIn();
     bool OpenExisting(int fd, const struct stat& st);
     void Close();
 
@@ -95,6 +100,7 @@ private:
     int m_dir = -1;         // the folder that holds the name
     std::string m_name;     // the name in it
     std::string m_temp;     // the new file's own name in that folder, while it has one
+    bool m_unnamed = false; // the new file has no name yet
     int m_fd = -1;
     bool m_inPlace = false;
     bool m_existed = false;  // the name held a file, whose status is m_mode, m_uid, m_gid

@@ -936,7 +936,9 @@ TEST_F(WriterSharedTest, TheNewFileIsOpenedOnceAndWrittenThroughThatHandle) {
     close(watch);
     EXPECT_FALSE(created.empty());
     EXPECT_EQ(movedTo, "out.las");
-    EXPECT_EQ(opens[created], 1);
+    // Opened once when it was made under that name, never when it was made
+    // without a name and got it once complete.
+    EXPECT_LE(opens[created], 1);
     EXPECT_TRUE(IsExport(Slurp(Path("out.las"))));
     EXPECT_EQ(Entries(m_dir.string()), 1u);
 }

@@ -5,9 +5,11 @@
 // full file system, the old file stays as it was.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -195,6 +197,60 @@ TEST_F(FileReplaceTest, AnotherUsersFileOrPipeInASharedFolderIsRefused) {
         EXPECT_EQ(st.st_mode & 07777, 0666u);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("shared")),
                                 std::filesystem::directory_iterator()), 1);
+    }
+}
+
+// A writer killed part-way leaves nothing beside the name: the new file has
+// no name until it is complete, and an old file stays as it was.
+TEST_F(FileReplaceTest, AWriterKilledPartWayLeavesNothingBehind) {
+    int probe = open(m_dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+    if (probe < 0 && errno == EOPNOTSUPP) GTEST_SKIP() << "the test folder's file system makes no unnamed files";
+    ASSERT_GE(probe, 0) << std::strerror(errno);
+    close(probe);
+    struct Case {
+        const char* name;
+        bool old;  // a file stands there before
+        int signal;
+    } cases[] = {{"over an old file", true, SIGKILL}, {"a new name", false, SIGKILL}, {"terminated", true, SIGTERM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Path("out"));
+        ASSERT_TRUE(MakeFolder(Path("out"), kUser, 0755));
+        const std::string target = Path("out/well.las");
+        if (c.old) Spit(target, "the well's last export\n");
+        int ready[2];
+        ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+        pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            // Part of the export is written, then the writer waits to be killed.
+            filereplace::Replacement file;
+            const std::string part(100000, 'x');
+            if (!file.Open(target) || ::write(file.Fd(), part.data(), part.size()) != static_cast<ssize_t>(part.size()))
+                _exit(1);
+            if (::write(ready[1], "w", 1) != 1) _exit(1);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char written = 0;
+        ssize_t n;
+        while ((n = read(ready[0], &written, 1)) < 0 && errno == EINTR) {
+        }
+        close(ready[0]);
+        EXPECT_EQ(n, 1) << "the writer did not get as far as writing";
+        kill(writer, c.signal);
+        int status = 0;
+        while (waitpid(writer, &status, 0) < 0 && errno == EINTR) {
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal);
+
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(Path("out")))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, c.old ? std::vector<std::string>{"well.las"} : std::vector<std::string>{});
+        if (c.old) {
+            EXPECT_EQ(Slurp(target), "the well's last export\n");
+        }
     }
 }
 
