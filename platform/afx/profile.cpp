@@ -21,6 +21,7 @@
 //   program (see win32/userfolder.h): the user's copy is read when there is
 //   one, else the file in the program's folder, and the first write makes
 //   the user's copy from that file, which stays as it is.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -34,6 +35,7 @@
 #include <vector>
 
 #include "afx/app.h"
+#include "afx/file.h"
 #include "win32/filereplace.h"
 #include "win32/userfolder.h"
 
@@ -154,35 +156,31 @@ ReadResult readFile(const std::string& path, std::string& content) {
     return ReadResult::ok;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Replaces the file's contents as one step where it can (see
 // win32/filereplace.h), so that a write that fails leaves the file as it was.
+// The contents go out through the same file class as an export, whose
+// writes to a pipe whose reader has gone fail instead of ending the program.
 bool replaceFile(const std::string& path, const IniText& ini) {
     std::string data;
     for (const Line& line : ini.lines) {
         data += line.text;
         data += line.eol;
     }
-    filereplace::Replacement file;
-    if (!file.Open(path)) return false;
-    if (!writeAll(file.Fd(), data)) {
-        file.Abandon();
+    CReplacementFile file;
+    if (!file.Open(path.c_str(), CFile::modeWrite | CFile::typeBinary)) return false;
+    try {
+        for (size_t done = 0; done < data.size();) {
+            const UINT n = static_cast<UINT>(std::min<size_t>(data.size() - done, 1u << 30));
+            file.Write(data.data() + done, n);
+            done += n;
+        }
+        file.Close();
+    } catch (CFileException* e) {
+        e->Delete();
+        file.Abort();
         return false;
     }
-    return file.Commit();
+    return true;
 }
 
 bool profilePath(const CWinApp* app, std::string& path) {

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "../../support/otheruser.h"
@@ -265,6 +267,45 @@ TEST_F(ProfileTest, SettingsOnASharedMachine) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("shared")), std::filesystem::directory_iterator()),
               2);
+}
+
+// A settings name that is a pipe whose reader leaves while the settings go
+// into it: the write fails, and the program goes on.
+TEST_F(ProfileTest, APipeWhoseReaderLeavesFailsTheWriteNotTheProgram) {
+    ASSERT_EQ(mkfifo(m_path.c_str(), 0600), 0);
+    pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        // More than a pipe holds.
+        const std::string value(1 << 20, 'x');
+        _exit(m_app.WriteProfileString("General", "Long", value.c_str()) ? 0 : 1);
+    }
+    // The program reads the settings first: a writer that comes and goes
+    // gives it none.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int writer;
+    while ((writer = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+           std::chrono::steady_clock::now() < deadline)
+        usleep(1000);
+    ASSERT_GE(writer, 0) << "the program never opened the settings to read them";
+    int reader = open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    close(writer);
+    // The reader takes the first byte of the settings and leaves. (Until
+    // the program opens the pipe to write, a read finds no writer and
+    // returns nothing; then none has come yet.)
+    char first = 0;
+    while (read(reader, &first, 1) != 1 && std::chrono::steady_clock::now() < deadline) usleep(1000);
+    EXPECT_EQ(first, '[');
+    close(reader);
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the program was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the write was reported as done";
+    struct stat st{};
+    ASSERT_EQ(lstat(m_path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 // Writing a new settings file learns the umask without changing it: files
