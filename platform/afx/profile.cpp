@@ -15,7 +15,8 @@
 // - The new contents go to a new file beside the settings file, which then
 //   replaces it, so that a write that fails leaves the file as it was; where
 //   the file cannot be replaced, it is written in place (the rules of
-//   win32/filereplace.h, which also decide which links are followed).
+//   win32/filereplace.h, which also decide which links are followed, when
+//   the file is read as well).
 // - A settings file in the program's folder, when that folder takes no
 //   writes (a system install), lives in the user's settings folder for the
 //   program (see win32/userfolder.h): the user's copy is read when there is
@@ -28,7 +29,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,10 +137,13 @@ bool findKey(const IniText& ini, size_t first, size_t last, LPCSTR key, size_t& 
 
 enum class ReadResult { ok, missing, failed };
 
+// Links on the way are followed by the same rule as when the file is
+// written (win32/filereplace.h).
 ReadResult readFile(const std::string& path, std::string& content) {
     content.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
+    filereplace::Failure failure;
+    int fd = filereplace::OpenToRead(path, failure);
+    if (fd < 0) return failure.error == ENOENT ? ReadResult::missing : ReadResult::failed;
     char buf[8192];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);

@@ -308,6 +308,32 @@ TEST_F(ProfileTest, APipeWhoseReaderLeavesFailsTheWriteNotTheProgram) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
+// The settings are read by the same rule for links as they are written: a
+// link that another user planted in a shared folder is not followed, the
+// user's own is.
+TEST_F(ProfileTest, ReadingFollowsLinksByTheSameRule) {
+    using namespace otheruser;
+    if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+    ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(Path("home"), kUser, 0700));
+    ASSERT_TRUE(MakeFolder(Path("shared"), 0, 01777));
+    Spit(Path("home/vexo.ini"), "[General]\nDatabase Name=the user's wells\n");
+    ASSERT_EQ(chown(Path("home/vexo.ini").c_str(), kUser, kUser), 0);
+    ASSERT_TRUE(MakeLink(Path("home/vexo.ini"), Path("shared/planted.ini"), kOther));
+    ASSERT_TRUE(MakeLink(Path("home/vexo.ini"), Path("shared/own.ini"), kUser));
+    struct Case {
+        const char* name;
+        const char* read;
+    } cases[] = {{"planted.ini", "none"}, {"own.ini", "the user's wells"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::free(const_cast<char*>(m_app.m_pszProfileName));
+        m_app.m_pszProfileName = _tcsdup(Path(std::string("shared/") + c.name).c_str());
+        EXPECT_EQ(RunAs(kUser, [&] { return std::string(m_app.GetProfileString("General", "Database Name", "none")); }),
+                  c.read);
+    }
+}
+
 // Writing a new settings file learns the umask without changing it: files
 // that another thread makes meanwhile get the umask they should.
 TEST_F(ProfileTest, NewFilesLeaveTheUmaskOfOtherThreadsAlone) {

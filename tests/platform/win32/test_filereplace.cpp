@@ -18,7 +18,9 @@
 #include "../../support/otheruser.h"
 #include "../../support/umaskwatch.h"
 #include "../afx/tempdir.h"
+#include "win32/errors.h"
 #include "win32/filereplace.h"
+#include "win32/userfolder.h"
 
 namespace {
 
@@ -252,6 +254,44 @@ TEST_F(FileReplaceTest, AWriterKilledPartWayLeavesNothingBehind) {
             EXPECT_EQ(Slurp(target), "the well's last export\n");
         }
     }
+}
+
+// The folders that lead to a user's settings (along XDG_CONFIG_HOME) are
+// made by the same rule: a link that another user left in a shared folder
+// on the way is not followed, and nothing is made past it.
+TEST_F(FileReplaceTest, FoldersOnTheWayToAFileFollowLinksByTheSameRule) {
+    ASSERT_TRUE(MakeFolder(Path("shared"), 0, 01777));
+    ASSERT_TRUE(MakeLink(Path("home"), Path("shared/planted"), kOther));
+    ASSERT_TRUE(MakeLink(Path("shared/planted"), Path("shared/chain"), kUser));
+    ASSERT_TRUE(MakeLink("../home", Path("shared/own"), kUser));
+    struct Case {
+        const char* path;     // of the file, from the test's folder
+        bool made;
+        const char* folder;   // where the file's folder is (or would be) made
+    } cases[] = {
+        {"shared/planted/vexo/HALVERON32.INI", false, "home/vexo"},
+        {"shared/chain/cfg/vexo/HALVERON32.INI", false, "home/cfg"},
+        {"shared/own/config/vexo/HALVERON32.INI", true, "home/config/vexo"},
+        {"shared/fresh/vexo/HALVERON32.INI", true, "shared/fresh/vexo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string result = RunAs(kUser, [&] {
+            if (CreateFolderForFileA(Path(c.path).c_str())) return std::string("made");
+            return "not made, error " + std::to_string(GetLastError());
+        });
+        EXPECT_EQ(result, c.made ? "made" : "not made, error " + std::to_string(ERROR_ACCESS_DENIED));
+        struct stat st{};
+        EXPECT_EQ(lstat(Path(c.folder).c_str(), &st) == 0, c.made);
+        if (c.made) {
+            EXPECT_TRUE(S_ISDIR(st.st_mode));
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_EQ(st.st_uid, kUser);
+        }
+    }
+    // The user's home holds only what the user's own link led to.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("home")), std::filesystem::directory_iterator()),
+              2);
 }
 
 // A new file gets 0666 less the umask; learning the umask never changes it,
