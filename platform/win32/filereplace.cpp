@@ -6,7 +6,6 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
-#include <sys/fsuid.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,19 +37,6 @@ std::string joined(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (folder.back() == '/') return folder + name;
     return folder + "/" + name;
-}
-
-// The user whose permissions the file system checks for this process.
-uid_t fileSystemUser() {
-    // An id that cannot be taken changes nothing and tells the current one.
-    return static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
-}
-
-// Whether the system's guard for shared folders lets this process follow a
-// link whose status is link, in the folder whose status is folder.
-bool mayFollow(const struct stat& link, const struct stat& folder) {
-    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return !shared || link.st_uid == fileSystemUser() || link.st_uid == folder.st_uid;
 }
 
 // Whether a new file could not be made because the folder takes none from
@@ -195,7 +181,7 @@ Failure failure(Failure::Kind kind, int error, const std::string& path) {
     return f;
 }
 
-// Follows the links on the way only where mayFollow allows it; each part is
+// Follows the links on the way only where MayFollowLink allows it; each part is
 // opened without following a link, so that what is checked is what is used.
 // A failure's kind is none when the walk found its way.
 Failure walkPath(const std::string& path, Walk& walk) {
@@ -239,7 +225,7 @@ Failure walkPath(const std::string& path, Walk& walk) {
                 closeQuietly(fd);
                 return failure(Failure::system, errno, path);
             }
-            if (!mayFollow(st, folder)) {
+            if (!MayFollowLink(st, folder)) {
                 ::close(fd);
                 return failure(Failure::linkNotFollowed, EACCES, shown);
             }
@@ -288,12 +274,10 @@ Failure walkPath(const std::string& path, Walk& walk) {
 // another user cannot set one up to receive what is written.
 bool mayWriteInto(const struct stat& file, const struct stat& folder) {
     if (!S_ISREG(file.st_mode) && !S_ISFIFO(file.st_mode)) return true;
-    return mayFollow(file, folder);
+    return MayFollowLink(file, folder);
 }
 
 }  // namespace
-
-bool MayFollowLink(const struct stat& link, const struct stat& folder) { return mayFollow(link, folder); }
 
 int OpenToRead(const std::string& path, Failure& result) {
     Walk walk;

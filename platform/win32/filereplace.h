@@ -39,6 +39,7 @@
 //   beside the name (".name.XXXXXX") from the start.
 #pragma once
 #include <string>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -112,8 +113,17 @@ private:
 
 // Whether the system's guard for shared folders lets this process follow a
 // link whose status is link, in the folder whose status is folder: the rule
-// above, for those who walk a path themselves.
-bool MayFollowLink(const struct stat& link, const struct stat& folder);
+// above, for those who walk a path themselves (here, so that a program that
+// only makes folders needs nothing else of this file; safe in a signal
+// handler).
+inline bool MayFollowLink(const struct stat& link, const struct stat& folder) {
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    if (!shared) return true;
+    // The user whose permissions the file system checks for this process:
+    // an id that cannot be taken changes nothing and tells the current one.
+    const uid_t user = static_cast<uid_t>(::setfsuid(static_cast<uid_t>(-1)));
+    return link.st_uid == user || link.st_uid == folder.st_uid;
+}
 
 // Opens what path names for reading, following links by the rule above.
 // The handle, or -1 with failure set (error ENOENT when nothing is there).
