@@ -35,7 +35,9 @@ CString fullPath(LPCSTR name) {
 
 // write() to a pipe whose reader has gone, failing with EPIPE where the
 // system would end the process with SIGPIPE: the signal is held back for
-// this thread during the call, and the one the call raised is taken.
+// this thread during the call, and the one the call raised is taken. The
+// call raises it also when the reader leaves after part of a long write
+// has gone (it then returns that part, and the next call fails).
 ssize_t writeToPipe(int fd, const void* buf, size_t count) {
     sigset_t pipeOnly, old, pending;
     sigemptyset(&pipeOnly);
@@ -45,9 +47,12 @@ ssize_t writeToPipe(int fd, const void* buf, size_t count) {
     const bool wasPending = sigismember(&pending, SIGPIPE) == 1;
     ssize_t n = ::write(fd, buf, count);
     int err = errno;
-    if (n < 0 && err == EPIPE && !wasPending) {
-        timespec now{0, 0};
-        while (sigtimedwait(&pipeOnly, nullptr, &now) < 0 && errno == EINTR) {
+    if (!wasPending) {
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) == 1) {
+            timespec now{0, 0};
+            while (sigtimedwait(&pipeOnly, nullptr, &now) < 0 && errno == EINTR) {
+            }
         }
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);

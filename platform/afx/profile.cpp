@@ -15,25 +15,27 @@
 // - The new contents go to a new file beside the settings file, which then
 //   replaces it, so that a write that fails leaves the file as it was; where
 //   the file cannot be replaced, it is written in place (the rules of
-//   win32/filereplace.h, which also decide which links are followed).
+//   win32/filereplace.h, which also decide which links are followed, when
+//   the file is read as well).
 // - A settings file in the program's folder, when that folder takes no
 //   writes (a system install), lives in the user's settings folder for the
 //   program (see win32/userfolder.h): the user's copy is read when there is
 //   one, else the file in the program's folder, and the first write makes
 //   the user's copy from that file, which stays as it is.
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "afx/app.h"
+#include "afx/file.h"
 #include "win32/filereplace.h"
 #include "win32/userfolder.h"
 
@@ -135,10 +137,13 @@ bool findKey(const IniText& ini, size_t first, size_t last, LPCSTR key, size_t& 
 
 enum class ReadResult { ok, missing, failed };
 
+// Links on the way are followed by the same rule as when the file is
+// written (win32/filereplace.h).
 ReadResult readFile(const std::string& path, std::string& content) {
     content.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ReadResult::missing : ReadResult::failed;
+    filereplace::Failure failure;
+    int fd = filereplace::OpenToRead(path, failure);
+    if (fd < 0) return failure.error == ENOENT ? ReadResult::missing : ReadResult::failed;
     char buf[8192];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
@@ -154,35 +159,31 @@ ReadResult readFile(const std::string& path, std::string& content) {
     return ReadResult::ok;
 }
 
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Replaces the file's contents as one step where it can (see
 // win32/filereplace.h), so that a write that fails leaves the file as it was.
+// The contents go out through the same file class as an export, whose
+// writes to a pipe whose reader has gone fail instead of ending the program.
 bool replaceFile(const std::string& path, const IniText& ini) {
     std::string data;
     for (const Line& line : ini.lines) {
         data += line.text;
         data += line.eol;
     }
-    filereplace::Replacement file;
-    if (!file.Open(path)) return false;
-    if (!writeAll(file.Fd(), data)) {
-        file.Abandon();
+    CReplacementFile file;
+    if (!file.Open(path.c_str(), CFile::modeWrite | CFile::typeBinary)) return false;
+    try {
+        for (size_t done = 0; done < data.size();) {
+            const UINT n = static_cast<UINT>(std::min<size_t>(data.size() - done, 1u << 30));
+            file.Write(data.data() + done, n);
+            done += n;
+        }
+        file.Close();
+    } catch (CFileException* e) {
+        e->Delete();
+        file.Abort();
         return false;
     }
-    return file.Commit();
+    return true;
 }
 
 bool profilePath(const CWinApp* app, std::string& path) {

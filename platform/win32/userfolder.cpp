@@ -1,9 +1,11 @@
 #include "win32/userfolder.h"
 
 #include "win32/errors.h"
+#include "win32/filereplace.h"
 #include "win32/module.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -81,6 +83,101 @@ DWORD GetUserFilePathA(UINT nFolder, LPCSTR lpFileName, LPSTR lpPath, DWORD nSiz
     return static_cast<DWORD>(path.size());
 }
 
+namespace {
+
+// Why a folder could not be made, as the platform says it.
+BOOL folderFailure(int error) {
+    SetLastError(error == EACCES || error == EPERM || error == EROFS ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
+    return FALSE;
+}
+
+// Walks path (a folder) one part at a time from the folder it starts in,
+// making each folder that is not there yet (closed to other users). Each
+// part is looked at without following a link; a link is followed only as
+// the file writer follows one (win32/filereplace.h): not a link of another
+// user's in a folder that is both sticky and writable by everyone. path is
+// worked on in place; nothing is allocated.
+BOOL makeFolders(char (&path)[4096]) {
+    int dir = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return folderFailure(errno);
+    size_t at = 0;
+    int links = 0;
+    for (;;) {
+        while (path[at] == '/') ++at;
+        if (path[at] == '\0') break;
+        char name[NAME_MAX + 1];
+        size_t end = at;
+        while (path[end] != '\0' && path[end] != '/') ++end;
+        if (end - at > NAME_MAX) {
+            ::close(dir);
+            return folderFailure(ENAMETOOLONG);
+        }
+        std::memcpy(name, path + at, end - at);
+        name[end - at] = '\0';
+        at = end;
+        if (std::strcmp(name, ".") == 0) continue;
+
+        int fd = ::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT) {
+            if (::mkdirat(dir, name, 0700) != 0 && errno != EEXIST) {
+                const int error = errno;
+                ::close(dir);
+                return folderFailure(error);
+            }
+            fd = ::openat(dir, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        }
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            const int error = errno;
+            if (fd >= 0) ::close(fd);
+            ::close(dir);
+            return folderFailure(error);
+        }
+        if (S_ISLNK(st.st_mode)) {
+            // Its target takes its place in what is left of the path.
+            struct stat folder;
+            char target[4096];
+            ssize_t n = -1;
+            int error = ELOOP;
+            if (++links <= 40) {
+                if (::fstat(dir, &folder) != 0) {
+                    error = errno;
+                } else if (!filereplace::MayFollowLink(st, folder)) {
+                    error = EACCES;
+                } else {
+                    n = ::readlinkat(fd, "", target, sizeof target);
+                    error = n < 0 ? errno : ENAMETOOLONG;
+                }
+            }
+            ::close(fd);
+            const size_t tail = std::strlen(path + at);
+            if (n <= 0 || static_cast<size_t>(n) + tail >= sizeof path) {
+                ::close(dir);
+                return folderFailure(n == 0 ? ENOENT : error);
+            }
+            std::memmove(path + n, path + at, tail + 1);
+            std::memcpy(path, target, static_cast<size_t>(n));
+            at = 0;
+            if (target[0] == '/') {
+                ::close(dir);
+                dir = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+                if (dir < 0) return folderFailure(errno);
+            }
+            continue;
+        }
+        ::close(dir);
+        dir = fd;
+        if (!S_ISDIR(st.st_mode)) {
+            ::close(dir);
+            return folderFailure(ENOTDIR);
+        }
+    }
+    ::close(dir);
+    return TRUE;
+}
+
+}  // namespace
+
 BOOL CreateFolderForFileA(LPCSTR lpPath) {
     char path[4096];
     size_t len = lpPath != nullptr ? std::strlen(lpPath) : 0;
@@ -92,23 +189,5 @@ BOOL CreateFolderForFileA(LPCSTR lpPath) {
     char* last = std::strrchr(path, '/');
     if (last == nullptr || last == path) return TRUE;  // the current folder, or the root
     *last = '\0';
-    // Each folder along the path in turn, from the top.
-    for (char* p = path + 1;; ++p) {
-        if (*p != '/' && *p != '\0') continue;
-        char c = *p;
-        *p = '\0';
-        if (::mkdir(path, 0700) != 0 && errno != EEXIST) {
-            SetLastError(errno == EACCES || errno == EPERM || errno == EROFS ? ERROR_ACCESS_DENIED
-                                                                               : ERROR_PATH_NOT_FOUND);
-            return FALSE;
-        }
-        *p = c;
-        if (c == '\0') break;
-    }
-    struct stat st;
-    if (::stat(path, &st) != 0 || !S_ISDIR(st.st_mode)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    return TRUE;
+    return makeFolders(path);
 }

@@ -25,6 +25,9 @@ BOOL IsProgramFolderWritable();
 DWORD GetUserFilePathA(UINT nFolder, LPCSTR lpFileName, LPSTR lpPath, DWORD nSize);
 
 // Makes the folders that lead to the file lpPath and do not exist yet (each
-// closed to other users). TRUE when they all exist. Safe to call from a
+// closed to other users). TRUE when they all exist. Links on the way are
+// followed only as the file writer follows them (win32/filereplace.h): a
+// link of another user's in a shared folder such as /tmp is refused
+// (ERROR_ACCESS_DENIED) and nothing is made past it. Safe to call from a
 // signal handler: it allocates nothing.
 BOOL CreateFolderForFileA(LPCSTR lpPath);

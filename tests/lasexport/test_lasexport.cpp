@@ -694,7 +694,8 @@ protected:
 
 // Whatever the name holds and whoever owns it: the export lands where the
 // user pointed or nowhere, a file keeps its owner, group and kind, loses
-// its set-id bits, and one this user may not write is left alone.
+// its set-id bits, and one this user may not write (or another user's in a
+// shared folder) is left alone.
 TEST_F(WriterSharedTest, WritingOverAFileKeepsItsOwnerGroupAndKindOrLeavesItAlone) {
     using namespace otheruser;
     struct Case {
@@ -724,7 +725,7 @@ TEST_F(WriterSharedTest, WritingOverAFileKeepsItsOwnerGroupAndKindOrLeavesItAlon
         {"another user's writable file in a folder open to all", kUser, "open", 0, 0777, "open/theirs.las", kOther,
          kOther, 0666, "open/theirs.las", true, nullptr, 0666, true},
         {"another user's writable file in a shared folder", kUser, "shared", 0, 01777, "shared/theirs.las", kOther,
-         kOther, 0666, "shared/theirs.las", true, nullptr, 0666, true},
+         kOther, 0666, "shared/theirs.las", false, "Access to %s was denied.", 0666, false},
         {"the user's file of a group the user is not in", kUser, "open", 0, 0777, "open/group.las", kUser,
          kForeignGroup, 0664, "open/group.las", true, nullptr, 0664, true},
         {"a set-user-id file", 0, "root", 0, 0755, "root/setuid.las", 0, 0, 04755, "root/setuid.las", true, nullptr,
@@ -935,7 +936,9 @@ TEST_F(WriterSharedTest, TheNewFileIsOpenedOnceAndWrittenThroughThatHandle) {
     close(watch);
     EXPECT_FALSE(created.empty());
     EXPECT_EQ(movedTo, "out.las");
-    EXPECT_EQ(opens[created], 1);
+    // Opened once when it was made under that name, never when it was made
+    // without a name and got it once complete.
+    EXPECT_LE(opens[created], 1);
     EXPECT_TRUE(IsExport(Slurp(Path("out.las"))));
     EXPECT_EQ(Entries(m_dir.string()), 1u);
 }

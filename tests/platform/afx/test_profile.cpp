@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include <gtest/gtest.h>
 
 #include "../../support/otheruser.h"
@@ -229,7 +231,7 @@ TEST_F(ProfileTest, ReadOnlyFolderWritesInPlaceAndAnUnreadableFileFails) {
 
 // The settings file is written by the rules of every file the program
 // writes anew: a link that another user planted in a shared folder is not
-// followed, and another user's file keeps its owner.
+// followed, and another user's file there does not receive the settings.
 TEST_F(ProfileTest, SettingsOnASharedMachine) {
     using namespace otheruser;
     if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
@@ -250,7 +252,7 @@ TEST_F(ProfileTest, SettingsOnASharedMachine) {
         uid_t owner;
     } cases[] = {
         {"planted.ini", false, "home/secret", "the user's own\n", kUser},
-        {"theirs.ini", true, "shared/theirs.ini", "[A]\nk=w\n", kOther},
+        {"theirs.ini", false, "shared/theirs.ini", "[A]\nk=v\n", kOther},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,6 +267,71 @@ TEST_F(ProfileTest, SettingsOnASharedMachine) {
     }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("shared")), std::filesystem::directory_iterator()),
               2);
+}
+
+// A settings name that is a pipe whose reader leaves while the settings go
+// into it: the write fails, and the program goes on.
+TEST_F(ProfileTest, APipeWhoseReaderLeavesFailsTheWriteNotTheProgram) {
+    ASSERT_EQ(mkfifo(m_path.c_str(), 0600), 0);
+    pid_t program = fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        // More than a pipe holds.
+        const std::string value(1 << 20, 'x');
+        _exit(m_app.WriteProfileString("General", "Long", value.c_str()) ? 0 : 1);
+    }
+    // The program reads the settings first: a writer that comes and goes
+    // gives it none.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    int writer;
+    while ((writer = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 && errno == ENXIO &&
+           std::chrono::steady_clock::now() < deadline)
+        usleep(1000);
+    ASSERT_GE(writer, 0) << "the program never opened the settings to read them";
+    int reader = open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    close(writer);
+    // The reader takes the first byte of the settings and leaves. (Until
+    // the program opens the pipe to write, a read finds no writer and
+    // returns nothing; then none has come yet.)
+    char first = 0;
+    while (read(reader, &first, 1) != 1 && std::chrono::steady_clock::now() < deadline) usleep(1000);
+    EXPECT_EQ(first, '[');
+    close(reader);
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "the program was ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the write was reported as done";
+    struct stat st{};
+    ASSERT_EQ(lstat(m_path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// The settings are read by the same rule for links as they are written: a
+// link that another user planted in a shared folder is not followed, the
+// user's own is.
+TEST_F(ProfileTest, ReadingFollowsLinksByTheSameRule) {
+    using namespace otheruser;
+    if (geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+    ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+    ASSERT_TRUE(MakeFolder(Path("home"), kUser, 0700));
+    ASSERT_TRUE(MakeFolder(Path("shared"), 0, 01777));
+    Spit(Path("home/vexo.ini"), "[General]\nDatabase Name=the user's wells\n");
+    ASSERT_EQ(chown(Path("home/vexo.ini").c_str(), kUser, kUser), 0);
+    ASSERT_TRUE(MakeLink(Path("home/vexo.ini"), Path("shared/planted.ini"), kOther));
+    ASSERT_TRUE(MakeLink(Path("home/vexo.ini"), Path("shared/own.ini"), kUser));
+    struct Case {
+        const char* name;
+        const char* read;
+    } cases[] = {{"planted.ini", "none"}, {"own.ini", "the user's wells"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::free(const_cast<char*>(m_app.m_pszProfileName));
+        m_app.m_pszProfileName = _tcsdup(Path(std::string("shared/") + c.name).c_str());
+        EXPECT_EQ(RunAs(kUser, [&] { return std::string(m_app.GetProfileString("General", "Database Name", "none")); }),
+                  c.read);
+    }
 }
 
 // Writing a new settings file learns the umask without changing it: files
