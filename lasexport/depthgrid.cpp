@@ -305,7 +305,15 @@ BOOL CLasDlg::ResampleCurve(CSampleFinder& grid, CSampleFinder& curve, double dC
                 // Between the neighbours, never beyond the curve's ends.
                 double x0 = curve.GetX(lo), y0 = curve.GetY(lo);
                 double x1 = curve.GetX(hi), y1 = curve.GetY(hi);
-                if (y0 != dCurveNull && y1 != dCurveNull) v = ((y1 - y0) / (x1 - x0)) * (d - x0) + y0;
+                if (y0 != dCurveNull && y1 != dCurveNull) {
+                    v = ((y1 - y0) / (x1 - x0)) * (d - x0) + y0;
+                    // Neighbours near the largest doubles overflow the slope;
+                    // the weighted mean of the two cannot.
+                    if (!std::isfinite(v)) {
+                        const double t = (d - x0) / (x1 - x0);
+                        v = y0 * (1 - t) + y1 * t;
+                    }
+                }
             }
         }
         out.Add(d, v);

@@ -173,6 +173,8 @@ BOOL CLasDlg::WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const 
 
     std::string line;
     char number[kLasNumberMax];
+    // Every finite number is written whole; a value that is no number (none
+    // of the stored samples gives one) is the null value.
     auto append = [&](double v) {
         int len = FormatLasNumber(v, 4, number);
         if (len < 0) line.append(strNull.GetString(), static_cast<size_t>(strNull.GetLength()));

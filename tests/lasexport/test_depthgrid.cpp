@@ -66,7 +66,10 @@ protected:
             ASSERT_EQ(rows[r].size(), c.rows[r].size()) << "row " << r;
             for (size_t k = 0; k < rows[r].size(); ++k) {
                 double expect = std::isnan(c.rows[r][k]) ? m_dlg.m_dNullValue : c.rows[r][k];
-                EXPECT_NEAR(rows[r][k], expect, 1e-4) << "row " << r << " column " << k;
+                // Four decimals, or the last digits of a value near the
+                // largest doubles.
+                EXPECT_NEAR(rows[r][k], expect, std::max(1e-4, std::fabs(expect) * 1e-14))
+                    << "row " << r << " column " << k;
             }
         }
     }
@@ -115,6 +118,13 @@ TEST_P(GridTest, GridsAndValuesOfThePartsWorkedCases) {
         {"non_finite_samples", {{"A", {{0, 0}, {1, NAN}, {1.5, INFINITY}, {2, 2}, {INFINITY, 5}}}}, 0, "1", nullptr,
          nullptr, {{0, 0}, {1, 1}, {2, 2}}},
         {"single_sample", {{"A", {{7, 70}}}}, 0, "1", nullptr, nullptr, {{7, 70}}},
+        // Neighbours near the largest doubles: their slope overflows, the
+        // values between them do not.
+        {"huge_neighbours", {{"A", {{0, 1.7e308}, {1, -1.7e308}, {1.25, 0}, {1.5, 1.7e308}}}}, 0, "0.125", nullptr,
+         nullptr,
+         {{0, 1.7e308}, {0.125, 1.275e308}, {0.25, 0.85e308}, {0.375, 0.425e308}, {0.5, 0}, {0.625, -0.425e308},
+          {0.75, -0.85e308}, {0.875, -1.275e308}, {1, -1.7e308}, {1.125, -0.85e308}, {1.25, 0}, {1.375, 0.85e308},
+          {1.5, 1.7e308}}},
     };
     OpenDialog();
     for (const GridCase& c : cases) Run(c);

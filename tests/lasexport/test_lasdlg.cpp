@@ -215,7 +215,6 @@ TEST_P(DialogTest, NumbersThatAreNotFiniteAreRefused) {
     } cases[] = {
         {IDC_EXTRACT_FROM, "1e999", "Please enter a number."},
         {IDC_EXTRACT_TO, "-1e400", "Please enter a number."},
-        {IDC_EXTRACT_TO, "1e95", "Please enter a number."},  // too long for the file's number field
         {IDC_EXTRACT_FROM, "nan", "Please enter a number."},
         {IDC_STEP, "1e999", "Please enter a number between 0.001 and 10000."},
         {IDC_STEP, "0.0009", "Please enter a number between 0.001 and 10000."},
@@ -233,12 +232,18 @@ TEST_P(DialogTest, NumbersThatAreNotFiniteAreRefused) {
         EXPECT_FALSE(std::filesystem::exists(Path("a.las")));
     }
 
+    // A number of any size is one the file can hold.
+    uitest::SetText(&m_dlg, IDC_STEP, "1");
+    uitest::SetText(&m_dlg, IDC_EXTRACT_TO, "1e95");
+    EXPECT_TRUE(m_dlg.UpdateData(TRUE));
+    EXPECT_EQ(m_dlg.m_dExtractTo, 1e95);
+
     // The null value's own dialog: a text that is no finite number keeps it
     // open with the framework's message; Cancel keeps the old value.
     std::vector<std::string> tried;
     uitest::OnModal(IDD_HEAD, [&](CDialog* d) {
         EXPECT_EQ(uitest::GetText(d, IDC_NULL_VALUE), "-999.25");
-        for (const char* text : {"abc", "1e999", "-1e300"}) {
+        for (const char* text : {"abc", "1e999", "-1e400"}) {
             uitest::SetText(d, IDC_NULL_VALUE, text);
             uitest::Click(d, IDOK);
             EXPECT_TRUE(d->m_hWnd != nullptr && d->IsWindowVisible()) << text;
