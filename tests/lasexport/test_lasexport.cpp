@@ -534,6 +534,46 @@ TEST_F(WriterTest, HugeNumbersAreWrittenWholeInEveryColumn) {
     }
 }
 
+// The writer writes the values it is given, line by line at their depths:
+// a curve whose values end early, or are of other depths, stops the export
+// with a message instead of lines of null values.
+TEST_F(WriterTest, ALineWithoutItsValueStopsTheExportKeepingTheOldFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> values;  // of the second curve
+        const char* message;
+    } cases[] = {
+        {"values_end_early", {{1000, 1}, {1000.5, 2}},
+         "The export has no value of the curve B for the depth 1001.0000.\nThe export stopped at that line."},
+        {"values_of_other_depths", {{1000, 1}, {1000.25, 2}, {1000.5, 3}},
+         "The export has no value of the curve B for the depth 1000.5000.\nThe export stopped at that line."},
+        {"no_values", {}, "The export has no value of the curve B for the depth 1000.0000.\nThe export stopped at that line."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spit(Path("out.las"), "an older file\r\n");
+        m_dlg.ClearResults();
+        Fill(m_dlg.m_xyGrid, {{1000, 0}, {1000.5, 0}, {1001, 0}});
+        m_dlg.m_dStartDepth = 1000;
+        m_dlg.m_dStopDepth = 1001;
+        for (const char* id : {"A", "B"}) {
+            m_dlg.m_arrCurveIds.Add(id);
+            m_dlg.m_arrCurveUnits.Add("U");
+            auto* pValues = new CXYBinary;
+            Fill(*pValues, id[0] == 'A' ? std::vector<std::pair<double, double>>{{1000, 7}, {1000.5, 8}, {1001, 9}}
+                                        : c.values);
+            m_dlg.m_arrCurveValues.Add(pValues);
+        }
+        m_dlg.m_strFileName = Path("out.las").c_str();
+        size_t boxes = uitest::MessageBoxes().size();
+        EXPECT_FALSE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
+        ASSERT_EQ(uitest::MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(uitest::MessageBoxes().back().text, c.message);
+        EXPECT_EQ(Slurp(Path("out.las")), "an older file\r\n");
+        EXPECT_EQ(m_dlg.m_strFileName, Path("out.las").c_str());
+    }
+}
+
 TEST_F(WriterTest, NothingToWriteGivesFalseWithoutAFileOrMessage) {
     struct Case {
         const char* name;
