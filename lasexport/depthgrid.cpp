@@ -91,7 +91,16 @@ double CLasDlg::CurveNullValue(const CDigitalCurveSet& set) {
 
 void CLasDlg::FreeKeptCurves() { m_keptCurves.clear(); }
 
+BOOL CLasDlg::IsAboveIntervalBottom(double dDepth) const {
+    // What FindDepth(m_dExtractTo, "<=") takes: the samples of an interval
+    // are chosen by it, and so are the grid's depths and their values.
+    return m_bExtractAll || dDepth < m_dExtractTo || IsDoubleEqual(dDepth, m_dExtractTo);
+}
+
 BOOL CLasDlg::GetGridExtractRange(int& first, int& last) {
+    // The grid holds only depths of the interval (its first depth is a
+    // sample at or below the top, its last passes neither the deepest sample
+    // nor the bottom): the range is the whole grid.
     first = m_xyGrid.FindDepth(m_dExtractFrom, ">=");
     if (first == -1) first = 0;
     last = m_xyGrid.FindDepth(m_dExtractTo, "<=");
@@ -228,13 +237,17 @@ BOOL CLasDlg::BuildConstantStepGrid() {
         }
     }
     // The last depth: the deepest that does not pass the largest sample
-    // depth, or that this sample lies on.
+    // depth, or that this sample lies on; in an interval, one that does not
+    // pass its bottom either. A sample just above the bottom may lie on a
+    // depth just below it: that depth is outside the interval, and no line
+    // is written for it.
     const double dTolerance = GridDepthTolerance();
+    auto isGridDepth = [&](double d) { return d <= m_dMaxDepth + dTolerance && IsAboveIntervalBottom(d); };
     const double dSteps = (m_dMaxDepth - m_dMinDepth) / m_dStep;
     long long nLast = dSteps > kMaxGridPoints ? static_cast<long long>(kMaxGridPoints) : static_cast<long long>(dSteps);
     if (nLast < 0) nLast = 0;
-    while (nLast <= kMaxGridPoints && GridDepth(nLast + 1) <= m_dMaxDepth + dTolerance) ++nLast;
-    while (nLast > 0 && GridDepth(nLast) > m_dMaxDepth + dTolerance) --nLast;
+    while (nLast <= kMaxGridPoints && isGridDepth(GridDepth(nLast + 1))) ++nLast;
+    while (nLast > 0 && !isGridDepth(GridDepth(nLast))) --nLast;
     if (nLast >= kMaxGridPoints) {
         CString text;
         text.Format("The export would write more than %d depths, from %s to %s at a STEP of %s.\n"
@@ -305,7 +318,15 @@ BOOL CLasDlg::ResampleCurve(CSampleFinder& grid, CSampleFinder& curve, double dC
                 // Between the neighbours, never beyond the curve's ends.
                 double x0 = curve.GetX(lo), y0 = curve.GetY(lo);
                 double x1 = curve.GetX(hi), y1 = curve.GetY(hi);
-                if (y0 != dCurveNull && y1 != dCurveNull) v = ((y1 - y0) / (x1 - x0)) * (d - x0) + y0;
+                if (y0 != dCurveNull && y1 != dCurveNull) {
+                    v = ((y1 - y0) / (x1 - x0)) * (d - x0) + y0;
+                    // Neighbours near the largest doubles overflow the slope;
+                    // the weighted mean of the two cannot.
+                    if (!std::isfinite(v)) {
+                        const double t = (d - x0) / (x1 - x0);
+                        v = y0 * (1 - t) + y1 * t;
+                    }
+                }
             }
         }
         out.Add(d, v);

@@ -97,17 +97,22 @@ END_MESSAGE_MAP()
 void CLasDlg::DoDataExchange(CDataExchange* pDX) {
     CDialog::DoDataExchange(pDX);
     // The numbers go into the file (or bound its depths): each must be a
-    // finite number that the file's number field can hold.
-    DDX_Text(pDX, IDC_NULL_VALUE, m_dNullValue);
-    DDV_LasNumber(pDX, m_dNullValue);
+    // finite number. Each is read into a copy and checked there, and only a
+    // number that passes its check reaches the member: a refused one (the
+    // exchange stops at it) leaves the member as it was.
+    auto number = [pDX](int nIDC, double& member, auto check) {
+        double value = member;
+        DDX_Text(pDX, nIDC, value);
+        check(value);
+        member = value;
+    };
+    auto finite = [pDX](double value) { DDV_LasNumber(pDX, value); };
+    number(IDC_NULL_VALUE, m_dNullValue, finite);
     DDX_Check(pDX, IDC_EXTRACT_ALL, m_bExtractAll);
-    DDX_Text(pDX, IDC_EXTRACT_FROM, m_dExtractFrom);
-    DDV_LasNumber(pDX, m_dExtractFrom);
-    DDX_Text(pDX, IDC_EXTRACT_TO, m_dExtractTo);
-    DDV_LasNumber(pDX, m_dExtractTo);
+    number(IDC_EXTRACT_FROM, m_dExtractFrom, finite);
+    number(IDC_EXTRACT_TO, m_dExtractTo, finite);
     DDX_Check(pDX, IDC_REVERSE_DIRECTION, m_bReverseDirection);
-    DDX_Text(pDX, IDC_STEP, m_dStep);
-    DDV_MinMaxDouble(pDX, m_dStep, 0.001, 10000);
+    number(IDC_STEP, m_dStep, [pDX](double value) { DDV_MinMaxDouble(pDX, value, 0.001, 10000); });
     DDX_Radio(pDX, IDC_EXTRAPOLATE, m_nDepthMode);
     DDX_Text(pDX, IDC_WELL_NAME, m_strWellName);
     DDX_Check(pDX, IDC_LAS_V2, m_bLasV2);

@@ -118,6 +118,9 @@ public:
     CString BuildCurveFilter();
     BOOL GetCurveExtractRange(CDigitalCurveSet& set, int& first, int& last);
     BOOL GetGridExtractRange(int& first, int& last);
+    // Whether dDepth does not pass the bottom of the extract interval (TRUE
+    // for every depth with "All").
+    BOOL IsAboveIntervalBottom(double dDepth) const;
     BOOL GetCurveValues();
     void ShowRecordProgress(double done, double total);
     // Whether a point loop shows its progress at dPercent, dLastShown being
@@ -204,8 +207,11 @@ private:
     // The well's elevation for the sub-sea column: KB_ELEV of its row.
     BOOL LoadElevation();
 
-    // The data lines; FALSE (after its message) when a line is too long.
+    // The data lines; FALSE (after its message) when a line is too long or
+    // a curve has no value for a line.
     BOOL WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const CString& strNull);
+    // The message for a line that curve nCurve has no value for.
+    void ReportMissingValue(INT_PTR nCurve, double dDepth);
     // Pieces of the header blocks.
     CString DepthUnit();
     CString WellLine(LPCSTR lpszPrefix, const CString& strValue, LPCSTR lpszSuffix);

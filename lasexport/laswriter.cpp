@@ -173,6 +173,8 @@ BOOL CLasDlg::WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const 
 
     std::string line;
     char number[kLasNumberMax];
+    // Every finite number is written whole; a value that is no number (none
+    // of the stored samples gives one) is the null value.
     auto append = [&](double v) {
         int len = FormatLasNumber(v, 4, number);
         if (len < 0) line.append(strNull.GetString(), static_cast<size_t>(strNull.GetLength()));
@@ -219,7 +221,18 @@ BOOL CLasDlg::WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const 
             append(d);
             if (m_bTVD) append(ConvertDepth(d, TRUE));
             if (m_bSSL) append(ConvertDepth(d, FALSE));
-            for (const auto& curve : curves) append(k < curve->GetCount() ? curve->GetY(k) : m_dNullValue);
+            for (size_t c = 0; c < curves.size(); ++c) {
+                // Each line's values were resampled at its own depth: a value
+                // blob that ends before this line, or holds another depth
+                // here, is a fault of the export, and never written as the
+                // null value.
+                const CSampleFinder& values = *curves[c];
+                if (k >= values.GetCount() || values.GetX(k) != d) {
+                    ReportMissingValue(static_cast<INT_PTR>(c), d);
+                    return FALSE;
+                }
+                append(values.GetY(k));
+            }
             line += '\n';
 
             if (static_cast<int>(line.size()) > kMaxLineLength) {
@@ -234,6 +247,13 @@ BOOL CLasDlg::WriteDataLines(CStdioFile& file, CPtrArray& arrCurveValues, const 
         }
     }
     return TRUE;
+}
+
+void CLasDlg::ReportMissingValue(INT_PTR nCurve, double dDepth) {
+    const CString id = nCurve < m_arrCurveIds.GetSize() ? m_arrCurveIds[nCurve] : CString();
+    AfxMessageBox("The export has no value of the curve " + id + " for the depth " +
+                      LasNumberText(dDepth, 4, CString()) + ".\nThe export stopped at that line.",
+                  MB_OK | MB_ICONEXCLAMATION);
 }
 
 void CLasDlg::WriteHeaderBlocks(CStdioFile& file) {

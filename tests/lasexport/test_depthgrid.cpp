@@ -66,7 +66,10 @@ protected:
             ASSERT_EQ(rows[r].size(), c.rows[r].size()) << "row " << r;
             for (size_t k = 0; k < rows[r].size(); ++k) {
                 double expect = std::isnan(c.rows[r][k]) ? m_dlg.m_dNullValue : c.rows[r][k];
-                EXPECT_NEAR(rows[r][k], expect, 1e-4) << "row " << r << " column " << k;
+                // Four decimals, or the last digits of a value near the
+                // largest doubles.
+                EXPECT_NEAR(rows[r][k], expect, std::max(1e-4, std::fabs(expect) * 1e-14))
+                    << "row " << r << " column " << k;
             }
         }
     }
@@ -115,6 +118,22 @@ TEST_P(GridTest, GridsAndValuesOfThePartsWorkedCases) {
         {"non_finite_samples", {{"A", {{0, 0}, {1, NAN}, {1.5, INFINITY}, {2, 2}, {INFINITY, 5}}}}, 0, "1", nullptr,
          nullptr, {{0, 0}, {1, 1}, {2, 2}}},
         {"single_sample", {{"A", {{7, 70}}}}, 0, "1", nullptr, nullptr, {{7, 70}}},
+        // The deepest sample lies on 1001.5 (within the tolerance) and
+        // inside the interval, the depth 1001.5 outside it: the interval's
+        // lines end at 1001, "All" writes 1001.5 with that sample's value.
+        {"bottom_just_short_of_a_depth",
+         {{"A", {{1000, 10}, {1000.5, 20}, {1001, 30}, {1001.499998, 40}}}},
+         0, "0.5", "999", "1001.499999", {{1000, 10}, {1000.5, 20}, {1001, 30}}},
+        {"all_of_the_same_curve",
+         {{"A", {{1000, 10}, {1000.5, 20}, {1001, 30}, {1001.499998, 40}}}},
+         0, "0.5", nullptr, nullptr, {{1000, 10}, {1000.5, 20}, {1001, 30}, {1001.5, 40}}},
+        // Neighbours near the largest doubles: their slope overflows, the
+        // values between them do not.
+        {"huge_neighbours", {{"A", {{0, 1.7e308}, {1, -1.7e308}, {1.25, 0}, {1.5, 1.7e308}}}}, 0, "0.125", nullptr,
+         nullptr,
+         {{0, 1.7e308}, {0.125, 1.275e308}, {0.25, 0.85e308}, {0.375, 0.425e308}, {0.5, 0}, {0.625, -0.425e308},
+          {0.75, -0.85e308}, {0.875, -1.275e308}, {1, -1.7e308}, {1.125, -0.85e308}, {1.25, 0}, {1.375, 0.85e308},
+          {1.5, 1.7e308}}},
     };
     OpenDialog();
     for (const GridCase& c : cases) Run(c);
@@ -225,12 +244,24 @@ TEST_P(GridTest, LongGridsEndAtTheDeepestSample) {
 // its neighbours, else the null value, where a neighbour that is the
 // curve's null value gives the null value too; the lines run to the last
 // depth that does not pass the deepest sample, or that it lies on.
+// In an interval only the samples from its top to its bottom give depths
+// (a curve with fewer than two there gives none), and no line passes its
+// bottom; the values still come from all the curve's samples. Depths equal
+// within 5e-11 are one depth, at the interval's ends too.
 namespace model {
 
 struct ModelCurve {
     Points points;  // as stored: in any order
     std::optional<double> nullValue;
 };
+
+struct Interval {
+    double from, to;
+};
+
+bool Same(double a, double b) { return std::fabs(a - b) < 5e-11; }
+bool NotAboveTop(double d, const Interval& iv) { return d > iv.from || Same(d, iv.from); }
+bool NotBelowBottom(double d, const Interval& iv) { return d < iv.to || Same(d, iv.to); }
 
 std::string Text(double v) {
     char buf[64];
@@ -240,18 +271,24 @@ std::string Text(double v) {
 }
 
 // Each line as its number texts.
-std::vector<std::vector<std::string>> Lines(const std::vector<ModelCurve>& curves, double step) {
+std::vector<std::vector<std::string>> Lines(const std::vector<ModelCurve>& curves, double step,
+                                            const std::optional<Interval>& interval = std::nullopt) {
     constexpr double kOn = 1e-6;
     double lo = INFINITY, hi = -INFINITY;
     std::vector<Points> sorted;
     for (const ModelCurve& c : curves) {
         Points pts = c.points;
         std::stable_sort(pts.begin(), pts.end(), [](auto& a, auto& b) { return a.first < b.first; });
-        for (auto& p : pts) lo = std::min(lo, p.first), hi = std::max(hi, p.first);
+        Points taken;
+        for (auto& p : pts)
+            if (!interval || (NotAboveTop(p.first, *interval) && NotBelowBottom(p.first, *interval))) taken.push_back(p);
+        if (taken.size() >= (interval ? 2u : 1u))
+            for (auto& p : taken) lo = std::min(lo, p.first), hi = std::max(hi, p.first);
         sorted.push_back(pts);
     }
+    auto isLine = [&](double d) { return d <= hi + kOn && (!interval || NotBelowBottom(d, *interval)); };
     std::vector<std::vector<std::string>> lines;
-    for (long i = 0; lo + static_cast<double>(i) * step <= hi + kOn; ++i) {
+    for (long i = 0; isLine(lo + static_cast<double>(i) * step); ++i) {
         const double d = lo + static_cast<double>(i) * step;
         std::vector<std::string> line{Text(d)};
         for (size_t c = 0; c < curves.size(); ++c) {
@@ -308,6 +345,7 @@ struct ModelCase {
     std::string name;
     double step;
     std::vector<model::ModelCurve> curves;
+    std::optional<model::Interval> interval = std::nullopt;  // none: "All"
 };
 
 // Curves on a grid of their step from base, as other programs store them:
@@ -353,6 +391,32 @@ ModelCase RandomCase(std::mt19937_64& rng, int n) {
     return c;
 }
 
+// The same curves in an interval whose bottom lies just short of a depth of
+// the grid (or on it, or equal to it within 5e-11), with a sample of the
+// first curve between the bottom and that depth, within the model's
+// millionth of it: the sample is inside, the depth is not. The interval's
+// top is a sample of the first curve, so that the grid starts there.
+ModelCase IntervalCase(std::mt19937_64& rng, int n) {
+    ModelCase c = RandomCase(rng, n);
+    c.name = "interval" + std::to_string(n);
+    auto pick = [&](int k) { return static_cast<int>(rng() % static_cast<unsigned>(k)); };
+    std::uniform_real_distribution<double> unit(0, 1);
+    Points& first = c.curves[0].points;
+    Points byDepth = first;
+    std::sort(byDepth.begin(), byDepth.end());
+    const double top = byDepth[static_cast<size_t>(pick(static_cast<int>(byDepth.size() + 2) / 3))].first;
+    const double span = byDepth.back().first - top;
+    const long steps = 2 + static_cast<long>(std::max(0.0, span / c.step) * unit(rng));
+    const double depth = top + static_cast<double>(steps) * c.step;  // the grid's depth just below the bottom
+    const double shortBy[] = {0, 1e-11, 1e-10, 1e-9, 2e-8, 3e-7, 8e-7};
+    const double below = shortBy[pick(7)];
+    const double sample = below == 0 ? 9e-7 * unit(rng) : below + (9e-7 - below) * unit(rng);
+    first.insert(first.begin() + pick(static_cast<int>(first.size()) + 1),
+                 {depth - sample, std::round(unit(rng) * 1e7) / 1e4 + 1});
+    c.interval = model::Interval{top, depth - below};
+    return c;
+}
+
 // Every line of the constant-step file, its line count and its STOP are
 // the model's: the first long cases are those where summed depths turned
 // readings into null values and lost the last line.
@@ -370,8 +434,16 @@ TEST_P(GridTest, ConstantStepFilesAreTheModelsLineForLine) {
         for (int i = 0; i <= 60000; ++i) d.curves[0].points.push_back({2000 + i * 0.01, i % 7 == 3 ? -999.25 : 1.0 + i % 11});
         cases.push_back(d);
     }
+    {
+        // A sample a millionth above a depth of the grid, the bottom half
+        // way between them.
+        ModelCase c{"bottom_short_of_a_depth", 0.001, {{{{0, 1}, {0.999999, 2}, {1.0, 3}, {2, 4}}, -999.25}}};
+        c.interval = model::Interval{0, 0.9999995};
+        cases.push_back(c);
+    }
     std::mt19937_64 rng(26);
     for (int n = 0; n < 21; ++n) cases.push_back(RandomCase(rng, n));
+    for (int n = 0; n < 21; ++n) cases.push_back(IntervalCase(rng, n));
 
     OpenDialog();
     for (const ModelCase& c : cases) {
@@ -386,7 +458,8 @@ TEST_P(GridTest, ConstantStepFilesAreTheModelsLineForLine) {
         }
         TakeWell(w.uwi);
         SelectCurves(ids);
-        if (!m_dlg.IsDlgButtonChecked(IDC_EXTRACT_ALL)) uitest::Click(&m_dlg, IDC_EXTRACT_ALL);
+        if (c.interval) Interval(Num(c.interval->from).c_str(), Num(c.interval->to).c_str());
+        else if (!m_dlg.IsDlgButtonChecked(IDC_EXTRACT_ALL)) uitest::Click(&m_dlg, IDC_EXTRACT_ALL);
         char step[32];
         std::snprintf(step, sizeof step, "%.17g", c.step);
         Options(false, false, 0, step);
@@ -394,7 +467,7 @@ TEST_P(GridTest, ConstantStepFilesAreTheModelsLineForLine) {
         ASSERT_FALSE(boxes.empty());
         ASSERT_EQ(boxes.back(), "LAS File Created");
 
-        const auto expect = model::Lines(c.curves, c.step);
+        const auto expect = model::Lines(c.curves, c.step, c.interval);
         std::string stop;
         const auto lines = model::FileLines(Slurp(Path(c.name + ".las")), stop);
         ASSERT_EQ(lines.size(), expect.size());

@@ -202,6 +202,9 @@ TEST_P(DialogTest, SuccessEmptiesTheFileNameAndFailureKeepsIt) {
     EXPECT_EQ(Texts(uitest::MessageBoxes()).back(), "No LAS File name given");
 }
 
+// A number the dialog refuses puts the focus on its field and changes
+// nothing: the member keeps the number taken before, which "All" shows
+// again, and the next export runs with it.
 TEST_P(DialogTest, NumbersThatAreNotFiniteAreRefused) {
     Well w = DemoWell();
     OpenDialog();
@@ -212,33 +215,52 @@ TEST_P(DialogTest, NumbersThatAreNotFiniteAreRefused) {
         int field;
         const char* text;
         const char* message;
+        double CLasDlg::*member;
+        const char* kept;  // the member's number as the field shows it
     } cases[] = {
-        {IDC_EXTRACT_FROM, "1e999", "Please enter a number."},
-        {IDC_EXTRACT_TO, "-1e400", "Please enter a number."},
-        {IDC_EXTRACT_TO, "1e95", "Please enter a number."},  // too long for the file's number field
-        {IDC_EXTRACT_FROM, "nan", "Please enter a number."},
-        {IDC_STEP, "1e999", "Please enter a number between 0.001 and 10000."},
-        {IDC_STEP, "0.0009", "Please enter a number between 0.001 and 10000."},
+        {IDC_EXTRACT_FROM, "1e999", "Please enter a number.", &CLasDlg::m_dExtractFrom, "1000"},
+        {IDC_EXTRACT_FROM, "1e400", "Please enter a number.", &CLasDlg::m_dExtractFrom, "1000"},
+        {IDC_EXTRACT_TO, "-1e400", "Please enter a number.", &CLasDlg::m_dExtractTo, "1002"},
+        {IDC_EXTRACT_FROM, "nan", "Please enter a number.", &CLasDlg::m_dExtractFrom, "1000"},
+        {IDC_STEP, "1e999", "Please enter a number between 0.001 and 10000.", &CLasDlg::m_dStep, "0.5"},
+        {IDC_STEP, "1e5", "Please enter a number between 0.001 and 10000.", &CLasDlg::m_dStep, "0.5"},
+        {IDC_STEP, "0.0009", "Please enter a number between 0.001 and 10000.", &CLasDlg::m_dStep, "0.5"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         uitest::SetText(&m_dlg, IDC_EXTRACT_FROM, "1000");
         uitest::SetText(&m_dlg, IDC_EXTRACT_TO, "1002");
-        uitest::SetText(&m_dlg, IDC_STEP, "1");
+        uitest::SetText(&m_dlg, IDC_STEP, "0.5");
+        ASSERT_TRUE(m_dlg.UpdateData(TRUE));
         uitest::SetText(&m_dlg, c.field, c.text);
         ChooseFile(Path("a.las"));
         uitest::Click(&m_dlg, IDC_CREATE_FILE);
         EXPECT_EQ(Texts(uitest::MessageBoxes()).back(), c.message);
         EXPECT_EQ(CWnd::GetFocus(), m_dlg.GetDlgItem(c.field));
         EXPECT_FALSE(std::filesystem::exists(Path("a.las")));
+        EXPECT_EQ(m_dlg.*c.member, std::atof(c.kept));
+
+        // "All" shows the numbers taken, and the export runs with them.
+        uitest::Click(&m_dlg, IDC_EXTRACT_ALL);
+        EXPECT_EQ(uitest::GetText(&m_dlg, c.field), c.kept);
+        uitest::Click(&m_dlg, IDC_CREATE_FILE);
+        EXPECT_EQ(Texts(uitest::MessageBoxes()).back(), "LAS File Created");
+        EXPECT_EQ(DataRows(Slurp(Path("a.las"))).size(), 5u);  // 1000 to 1002 by 0.5
+        std::filesystem::remove(Path("a.las"));
+        uitest::Click(&m_dlg, IDC_EXTRACT_ALL);
     }
+
+    // A number of any size is one the file can hold.
+    uitest::SetText(&m_dlg, IDC_EXTRACT_TO, "1e95");
+    EXPECT_TRUE(m_dlg.UpdateData(TRUE));
+    EXPECT_EQ(m_dlg.m_dExtractTo, 1e95);
 
     // The null value's own dialog: a text that is no finite number keeps it
     // open with the framework's message; Cancel keeps the old value.
     std::vector<std::string> tried;
     uitest::OnModal(IDD_HEAD, [&](CDialog* d) {
         EXPECT_EQ(uitest::GetText(d, IDC_NULL_VALUE), "-999.25");
-        for (const char* text : {"abc", "1e999", "-1e300"}) {
+        for (const char* text : {"abc", "1e999", "-1e400"}) {
             uitest::SetText(d, IDC_NULL_VALUE, text);
             uitest::Click(d, IDOK);
             EXPECT_TRUE(d->m_hWnd != nullptr && d->IsWindowVisible()) << text;

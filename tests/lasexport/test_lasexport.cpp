@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -56,9 +57,15 @@ TEST(LasNumber, FixedPointTextAsPrintfWritesItOrNothing) {
         {2.5, 0, "2"},             // a tie goes to the even number
         {3.5, 0, "4"},
         {1234.56789, 4, "1234.5679"},
-        {1e93, 4, ""},    // 94 digits and 5 more: 99 characters, the most that fit
-        {-1e93, 4, nullptr},  // the minus makes 100
-        {1e94, 4, nullptr},
+        // Every finite number is written whole, however long its text.
+        {1e93, 4, ""},
+        {-1e93, 4, ""},
+        {1e94, 4, ""},
+        {1e100, 4, ""},
+        {1.7e308, 4, ""},
+        {-1e300, 4, ""},
+        {-DBL_MAX, 4, ""},  // 309 digits, the sign and 5 more: 315 characters
+        {-DBL_MAX, 5, ""},
         {INFINITY, 4, nullptr},
         {-INFINITY, 4, nullptr},
         {NAN, 4, nullptr},
@@ -76,6 +83,7 @@ TEST(LasNumber, FixedPointTextAsPrintfWritesItOrNothing) {
         std::snprintf(expect, sizeof expect, "%.*f", c.decimals, c.value);
         ASSERT_GE(n, 0);
         EXPECT_EQ(std::string(buf, n), expect);
+        EXPECT_EQ(LasNumberText(c.value, c.decimals, "NULL"), expect);
         if (c.text[0] != '\0') {
             EXPECT_STREQ(expect, c.text);
         }
@@ -465,14 +473,105 @@ TEST_F(WriterTest, LineOfTheLimitIsWrittenAndOneMoreStopsTheExportKeepingTheOldF
     }
 }
 
-TEST_F(WriterTest, ValuesThatCannotBeWrittenBecomeTheNullValue) {
+TEST_F(WriterTest, ValuesThatAreNoNumbersBecomeTheNullValue) {
     m_dlg.m_dNullValue = -1;
     OneLine(5, {1.25, NAN, INFINITY, -1e95, 1e93});
     ASSERT_TRUE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
-    std::string expect = "5.0000     1.2500     -1.0000     -1.0000     -1.0000     ";
-    char big[120];
-    std::snprintf(big, sizeof big, "%.4f     ", 1e93);
+    std::string expect = "5.0000     1.2500     -1.0000     -1.0000     ";
+    char big[400];
+    std::snprintf(big, sizeof big, "%.4f     %.4f     ", -1e95, 1e93);
     EXPECT_EQ(LastDataLine(), expect + big);
+}
+
+// A number of any size is written whole in every kind of column (the
+// depth, TVD and SSL without a survey: the depth and the elevation less
+// it, a curve's value) and in STRT and STOP; only the line limit stops it.
+TEST_F(WriterTest, HugeNumbersAreWrittenWholeInEveryColumn) {
+    auto text = [](double v) {
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.4f", v);
+        return std::string(buf);
+    };
+    for (double v : {1e100, 1.7e308, -1e300}) {
+        SCOPED_TRACE(v);
+        m_dlg.ClearResults();
+        m_dlg.m_bTVD = TRUE;
+        m_dlg.m_bSSL = TRUE;
+        m_dlg.m_dElevation = 0;
+        OneLine(v, {v, 2.5});
+        m_dlg.m_strFileName = Path("out.las").c_str();
+        size_t boxes = uitest::MessageBoxes().size();
+        ASSERT_TRUE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
+        EXPECT_EQ(uitest::MessageBoxes().size(), boxes);
+        const std::string t = text(v) + "     ";
+        EXPECT_EQ(LastDataLine(), t + t + text(-v) + "     " + t + "2.5000     ");
+        const std::string file = Slurp(Path("out.las"));
+        EXPECT_NE(file.find("\r\nSTRT.M     " + text(v) + "     :START DEPTH\r\n"), std::string::npos);
+        EXPECT_NE(file.find("\r\nSTOP.M     " + text(v) + "     :STOP DEPTH\r\n"), std::string::npos);
+    }
+
+    // 102 values of 314 characters, each with five blanks, after the depth
+    // "0.0000" and its blanks: 11 + 102 x 319 = 32549 characters and the
+    // line end fit; 103 pass the limit by 102.
+    m_dlg.m_bTVD = FALSE;
+    m_dlg.m_bSSL = FALSE;
+    for (size_t count : {102u, 103u}) {
+        SCOPED_TRACE(count);
+        m_dlg.ClearResults();
+        OneLine(0, std::vector<double>(count, 1.7e308));
+        m_dlg.m_strFileName = Path("out.las").c_str();
+        size_t boxes = uitest::MessageBoxes().size();
+        const BOOL written = m_dlg.WriteLasFile(m_dlg.m_arrCurveValues);
+        if (count == 102) {
+            ASSERT_TRUE(written);
+            EXPECT_EQ(LastDataLine().size() + 1, 32550u);
+        } else {
+            EXPECT_FALSE(written);
+            ASSERT_EQ(uitest::MessageBoxes().size(), boxes + 1);
+            EXPECT_EQ(uitest::MessageBoxes().back().text,
+                      "Line exceeds maximun length by 102 chars at depth 0.0000. Please select fewer curves to export.");
+        }
+    }
+}
+
+// The writer writes the values it is given, line by line at their depths:
+// a curve whose values end early, or are of other depths, stops the export
+// with a message instead of lines of null values.
+TEST_F(WriterTest, ALineWithoutItsValueStopsTheExportKeepingTheOldFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<double, double>> values;  // of the second curve
+        const char* message;
+    } cases[] = {
+        {"values_end_early", {{1000, 1}, {1000.5, 2}},
+         "The export has no value of the curve B for the depth 1001.0000.\nThe export stopped at that line."},
+        {"values_of_other_depths", {{1000, 1}, {1000.25, 2}, {1000.5, 3}},
+         "The export has no value of the curve B for the depth 1000.5000.\nThe export stopped at that line."},
+        {"no_values", {}, "The export has no value of the curve B for the depth 1000.0000.\nThe export stopped at that line."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Spit(Path("out.las"), "an older file\r\n");
+        m_dlg.ClearResults();
+        Fill(m_dlg.m_xyGrid, {{1000, 0}, {1000.5, 0}, {1001, 0}});
+        m_dlg.m_dStartDepth = 1000;
+        m_dlg.m_dStopDepth = 1001;
+        for (const char* id : {"A", "B"}) {
+            m_dlg.m_arrCurveIds.Add(id);
+            m_dlg.m_arrCurveUnits.Add("U");
+            auto* pValues = new CXYBinary;
+            Fill(*pValues, id[0] == 'A' ? std::vector<std::pair<double, double>>{{1000, 7}, {1000.5, 8}, {1001, 9}}
+                                        : c.values);
+            m_dlg.m_arrCurveValues.Add(pValues);
+        }
+        m_dlg.m_strFileName = Path("out.las").c_str();
+        size_t boxes = uitest::MessageBoxes().size();
+        EXPECT_FALSE(m_dlg.WriteLasFile(m_dlg.m_arrCurveValues));
+        ASSERT_EQ(uitest::MessageBoxes().size(), boxes + 1);
+        EXPECT_EQ(uitest::MessageBoxes().back().text, c.message);
+        EXPECT_EQ(Slurp(Path("out.las")), "an older file\r\n");
+        EXPECT_EQ(m_dlg.m_strFileName, Path("out.las").c_str());
+    }
 }
 
 TEST_F(WriterTest, NothingToWriteGivesFalseWithoutAFileOrMessage) {
