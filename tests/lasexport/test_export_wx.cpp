@@ -16,6 +16,7 @@
 #include "export_db.h"
 #include "lasexport/lasdlg.h"
 #include "shell/vexoapp.h"
+#include "tests/support/holdingdb.h"
 #include "ui/wx/wxbackend.h"
 
 CVEXOApp theApp;
@@ -224,22 +225,6 @@ protected:
     }
 };
 
-// The well database, holding a running export at its first statement until
-// the user's thread lets it go on: what the user does meanwhile comes while
-// the export runs, however fast the export would run.
-class CHoldingDatabase : public CDynaDatabase {
-public:
-    std::function<bool()> running;  // whether an export runs (asked on the UI thread)
-    std::atomic<bool> held{false}, released{false};
-
-    void OnSetOptions(HSTMT hstmt) override {
-        CDynaDatabase::OnSetOptions(hstmt);
-        if (held || !running || !running()) return;
-        held = true;
-        xtest::WaitFor([this] { return released.load(); }, std::chrono::seconds(120));
-    }
-};
-
 // While "Creating LAS File..." is up the export owns the thread: the
 // window manager's close request to the export dialog and to the progress
 // window, and clicks on the dialog's "Exit" and the window's button, do
@@ -250,7 +235,7 @@ TEST(DesktopExport, CloseRequestsAndClicksDuringTheExportChangeNothing) {
     char arg0[] = "vexo";
     char* args[] = {arg0, nullptr};
     AfxWinInit(1, args);
-    CHoldingDatabase db;
+    xtest::CHoldingDatabase db;
     odbctest::PrivateDatabase priv(Backend::SQLite);
     priv.Create(db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite");
     Well w;
