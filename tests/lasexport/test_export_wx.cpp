@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
 
 #include "../platform/ui/xdesktop.h"
 #include "export_db.h"
 #include "lasexport/lasdlg.h"
 #include "shell/vexoapp.h"
+#include "tests/support/holdingdb.h"
 #include "ui/wx/wxbackend.h"
 
 CVEXOApp theApp;
@@ -36,6 +41,7 @@ public:
     std::filesystem::path photo;
     CPoint step, setNull, selectAll, chooseFile, createFile;
     CSize baseUnits;
+    std::string caption;
     std::atomic<bool> ready{false}, fileChosen{false};
 
 protected:
@@ -47,6 +53,9 @@ protected:
         chooseFile = ScreenCenter(GetDlgItem(IDC_CHOOSE_FILE));
         createFile = ScreenCenter(GetDlgItem(IDC_CREATE_FILE));
         baseUnits = GetState()->baseUnits;
+        CString text;
+        GetWindowText(text);
+        caption = text.GetString();
         PostMessage(WM_PHOTOGRAPH);
         return TRUE;
     }
@@ -104,8 +113,11 @@ TEST(DesktopExport, UserExportsByKeyboardAndMouse) {
     std::thread user([&] {
         XInput in;
         if (!in.ok()) return;
-        for (int i = 0; i < 400 && !dlg.ready; ++i) XInput::Pause(25);
-        XInput::Pause(500);
+        if (!xtest::WaitFor([&] { return dlg.ready.load(); }) || !in.WaitForTitled(dlg.caption, 60000, nullptr)) {
+            failed = "no export dialog";
+            return;
+        }
+        XInput::Pause(300);
         // The null value, in the box "Set NULL Value..." opens (which
         // shows the dialog's values again when it closes: the step comes
         // after it).
@@ -124,23 +136,34 @@ TEST(DesktopExport, UserExportsByKeyboardAndMouse) {
         in.SelectAll();
         in.Type("-9999");
         in.Key(XK_Return);
-        XInput::Pause(400);
+        if (!xtest::WaitFor([&] { return !in.FindTitled("Enter LAS Header information"); })) {
+            failed = "the header box stayed";
+            return;
+        }
+        XInput::Pause(300);
         // The step: a click into the field, its text selected, 0.25.
         in.Click(dlg.step.x, dlg.step.y);
         in.SelectAll();
         in.Type("0.25");
         in.Click(dlg.selectAll.x, dlg.selectAll.y);
         // The file's name, typed into the chooser (which may take a while
-        // to come up the first time).
+        // to come up the first time, and to take keys once it is up): typed
+        // again while the chooser stays without a file chosen.
         in.Click(dlg.chooseFile.x, dlg.chooseFile.y);
-        for (int round = 0; round < 20 && !dlg.fileChosen; ++round) {
-            XInput::Pause(1500);
-            if (dlg.fileChosen) break;
+        const char* chooser = "Choose LAS filename";
+        for (int round = 0; round < 10 && !dlg.fileChosen; ++round) {
+            if (!in.WaitForTitled(chooser, 60000, nullptr)) break;
+            XInput::Pause(round == 0 ? 1000 : 300);
             in.SelectAll();
             in.Type(out.string());
             in.Key(XK_Return);
+            xtest::WaitFor([&] { return dlg.fileChosen.load(); }, std::chrono::seconds(20));
         }
-        XInput::Pause(400);
+        if (!xtest::WaitFor([&] { return dlg.fileChosen && !in.FindTitled(chooser); })) {
+            failed = "no file chosen";
+            return;
+        }
+        XInput::Pause(300);
         in.Click(dlg.createFile.x, dlg.createFile.y);
         // "LAS File Created" comes in a box with the application's title.
         if (!in.WaitForWindow("Veltrano Selvane", 60000, x, y)) {
@@ -149,7 +172,8 @@ TEST(DesktopExport, UserExportsByKeyboardAndMouse) {
         }
         XInput::Pause(400);
         in.Key(XK_Return);
-        XInput::Pause(800);
+        if (!xtest::WaitFor([&] { return !in.FindTitled("Veltrano Selvane"); })) failed = "the end box stayed";
+        XInput::Pause(300);
         in.Key(XK_Escape);
     });
     INT_PTR code = dlg.DoModal();
@@ -172,12 +196,16 @@ TEST(DesktopExport, UserExportsByKeyboardAndMouse) {
 }
 
 // The export dialog with a well's curves all selected and a file named, as
-// the user leaves it before "Create File".
+// the user leaves it before "Create File". It counts the cancels that come
+// while an export runs (the dialog's Cancel frees the samples the export
+// reads).
 class CReadyLasDlg : public CLasDlg {
 public:
     CString file;
+    CString caption;
     CPoint createFile, exitButton;
     std::atomic<bool> ready{false};
+    int cancelsDuringExport = 0;
 
 protected:
     BOOL OnInitDialog() override {
@@ -185,10 +213,15 @@ protected:
         OnSelectAllCurves();
         m_strFileName = file;
         SetDlgItemText(IDC_FILE_NAME, file);
+        GetWindowText(caption);
         createFile = ScreenCenter(GetDlgItem(IDC_CREATE_FILE));
         exitButton = ScreenCenter(GetDlgItem(IDCANCEL));
         ready = true;
         return TRUE;
+    }
+    void OnCancel() override {
+        if (m_pProgressDlg != nullptr) ++cancelsDuringExport;
+        CLasDlg::OnCancel();
     }
 };
 
@@ -202,20 +235,19 @@ TEST(DesktopExport, CloseRequestsAndClicksDuringTheExportChangeNothing) {
     char arg0[] = "vexo";
     char* args[] = {arg0, nullptr};
     AfxWinInit(1, args);
-    CDynaDatabase db;
+    xtest::CHoldingDatabase db;
     odbctest::PrivateDatabase priv(Backend::SQLite);
     priv.Create(db, odbctest::Env("VEXO_TEST_DB_DIR") + "/vexo_test.sqlite");
     Well w;
     AddWell(db, w);
-    // Curves long enough for the export to take a while.
-    const int n = 250000;
+    const int n = 2000;
     for (const char* id : {"GR", "RHOB", "NPHI", "DT"}) {
         Points curve;
         for (int i = 0; i < n; ++i) curve.emplace_back(1000 + i, (i * 7919 + id[0]) % 1000 * 0.25);
         AddCurve(db, w.uwi, id, "U", curve);
     }
     AddStation(db, w.uwi, "SYSTEM", 0, 0);
-    AddStation(db, w.uwi, "SYSTEM", 500000, 490000);
+    AddStation(db, w.uwi, "SYSTEM", 5000, 4900);
     theApp.m_strUWI = w.uwi.c_str();
     theApp.m_strWellName = w.name.c_str();
 
@@ -226,38 +258,36 @@ TEST(DesktopExport, CloseRequestsAndClicksDuringTheExportChangeNothing) {
     CReadyLasDlg dlg;
     dlg.m_pDatabase = &db;
     dlg.file = out.string().c_str();
+    db.running = [&dlg] { return dlg.m_pProgressDlg != nullptr; };
     std::string failed;
     bool duringExport = false, dialogStayed = false;
     XInput in;
     ASSERT_TRUE(in.ok());
     auto steps = [&] {
-        for (int i = 0; i < 400 && !dlg.ready; ++i) XInput::Pause(25);
-        XInput::Pause(500);
-        const std::vector<XInput::Shown> before = in.TopLevelWindows();
-        if (before.size() != 1) {
-            failed = "the export dialog is not alone on the screen";
+        XInput::Shown dialog{};
+        if (!xtest::WaitFor([&] { return dlg.ready.load(); }) ||
+            !in.WaitForAlone(dlg.caption.GetString(), &dialog)) {
+            failed = "the export dialog did not come alone on the screen";
             return;
         }
-        const Window dialog = before[0].id;
         in.Click(dlg.createFile.x, dlg.createFile.y);
-        Window progress = 0;
-        for (int i = 0; i < 2000 && !progress; ++i) {
-            progress = in.Find("Creating LAS File...");
-            if (!progress) XInput::Pause(5);
-        }
-        if (!progress) {
-            failed = "no progress window";
+        XInput::Shown progress{};
+        if (!xtest::WaitFor([&] { return db.held.load(); }) ||
+            !in.WaitForTitled("Creating LAS File...", 60000, &progress)) {
+            failed = "the export did not start";
+            db.released = true;
             return;
         }
-        in.CloseRequest(dialog);
-        in.CloseRequest(progress);
-        // The requests reached the program before the export ended (whose
-        // end box comes at once).
-        duringExport = in.Find("Veltrano Selvane") == 0 && in.Find("Creating LAS File...") == progress;
+        // The export is held: everything below reaches the program while
+        // it runs.
+        in.CloseRequest(dialog.id);
+        in.CloseRequest(progress.id);
         in.Click(dlg.exitButton.x, dlg.exitButton.y);
-        for (const XInput::Shown& w : in.TopLevelWindows())
-            if (w.id == progress) in.Click(w.x + w.width / 2, w.y + w.height - 10);
-        in.CloseRequest(dialog);
+        in.Click(progress.x + progress.width / 2, progress.y + progress.height - 10);
+        in.CloseRequest(dialog.id);
+        in.Sync();
+        duringExport = in.Find("Veltrano Selvane") == 0 && in.Find("Creating LAS File...") == progress.id;
+        db.released = true;
         int x = 0, y = 0;
         if (!in.WaitForWindow("Veltrano Selvane", 120000, x, y)) {
             failed = "no end box";
@@ -266,10 +296,10 @@ TEST(DesktopExport, CloseRequestsAndClicksDuringTheExportChangeNothing) {
         XInput::Pause(400);
         in.PointAt(x, y);
         in.Key(XK_Return);
-        XInput::Pause(1000);
-        // The box and the progress window are gone, the dialog is there.
-        const std::vector<XInput::Shown> after = in.TopLevelWindows();
-        dialogStayed = after.size() == 1 && after[0].id == dialog;
+        // The box and the progress window go, the dialog stays.
+        std::vector<XInput::Shown> after;
+        in.WaitForScreen([](const std::vector<XInput::Shown>& now) { return now.size() <= 1; }, &after);
+        dialogStayed = after.size() == 1 && after[0].id == dialog.id;
     };
     std::thread user([&] {
         steps();
@@ -279,7 +309,7 @@ TEST(DesktopExport, CloseRequestsAndClicksDuringTheExportChangeNothing) {
             const XInput::Shown top = in.TopLevelWindows().back();
             in.PointAt(top.x + top.width / 2, top.y + top.height / 2);
             in.Key(XK_Return);
-            XInput::Pause(500);
+            in.WaitForWindows([&](size_t count) { return count <= 1; }, nullptr, 5000);
         }
         const std::vector<XInput::Shown> left = in.TopLevelWindows();
         if (!left.empty()) in.PointAt(left[0].x + left[0].width / 2, left[0].y + 5);
@@ -290,6 +320,7 @@ TEST(DesktopExport, CloseRequestsAndClicksDuringTheExportChangeNothing) {
 
     EXPECT_EQ(failed, "");
     EXPECT_TRUE(duringExport) << "the export ended before the user's requests came";
+    EXPECT_EQ(dlg.cancelsDuringExport, 0) << "the export dialog was cancelled while the export ran";
     EXPECT_TRUE(dialogStayed);
     EXPECT_EQ(code, IDCANCEL);
     std::string text = Slurp(out.string());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "shell/vexoapp.h"
 #include "../platform/odbc/odbc_test_db.h"
 #include "../platform/ui/xdesktop.h"
+#include "support/holdingdb.h"
 #include "ui/wx/wxbackend.h"
 
 // The import reaches the application object (its refresh notice).
@@ -106,7 +108,7 @@ protected:
 
     fs::path dir;
     odbctest::PrivateDatabase priv{odbctest::Backend::SQLite};
-    CDynaDatabase db;
+    xtest::CHoldingDatabase db;
 };
 
 TEST_F(DesktopImport, ImportLasAboutFromTheSystemMenuThenExit) {
@@ -244,7 +246,9 @@ TEST_F(DesktopImport, EscapeOnTheReplaceQuestionWritesNothing) {
 // curve is imported once.
 TEST_F(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
 
-    const int n = 300000;
+    // Lines enough for the bar to be drawn at many widths between empty
+    // and full (it is drawn at most every CProgDlg::kDrawInterval).
+    const int n = 60000;
     std::string data;
     data.reserve(static_cast<size_t>(n) * 20);
     char line[64];
@@ -257,6 +261,7 @@ TEST_F(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
     dlg.m_strFile = (dir / "long.las").string();
     std::ofstream(dlg.m_strFile) << MakeLas({"GR.GAPI : GAMMA RAY"}, data);
 
+    db.running = [&dlg] { return dlg.m_pProgress != nullptr; };
     XInput in;
     ASSERT_TRUE(in.ok());
     std::string failed;
@@ -264,28 +269,24 @@ TEST_F(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
     size_t pictures = 0;
     bool requestsDuringImport = false, dialogStayed = false;
     auto steps = [&] {
-        for (int i = 0; i < 2400 && !dlg.m_bReady; ++i) XInput::Pause(25);
-        XInput::Pause(500);
-        const std::vector<XInput::Shown> before = in.TopLevelWindows();
-        if (before.size() != 1) {
-            failed = "the import dialog is not alone on the screen";
+        XInput::Shown shown{};
+        if (!xtest::WaitFor([&] { return dlg.m_bReady.load(); }) || !in.WaitForAlone("LAS Import", &shown)) {
+            failed = "the import dialog did not come alone on the screen";
             return;
         }
-        const Window dialog = before[0].id;
+        const Window dialog = shown.id;
+        XInput::Pause(300);
         in.Click(dlg.m_ptImport.x, dlg.m_ptImport.y);
-        Window progress = 0;
-        for (int i = 0; i < 4000 && !progress; ++i) {
-            progress = in.Find("Importing LAS File...");
-            if (!progress) XInput::Pause(5);
-        }
-        if (!progress) {
+        if (!in.WaitForTitled("Importing LAS File...", 60000, &shown)) {
             failed = "no progress window";
             return;
         }
+        const Window progress = shown.id;
         // The progress window as the screen shows it, until the end box:
         // the red bar's width in each picture.
         std::set<std::vector<unsigned long>> seen;
-        for (int i = 0; i < 6000 && in.TopLevelWindows().size() == 2; ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+        while (std::chrono::steady_clock::now() < deadline && in.TopLevelWindows().size() == 2) {
             XInput::Picture shot = in.Pixels(progress);
             if (shot.pixels.empty()) break;
             seen.insert(shot.pixels);
@@ -296,17 +297,26 @@ TEST_F(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
                 red = std::max(red, row);
             }
             redWidths.insert(red);
-            if (seen.size() == 3 && !requestsDuringImport) {
+            // The import is held at its first statement: the user's
+            // requests come while it runs.
+            if (db.held && !db.released) {
                 in.CloseRequest(dialog);
                 in.CloseRequest(progress);
-                requestsDuringImport = in.TopLevelWindows().size() == 2;
                 in.Click(dlg.m_ptExit.x, dlg.m_ptExit.y);
                 in.Click(dlg.m_ptImport.x, dlg.m_ptImport.y);
                 in.Key(XK_Escape);
+                in.Sync();
+                requestsDuringImport = in.TopLevelWindows().size() == 2;
+                db.released = true;
             }
             XInput::Pause(10);
         }
         pictures = seen.size();
+        if (!db.released) {
+            db.released = true;
+            failed = "the import was not held";
+            return;
+        }
         // The end box over the dialog and the progress window: Enter.
         XInput::Shown top{};
         if (!in.WaitForWindows([](size_t count) { return count >= 3; }, &top)) {
@@ -325,9 +335,18 @@ TEST_F(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
             failed = "the end box stayed";
             return;
         }
-        XInput::Pause(1500);
-        const std::vector<XInput::Shown> after = in.TopLevelWindows();
-        dialogStayed = after.size() == 1 && after[0].id == dialog;
+        // The dialog's system menu on a right click: the thread takes the
+        // click only after what came before it, so once the menu is up a
+        // second import, had one started, would be on the screen instead.
+        in.PointAt(dlg.m_ptBackground.x, dlg.m_ptBackground.y);
+        in.Click(dlg.m_ptBackground.x, dlg.m_ptBackground.y, 3);
+        std::vector<XInput::Shown> after;
+        const bool menu =
+            in.WaitForScreen([](const std::vector<XInput::Shown>& now) { return now.size() >= 2; }, &after, 30000);
+        dialogStayed = menu && after[0].id == dialog;
+        for (const XInput::Shown& w : after) dialogStayed = dialogStayed && in.Title(w.id) != "Importing LAS File...";
+        in.Key(XK_Escape);
+        in.WaitForWindows([](size_t count) { return count <= 1; }, nullptr, 10000);
     };
     std::thread user([&] {
         steps();

@@ -78,9 +78,14 @@ protected:
     // drawn; after one that shows something new, it differs from what it
     // showed before the step. The pictures must also change along the run.
     void Play(const std::string& title, const std::vector<Step>& steps) {
-        Settle(20);
-        const Window id = m_in.Find(title);
+        Window id = 0;
+        xtest::WaitFor([&] {
+            AfxPumpMessages();
+            id = m_in.Find(title);
+            return id != 0;
+        });
         ASSERT_NE(id, 0u) << title << " is not on the screen";
+        Settle(20);
         std::set<std::vector<unsigned long>> seen;
         XInput::Picture before = m_in.Pixels(id);
         for (size_t i = 0; i < steps.size(); ++i) {

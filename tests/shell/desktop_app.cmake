@@ -26,6 +26,8 @@ if(TARGET platform_ui_wx)
   target_link_libraries(test_desktop_user PRIVATE shell res platform_ui_wx GTest::gtest PkgConfig::VEXO_XTST_SHELL)
   target_include_directories(test_desktop_user PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/platform)
   vexo_db_add_test(NAME test_desktop_user COMMAND $<TARGET_FILE:test_desktop_user>)
-  set_tests_properties(test_desktop_user PROPERTIES TIMEOUT 300 RESOURCE_LOCK vexo_startup_settings
+  set(limit TIMEOUT 300)
+  vexo_scale_timeouts(limit)
+  set_tests_properties(test_desktop_user PROPERTIES ${limit} RESOURCE_LOCK vexo_startup_settings
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/platform/ui/wx-lsan.supp:print_suppressions=0")
 endif()

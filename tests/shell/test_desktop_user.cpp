@@ -23,6 +23,7 @@
 #include "shell/recordpicker.h"
 #include "shell/vexoapp.h"
 #include "tests/shell/shell_test.h"
+#include "tests/support/waitfor.h"
 #include "ui/afxwin.h"
 #include "ui/wx/wxbackend.h"
 #include "ui/xdesktop.h"
@@ -60,10 +61,11 @@ public:
         close(m_fds[0]);
         close(m_fds[1]);
     }
-    void Look() {
+    // False when the loop did not run it within the deadline.
+    bool Look() {
         m_done = false;
-        if (write(m_fds[1], "x", 1) != 1) return;
-        for (int i = 0; i < 400 && !m_done; ++i) XInput::Pause(10);
+        if (write(m_fds[1], "x", 1) != 1) return false;
+        return xtest::WaitFor([this] { return m_done.load(); });
     }
 
 private:
@@ -151,8 +153,10 @@ TEST_F(DesktopUser, ConnectsToTheServerWithATypedUserIdAndPassword) {
         std::thread userThread([&] {
             XInput in;
             if (!in.ok()) return;
-            for (int i = 0; i < 400 && !dlg.ready; ++i) XInput::Pause(25);
-            XInput::Pause(500);
+            // The dialog on the screen (the steps go on without it: the
+            // check below then fails, and the dialog is still left).
+            if (xtest::WaitFor([&] { return dlg.ready.load(); })) in.WaitForTitled("Connect Database", 60000, nullptr);
+            XInput::Pause(300);
             in.Click(dlg.user.x, dlg.user.y);
             in.SelectAll();
             in.Type(role);
@@ -161,8 +165,7 @@ TEST_F(DesktopUser, ConnectsToTheServerWithATypedUserIdAndPassword) {
             in.Key(XK_Return);
             // A refused connection says so in a box (Enter ends it) and the
             // dialog stays: the user gives up.
-            XInput::Pause(3000);
-            if (!dlg.ended) {
+            if (!xtest::WaitFor([&] { return dlg.ended.load(); }, std::chrono::seconds(30))) {
                 in.Key(XK_Return);
                 XInput::Pause(500);
                 in.Key(XK_Escape);
@@ -231,36 +234,48 @@ TEST_F(DesktopUser, WellListPagesByTheScrollBar) {
     CLookedAtTable dlg;
     dlg.m_pCombo = &box;
     dlg.m_strCaption = "Well List";
+    // What the list shows: its first row, its rows and its selection.
     struct Seen {
         std::string first;
-        int rows, sel;
+        int rows = 0, sel = -1;
+        bool operator==(const Seen&) const = default;
     };
-    std::vector<Seen> seen;
+    Seen now;
     Looker look([&] {
         CString first;
         if (box.GetCount() > 0) box.GetLBText(0, first);
-        seen.push_back({first.GetString(), box.GetCount(), box.GetCurSel()});
+        now = {first.GetString(), box.GetCount(), box.GetCurSel()};
     });
+    // After each of the user's steps, what the list shows once it shows
+    // what the step should bring (or at the deadline).
+    std::vector<Seen> seen;
     std::thread user([&] {
         XInput in;
         if (!in.ok()) return;
-        for (int i = 0; i < 400 && !dlg.ready; ++i) XInput::Pause(25);
-        XInput::Pause(600);
+        if (!xtest::WaitFor([&] { return dlg.ready.load(); }) || !in.WaitForTitled("Well List", 60000, nullptr) ||
+            !look.Look())
+            return;
+        XInput::Pause(300);
         const int page = dlg.page, h = dlg.rowHeight;
+        auto handled = [&](const std::function<bool()>& shows) {
+            xtest::WaitFor([&] { return look.Look() && shows(); }, std::chrono::seconds(20));
+            seen.push_back(now);
+        };
+        auto first = [&](int i) { return [&, i] { return now.first == row(i); }; };
         const int x = dlg.bar.CenterPoint().x, mid = dlg.bar.CenterPoint().y;
         in.PointAt(dlg.list.left + 30, dlg.list.top + 1 + (page - 1) * h + h / 2);
         in.Click(dlg.list.left + 30, dlg.list.top + 1 + (page - 1) * h + h / 2);
-        look.Look();
+        handled([&] { return now.sel == page - 1; });
         in.Drag(x, mid, x, dlg.bar.bottom + 60);
-        look.Look();
+        handled(first(wells - page));
         in.Drag(x, mid, x, dlg.bar.top - 60);
-        look.Look();
+        handled(first(0));
         in.Click(x, dlg.bar.bottom - 20);
-        look.Look();
+        handled(first(page));
         in.Click(x, dlg.bar.bottom - 6);
-        look.Look();
+        handled(first(page + 1));
         in.Click(x, dlg.bar.top + 6);
-        look.Look();
+        handled(first(page));
         in.PointAt(dlg.bar.right + 40, dlg.bar.bottom + 40);
         in.Key(XK_Escape);
     });

@@ -29,6 +29,8 @@ if(TARGET platform_ui_wx AND TARGET res)
   target_link_libraries(test_wx_input PRIVATE platform_ui_wx res GTest::gtest PkgConfig::VEXO_XTST
     PkgConfig::VEXO_GTK3_TEST)
   add_test(NAME test_wx_input COMMAND test_wx_input)
-  set_tests_properties(test_wx_input PROPERTIES TIMEOUT 300
+  set(limit TIMEOUT 300)
+  vexo_scale_timeouts(limit)
+  set_tests_properties(test_wx_input PROPERTIES ${limit}
     ENVIRONMENT "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/wx-lsan.supp:print_suppressions=0")
 endif()

@@ -25,6 +25,7 @@
 
 #include "res/res.h"
 #include "tests/support/toolkitasserts.h"
+#include "tests/support/waitfor.h"
 #include "tests/support/xvfb.h"
 #include "ui/wx/wxbackend.h"
 
@@ -197,18 +198,38 @@ public:
         Pause(150);
     }
 
+    // Waits until the top-level windows on screen (bottom to top) satisfy
+    // `done` and gives them as they were then; false when that did not
+    // come within timeoutMs (they are then as last seen).
+    bool WaitForScreen(const std::function<bool(const std::vector<Shown>&)>& done, std::vector<Shown>* pShown = nullptr,
+                       int timeoutMs = 60000) {
+        std::vector<Shown> w;
+        const bool came = xtest::WaitFor(
+            [&] {
+                w = TopLevelWindows();
+                return done(w);
+            },
+            std::chrono::milliseconds(timeoutMs));
+        if (pShown) *pShown = w;
+        return came;
+    }
+    // Waits until the window of this title is the only one on screen (a
+    // case's dialog, once what an earlier case showed has gone).
+    bool WaitForAlone(const std::string& title, Shown* pShown, int timeoutMs = 60000) {
+        std::vector<Shown> w;
+        if (!WaitForScreen([&](const std::vector<Shown>& now) { return now.size() == 1 && Title(now[0].id) == title; },
+                           &w, timeoutMs))
+            return false;
+        if (pShown) *pShown = w[0];
+        return true;
+    }
     // Waits until the number of windows on screen satisfies `done` and
     // gives the topmost of them; false when that did not come on time.
     bool WaitForWindows(const std::function<bool(size_t)>& done, Shown* pTop, int timeoutMs = 60000) {
-        for (int waited = 0; waited < timeoutMs; waited += 50) {
-            std::vector<Shown> w = TopLevelWindows();
-            if (done(w.size())) {
-                if (pTop && !w.empty()) *pTop = w.back();
-                return true;
-            }
-            Pause(50);
-        }
-        return false;
+        std::vector<Shown> w;
+        if (!WaitForScreen([&](const std::vector<Shown>& now) { return done(now.size()); }, &w, timeoutMs)) return false;
+        if (pTop && !w.empty()) *pTop = w.back();
+        return true;
     }
 
     // The top-level window on screen with this title, or 0.
