@@ -1496,12 +1496,14 @@ private:
         return ts;
     }
 
-    // The most characters a single-line field takes, as the platform's
-    // edit controls keep it: a key past it is refused and the text and the
-    // caret stay as they were; a paste is cut to the room left. The
-    // toolkit's own limit cannot be used: its check refuses a paste that
-    // does not fit whole. The limit rides on the entry, and an insert
-    // handler of ours cuts what comes in.
+    // The most a single-line field takes, as the platform's edit controls
+    // keep it: a key past it is refused and the text and the caret stay as
+    // they were; a paste is cut to the room left. The limit counts what the
+    // program keeps, the bytes of the field's UTF-8 text (as the platform's
+    // counts the program's chars), so a character that does not fit whole
+    // is left out. The toolkit's own limit cannot be used: it counts
+    // characters and refuses a paste that does not fit whole. The limit
+    // rides on the entry, and an insert handler of ours cuts what comes in.
     static void ShowLimit(AFX_WNDSTATE* s, WxFace& face) {
         GtkWidget* entry = nullptr;
         if (face.comboEdit) {
@@ -1525,15 +1527,20 @@ private:
         const int limit = GPOINTER_TO_INT(g_object_get_data(G_OBJECT(editable), kLimitKey));
         if (limit <= 0 || !text) return;
         if (length < 0) length = static_cast<gint>(strlen(text));
-        const glong coming = g_utf8_strlen(text, length);
-        const glong room = limit - static_cast<glong>(gtk_entry_get_text_length(GTK_ENTRY(editable)));
-        if (coming <= room) return;
-        // Too much: nothing of it goes in as it is; what fits goes in
-        // instead (the caret follows it, or stays where it was).
+        const glong room = limit - static_cast<glong>(strlen(gtk_entry_get_text(GTK_ENTRY(editable))));
+        if (length <= room) return;
+        // Too much: nothing of it goes in as it is; the whole characters
+        // that fit go in instead (the caret follows them, or stays where it
+        // was).
         g_signal_stop_emission_by_name(editable, "insert-text");
         gtk_widget_error_bell(GTK_WIDGET(editable));
-        if (room <= 0) return;
-        const gchar* cut = g_utf8_offset_to_pointer(text, room);
+        const gchar* cut = text;
+        for (;;) {
+            const gchar* next = g_utf8_next_char(cut);
+            if (next - text > room) break;
+            cut = next;
+        }
+        if (cut == text) return;
         g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(LimitInsert), nullptr);
         gtk_editable_insert_text(editable, text, static_cast<gint>(cut - text), position);
         g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(LimitInsert), nullptr);

@@ -150,6 +150,47 @@ TEST_F(WindowTest, ExchangeShowsMembersAndTakesThemBack) {
     EXPECT_EQ(dlg.m_hWnd, nullptr);
 }
 
+// A field's limit counts the bytes of the text the program keeps: text
+// typed past it is cut before the character the limit falls in, never
+// inside one, in an edit field and in a combo box's edit field alike.
+TEST_F(WindowTest, LimitedFieldsKeepWholeCharacters) {
+    struct Case {
+        int nLimit;
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {20, "中中中中中中中", "中中中中中中"},        // 21 bytes: the seventh is left out
+        {20, "aéééééééééé", "aééééééééé"},       // a and ten é: nine fit
+        {4, "ab中", "ab"},                           // the limit falls in the character
+        {5, "ab中", "ab中"},                         // it fits exactly
+        {3, "abcdef", "abc"},
+        {3, "\xE9\xE9\xE9\xE9", "\xE9\xE9\xE9"},     // not UTF-8: cut where the limit falls
+    };
+    CFormDlg form;
+    uitest::OnModal(IDD_FORM, [&](CDialog* d) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            static_cast<CEdit*>(d->GetDlgItem(IDC_NAME))->LimitText(c.nLimit);
+            uitest::SetText(d, IDC_NAME, c.typed);
+            EXPECT_EQ(uitest::GetText(d, IDC_NAME), c.kept);
+        }
+        uitest::Click(d, IDCANCEL);
+    });
+    form.DoModal();
+    CDialog lists(IDD_LISTS);
+    uitest::OnModal(IDD_LISTS, [&](CDialog* d) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            static_cast<CComboBox*>(d->GetDlgItem(IDC_COMBO))->LimitText(c.nLimit);
+            uitest::SetText(d, IDC_COMBO, c.typed);
+            EXPECT_EQ(uitest::GetText(d, IDC_COMBO), c.kept);
+        }
+        uitest::Click(d, IDOK);
+    });
+    lists.DoModal();
+}
+
 TEST_F(WindowTest, BadFieldShowsFrameworkMessageFocusesItAndStopsExchange) {
     struct Case {
         int nID;
