@@ -20,13 +20,11 @@ void CWxBackend::UpdateWindow(HWND hWnd) {
 // that a window stands on the screen and where, its exposures and
 // property changes. Descriptors and timers are not looked at. So
 // nothing the program takes as input runs in the middle of the work
-// that asked for the drawing (only work asks for it: the thread does
-// not return to a loop until the work ends). What the user pressed
-// meanwhile (keys, buttons, the wheel) and the window manager's close
-// requests are ignored, as a busy program ignores them: held until
-// the work ends they would act on whatever comes next, the box that
-// tells the work's end. The rest (releases, pointer moves and
-// crossings, focus) waits in the queue for the next loop.
+// that asked for the drawing. Inside a busy scope (ui/busy.h) what the
+// user pressed meanwhile (keys, buttons, the wheel) and the window
+// manager's close requests are dropped; outside one they wait in the
+// queue for the next loop, as the rest does (releases, pointer moves and
+// crossings, focus).
 void CWxBackend::PaintNow(HWND hWnd) {
     if (g_nPainting > 0 || !IsWindow(hWnd)) return;  // no drawing inside drawing
     AFX_WNDSTATE* top = AfxWndState(hWnd);
@@ -101,14 +99,15 @@ bool CWxBackend::IsPressEvent(GdkEventType type) {
     }
 }
 
-// Handles the queued events that drawing needs, drops presses and
-// close requests and puts the others back, in their order (of pointer
-// moves in a row only the last).
+// Handles the queued events that drawing needs, drops presses and close
+// requests inside a busy scope and puts the others back, in their order
+// (of pointer moves in a row only the last).
 void CWxBackend::TakeDrawingEvents(GdkDisplay* display) {
     std::vector<GdkEvent*> waiting;
+    const bool busy = AfxIsBusy();
     while (GdkEvent* e = gdk_display_get_event(display)) {
         if (IsDrawingEvent(e->type)) gtk_main_do_event(e);
-        if (IsDrawingEvent(e->type) || IsPressEvent(e->type)) {
+        if (IsDrawingEvent(e->type) || (busy && IsPressEvent(e->type))) {
             gdk_event_free(e);
             continue;
         }

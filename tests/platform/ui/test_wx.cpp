@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,8 @@
 #include "msgboxcases.h"
 #include "xdesktop.h"
 
+#include <X11/extensions/XInput2.h>
+#include <gdk/gdkx.h>
 #include <sys/wait.h>
 #include <wx/debug.h>
 
@@ -667,6 +670,79 @@ TEST(DesktopPaint, RegisteredClassPaintsThroughCDC) {
     ASSERT_TRUE(AfxGetScreenPixel(dlg.m_hWnd, centre, &seen));
     EXPECT_EQ(seen, RGB(0, 0, 255));
     bar.DestroyWindow();
+    dlg.DestroyWindow();
+}
+
+// Drawing while the program works (UpdateWindow) drops what the user
+// pressed only inside a busy scope; outside one a press waits for the loop
+// and clicks what it was pressed on.
+class CClickCountDlg : public CDialog {
+public:
+    int clicks = 0;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED) {
+            ++clicks;
+            return TRUE;
+        }
+        return CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+// Whether a key or button press waits on the toolkit's connection to the X
+// server, looked at without taking anything from its queue.
+Bool NotePress(Display*, XEvent* e, XPointer found) {
+    const bool press = e->type == ButtonPress || e->type == KeyPress ||
+                       (e->type == GenericEvent && (e->xcookie.evtype == XI_ButtonPress || e->xcookie.evtype == XI_KeyPress));
+    if (press) *reinterpret_cast<bool*>(found) = true;
+    return False;
+}
+bool PressWaiting(Display* toolkit) {
+    XEventsQueued(toolkit, QueuedAfterReading);
+    bool found = false;
+    XEvent e;
+    XCheckIfEvent(toolkit, &e, NotePress, reinterpret_cast<XPointer>(&found));
+    return found;
+}
+
+// Polls the window layer's loop until `done` holds; false after timeoutMs.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        AfxGetUiBackend()->PumpMessages();
+        XInput::Pause(10);
+    }
+    return true;
+}
+
+TEST(DesktopPaint, OnlyInsideABusyScopeDrawingDropsPresses) {
+    CClickCountDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_PROGRESS, nullptr));
+    XInput in;
+    ASSERT_TRUE(in.ok());
+    ASSERT_TRUE(PumpUntil([&] { return in.FindTitled("Job in progress..."); }));
+    const CPoint button = ScreenCenter(*dlg.GetDlgItem(IDCANCEL));
+    Display* toolkit = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    // A click on the button, its press waiting when the window is drawn.
+    auto clickThenDraw = [&](bool busy) {
+        in.Click(button.x, button.y);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!PressWaiting(toolkit) && std::chrono::steady_clock::now() < until) XInput::Pause(10);
+        ASSERT_TRUE(PressWaiting(toolkit));
+        std::optional<CBusyScope> scope;
+        if (busy) scope.emplace();
+        dlg.Invalidate();
+        dlg.UpdateWindow();
+    };
+    clickThenDraw(true);
+    clickThenDraw(false);
+    // The loop handles what waits in order: a press the busy drawing had
+    // kept would have clicked before the second one.
+    EXPECT_TRUE(PumpUntil([&] { return dlg.clicks > 0; })) << "the press drawn over outside a busy scope is lost";
+    EXPECT_EQ(dlg.clicks, 1);
+    EXPECT_FALSE(AfxIsBusy());
     dlg.DestroyWindow();
 }
 
