@@ -30,47 +30,25 @@ BOOL CWxBackend::FileDialog(AFX_FILEDIALOG_PARAMS& p) {
     long style = p.bOpenFileDialog ? wxFD_OPEN : wxFD_SAVE;
     if (p.bOpenFileDialog && (p.dwFlags & OFN_FILEMUSTEXIST)) style |= wxFD_FILE_MUST_EXIST;
     if (p.dwFlags & OFN_ALLOWMULTISELECT) style |= wxFD_MULTIPLE;
-    // The question whether to replace a file is asked here, once the
-    // default extension is on the name, so that every name that ends up
-    // naming an existing file is asked about (the chooser's own question
-    // sees the name as typed, without the extension).
-    const bool askReplace = !p.bOpenFileDialog && (p.dwFlags & OFN_OVERWRITEPROMPT);
+    // The chooser asks nothing itself: the window layer (CFileDialog) adds
+    // the default extension and asks before a file is replaced, as it does
+    // on every backend.
     // A name with wildcards is a filter on the platform, not a name.
     CString name = p.strFileName;
     if (name.FindOneOf("*?") >= 0) name.Empty();
     wxString title = p.strTitle.IsEmpty() ? wxString(p.bOpenFileDialog ? "Open" : "Save As")
                                           : Label(p.strTitle);
     wxWindow* owner = OwnerWindow(p.hWndOwner);
-    wxString dir = Label(p.strInitialDir), fileName = Label(name);
-    int filterIndex = pairs > 0 && p.nFilterIndex >= 1 && p.nFilterIndex <= pairs ? p.nFilterIndex - 1 : -1;
     EndWaitForBox wait(this);
-    for (;;) {
-        wxFileDialog dlg(owner, title, dir, fileName, wildcard, style);
-        if (filterIndex >= 0) dlg.SetFilterIndex(filterIndex);
-        const int answer = dlg.ShowModal();
-        FocusAfter(&dlg);
-        RestoreFocusAfterBox(dlg.GetParent());
-        if (answer != wxID_OK) return FALSE;
-        wxString path = dlg.GetPath();
-        if (!p.bOpenFileDialog && !p.strDefExt.IsEmpty()) {
-            wxString base = path.AfterLast('/');
-            if (!base.Contains(".")) path += "." + Label(p.strDefExt);
-        }
-        filterIndex = dlg.GetFilterIndex();
-        if (askReplace && wxFileExists(path)) {
-            // No: the chooser again, on the same folder and name.
-            const int replace = ShowBox(owner, path.AfterLast('/') + " already exists.\nDo you want to replace it?",
-                                        "Confirm Save As", MB_YESNO | MB_ICONEXCLAMATION);
-            if (replace != IDYES) {
-                dir = path.BeforeLast('/');
-                fileName = path.AfterLast('/');
-                continue;
-            }
-        }
-        p.strPathName = CString(path.utf8_str().data());
-        p.nFilterIndexChosen = filterIndex + 1;
-        return TRUE;
-    }
+    wxFileDialog dlg(owner, title, Label(p.strInitialDir), Label(name), wildcard, style);
+    if (pairs > 0 && p.nFilterIndex >= 1 && p.nFilterIndex <= pairs) dlg.SetFilterIndex(p.nFilterIndex - 1);
+    const int answer = dlg.ShowModal();
+    FocusAfter(&dlg);
+    RestoreFocusAfterBox(dlg.GetParent());
+    if (answer != wxID_OK) return FALSE;
+    p.strPathName = CString(dlg.GetPath().utf8_str().data());
+    p.nFilterIndexChosen = dlg.GetFilterIndex() + 1;
+    return TRUE;
 }
 
 }  // namespace wxface

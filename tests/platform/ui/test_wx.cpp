@@ -494,14 +494,10 @@ TEST(DesktopInput, MessageBoxKeysAndCloseBoxAnswerAsOnThePlatform) {
 TEST(DesktopInput, FileDialogReturnsTheTypedName) {
     fs::path dir = fs::temp_directory_path() / ("wx-filedlg-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    AFX_FILEDIALOG_PARAMS p;
-    p.bOpenFileDialog = FALSE;
-    p.strTitle = "Choose LAS filename";
-    p.strDefExt = "las";
-    p.strFileName = "*.las";
-    p.strInitialDir = dir.string().c_str();
-    p.strFilter = "LAS files (*.las) | *.las ||";
-    p.dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    const std::string folder = dir.string();
+    CFileDialog save(FALSE, "las", "*.las", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "LAS files (*.las) | *.las ||");
+    save.m_ofn.lpstrTitle = "Choose LAS filename";
+    save.m_ofn.lpstrInitialDir = folder.c_str();
     // The chooser takes a while to come up the first time: the name is
     // typed again (over whatever the field holds) until the dialog answers.
     std::atomic<bool> answered{false};
@@ -517,11 +513,11 @@ TEST(DesktopInput, FileDialogReturnsTheTypedName) {
             in.Key(XK_Return);
         }
     });
-    BOOL ok = AfxGetDesktopBackend()->FileDialog(p);
+    const INT_PTR code = save.DoModal();
     answered = true;
     user.join();
-    EXPECT_TRUE(ok);
-    EXPECT_STREQ(p.strPathName, (dir / "well1.las").string().c_str());
+    EXPECT_EQ(code, IDOK);
+    EXPECT_STREQ(save.GetPathName(), (dir / "well1.las").string().c_str());
     fs::remove_all(dir);
 }
 
@@ -539,14 +535,11 @@ TEST(DesktopInput, FileDialogAsksBeforeReplacingANameTypedWithoutExtension) {
     } cases[] = {{"well", "well.las", 2}, {"well.las", "well.las", 2}, {"fresh", "fresh.las", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        AFX_FILEDIALOG_PARAMS p;
-        p.bOpenFileDialog = FALSE;
-        p.strTitle = "Choose LAS filename";
-        p.strDefExt = "las";
-        p.strFileName = "*.las";
-        p.strInitialDir = dir.string().c_str();
-        p.strFilter = "LAS files (*.las) | *.las ||";
-        p.dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+        const std::string folder = dir.string();
+        CFileDialog save(FALSE, "las", "*.las", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                         "LAS files (*.las) | *.las ||");
+        save.m_ofn.lpstrTitle = "Choose LAS filename";
+        save.m_ofn.lpstrInitialDir = folder.c_str();
         std::atomic<bool> answered{false};
         int questions = 0;
         std::thread user([&] {
@@ -573,11 +566,11 @@ TEST(DesktopInput, FileDialogAsksBeforeReplacingANameTypedWithoutExtension) {
                 if (questions >= 2) break;
             }
         });
-        BOOL ok = AfxGetDesktopBackend()->FileDialog(p);
+        const INT_PTR code = save.DoModal();
         answered = true;
         user.join();
-        EXPECT_TRUE(ok);
-        EXPECT_STREQ(p.strPathName, (dir / c.chosen).string().c_str());
+        EXPECT_EQ(code, IDOK);
+        EXPECT_STREQ(save.GetPathName(), (dir / c.chosen).string().c_str());
         EXPECT_EQ(questions, c.questions);
     }
     std::ifstream in(dir / "well.las");
