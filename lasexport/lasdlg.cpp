@@ -342,6 +342,7 @@ BOOL CLasDlg::OnHelpInfo(HELPINFO* /*pHelpInfo*/) {
 // One export
 
 void CLasDlg::CreateLasFile() {
+    CBusyScope busy;
     BeginWaitCursor();
     if (!CreateProgressDlg()) {
         EndDialog(IDOK);

@@ -104,6 +104,7 @@ void CLasImportDlg::CloseProgress() {
 }
 
 BOOL CLasImportDlg::ImportSelectedCurves() {
+    CBusyScope busy;
     m_bImportErrors = FALSE;
     m_bFileFailed = FALSE;
     m_nImportEmpty = 0;

@@ -1,5 +1,5 @@
 // The window layer in one include: windows, dialogs, controls, drawing,
-// data exchange, message boxes and resources.
+// data exchange, message boxes, resources and busy scopes.
 #pragma once
 #include "afx/afx.h"
 #include "ui/winuser.h"
@@ -10,3 +10,4 @@
 #include "ui/controls.h"
 #include "ui/menu.h"
 #include "ui/dialog.h"
+#include "ui/busy.h"

@@ -151,6 +151,10 @@ public:
     // Standard boxes.
     virtual int MessageBox(HWND hWndOwner, LPCSTR lpszText, LPCSTR lpszCaption, UINT nType) = 0;
     virtual BOOL FileDialog(AFX_FILEDIALOG_PARAMS& params) = 0;
+    // The save chooser's question whether to replace the file it chose
+    // (the window layer asks it once the default extension is on the
+    // name): IDYES or IDNO. By default a message box of the platform's.
+    virtual int AskReplace(const AFX_FILEDIALOG_PARAMS& params, LPCSTR lpszFileName);
 
     // Cursor, descriptors.
     virtual void SetWaitCursor(BOOL bWait) = 0;
@@ -167,6 +171,11 @@ public:
 std::vector<int> AfxMessageBoxButtons(UINT nType);
 int AfxMessageBoxDefaultButton(UINT nType);
 int AfxMessageBoxCancelAnswer(UINT nType);
+
+// The replace question's box: its text for a file name, its caption and type.
+CString AfxReplaceQuestion(LPCSTR lpszFileName);
+constexpr const char* AFX_REPLACE_CAPTION = "Confirm Save As";
+constexpr UINT AFX_REPLACE_TYPE = MB_YESNO | MB_ICONEXCLAMATION;
 
 // Installs a backend (the layer does not own it). Without one, the layer
 // makes the headless backend on first use.

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "ui/backend.h"
 #include "ui/wndimpl.h"
@@ -546,6 +548,14 @@ void DDV_MinMaxFloat(CDataExchange* pDX, const float& value, float minVal, float
 // ---------------------------------------------------------------------------
 // CFileDialog
 
+namespace {
+// A plain file stands at the path (not a folder).
+bool isExistingFile(const CString& strPath) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(strPath.GetString(), ec);
+}
+}  // namespace
+
 CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFileName, DWORD dwFlags,
                          LPCSTR lpszFilter, CWnd* pParentWnd)
     : CDialog(0, pParentWnd),
@@ -558,6 +568,11 @@ CFileDialog::CFileDialog(BOOL bOpenFileDialog, LPCSTR lpszDefExt, LPCSTR lpszFil
     m_ofn.nFilterIndex = 1;
 }
 
+// The chooser as the platform has it, whichever backend shows it: a name
+// without an extension gets the default one, and a save chooser that asks
+// before replacing (OFN_OVERWRITEPROMPT) asks once that extension is on, so
+// that every name that ends up naming an existing file is asked about. No
+// brings the chooser back on the same folder and name.
 INT_PTR CFileDialog::DoModal() {
     AFX_FILEDIALOG_PARAMS p;
     p.bOpenFileDialog = m_bOpenFileDialog;
@@ -573,21 +588,31 @@ INT_PTR CFileDialog::DoModal() {
     HWND hOwner = p.hWndOwner;
     BOOL bEnable = hOwner && IsWindow(hOwner) && CWnd::FromHandle(hOwner)->IsWindowEnabled();
     if (bEnable) ::EnableWindow(hOwner, FALSE);
-    BOOL ok;
+    CString strPath;
+    BOOL bChosen = FALSE;
     try {
-        ok = AfxGetUiBackend()->FileDialog(p);
+        while (AfxGetUiBackend()->FileDialog(p)) {
+            strPath = p.strPathName;
+            const int slash = strPath.ReverseFind('/');
+            const CString name = strPath.Mid(slash + 1);
+            if (!m_strDefExt.IsEmpty() && name.Find('.') < 0) strPath += "." + m_strDefExt;
+            const CString file = strPath.Mid(slash + 1);
+            if (m_bOpenFileDialog || !(p.dwFlags & OFN_OVERWRITEPROMPT) || !isExistingFile(strPath) ||
+                AfxGetUiBackend()->AskReplace(p, file) == IDYES) {
+                bChosen = TRUE;
+                break;
+            }
+            p.strInitialDir = slash < 0 ? CString() : strPath.Left(slash);
+            p.strFileName = file;
+            p.nFilterIndex = p.nFilterIndexChosen;
+        }
     } catch (...) {
         if (bEnable && IsWindow(hOwner)) ::EnableWindow(hOwner, TRUE);
         throw;
     }
     if (bEnable && IsWindow(hOwner)) ::EnableWindow(hOwner, TRUE);
-    if (!ok) return IDCANCEL;
-    m_strPathName = p.strPathName;
-    // A name without an extension gets the default one.
-    if (!m_strDefExt.IsEmpty()) {
-        CString name = GetFileName();
-        if (name.Find('.') < 0) m_strPathName += "." + m_strDefExt;
-    }
+    if (!bChosen) return IDCANCEL;
+    m_strPathName = strPath;
     m_ofn.nFilterIndex = (DWORD)p.nFilterIndexChosen;
     return IDOK;
 }

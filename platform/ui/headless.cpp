@@ -35,7 +35,9 @@ struct HeadlessData {
     struct FileAnswer {
         BOOL bOk;
         CString path;
+        int nReplace;
     };
+    int nReplaceAnswer = 0;  // the last chooser's answer to the replace question (0: the box script's)
     std::deque<FileAnswer> fileAnswers;
     std::vector<uitest::FileDialogRecord> files;
     BOOL bWaitCursor = FALSE;
@@ -252,14 +254,29 @@ public:
     BOOL FileDialog(AFX_FILEDIALOG_PARAMS& params) override {
         HeadlessData& d = data();
         BOOL ok = FALSE;
+        d.nReplaceAnswer = 0;
         if (!d.fileAnswers.empty()) {
             auto a = d.fileAnswers.front();
             d.fileAnswers.pop_front();
             ok = a.bOk;
-            if (ok) params.strPathName = a.path;
+            if (ok) {
+                params.strPathName = a.path;
+                d.nReplaceAnswer = a.nReplace;
+            }
         }
         d.files.push_back(uitest::FileDialogRecord{params, ok});
         return ok;
+    }
+    // The chooser's answer answers the question too, unless it leaves it to
+    // the message boxes' script; either way the box is recorded.
+    int AskReplace(const AFX_FILEDIALOG_PARAMS& params, LPCSTR lpszFileName) override {
+        HeadlessData& d = data();
+        const int answer = d.nReplaceAnswer;
+        d.nReplaceAnswer = 0;
+        if (answer == 0) return CUiBackend::AskReplace(params, lpszFileName);
+        d.boxes.push_back(uitest::MessageBoxRecord{params.hWndOwner, AfxReplaceQuestion(lpszFileName),
+                                                   AFX_REPLACE_CAPTION, AFX_REPLACE_TYPE, answer});
+        return answer;
     }
 
     void SetWaitCursor(BOOL bWait) override { data().bWaitCursor = bWait; }
@@ -322,8 +339,15 @@ void CloseMessageBox() { data().boxAnswers.push_back(kAnswerClose); }
 void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler) { data().boxHandler = std::move(handler); }
 const std::vector<MessageBoxRecord>& MessageBoxes() { return data().boxes; }
 
-void AnswerFileDialog(LPCSTR lpszPathName) { data().fileAnswers.push_back({TRUE, lpszPathName}); }
-void CancelFileDialog() { data().fileAnswers.push_back({FALSE, CString()}); }
+void AnswerFileDialog(LPCSTR lpszPathName, int nReplace) {
+    if (nReplace != IDYES && nReplace != IDNO && nReplace != 0) {
+        CString what;
+        what.Format("a replace question answered %d, which is neither IDYES nor IDNO", nReplace);
+        fail(what);
+    }
+    data().fileAnswers.push_back({TRUE, lpszPathName, nReplace});
+}
+void CancelFileDialog() { data().fileAnswers.push_back({FALSE, CString(), 0}); }
 const std::vector<FileDialogRecord>& FileDialogs() { return data().files; }
 
 HWND Item(CWnd* pParent, int nID) { return itemOf(pParent, nID)->m_hWnd; }

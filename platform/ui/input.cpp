@@ -54,6 +54,20 @@ BOOL clickList(AFX_WNDSTATE* s, int nIndex) {
     listChanged(s);
     return TRUE;
 }
+
+// The longest start of `text` that takes at most nLimit bytes and does not
+// end inside a UTF-8 character: a character that does not fit whole is
+// left out. Bytes that are not UTF-8 (text in a Windows code page) are cut
+// where the limit falls.
+int FittingLength(const CString& text, int nLimit) {
+    if (text.GetLength() <= nLimit) return text.GetLength();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.GetString());
+    int lead = nLimit;
+    while (lead > 0 && nLimit - lead < 3 && (p[lead] & 0xC0) == 0x80) --lead;
+    if (lead == nLimit) return nLimit;
+    const int size = p[lead] >= 0xF0 ? 4 : p[lead] >= 0xE0 ? 3 : p[lead] >= 0xC0 ? 2 : 1;
+    return lead + size > nLimit && size > 1 ? lead : nLimit;
+}
 }  // namespace
 
 BOOL AfxUserSetText(HWND hCtrl, LPCSTR lpszText) {
@@ -71,7 +85,8 @@ BOOL AfxUserSetText(HWND hCtrl, LPCSTR lpszText) {
     } else {
         return FALSE;
     }
-    if (s->nLimitText > 0 && text.GetLength() > s->nLimitText) text = text.Left(s->nLimitText);
+    // The limit counts the bytes the program keeps.
+    if (s->nLimitText > 0) text = text.Left(FittingLength(text, s->nLimitText));
     CWnd::FromHandle(hCtrl)->SetFocus();
     if (!IsWindow(s)) return TRUE;
     s->text = text;

@@ -1,5 +1,6 @@
 // The buttons of the platform's message boxes and what the keyboard and the
 // close box answer in them; both backends show and answer boxes by these.
+// Also the save chooser's question before a file is replaced.
 #include <algorithm>
 
 #include "ui/backend.h"
@@ -29,4 +30,12 @@ int AfxMessageBoxCancelAnswer(UINT nType) {
     // choices (Yes/No, Abort/Retry/Ignore) must be answered with one.
     if (buttons.size() == 1) return IDOK;
     return 0;
+}
+
+CString AfxReplaceQuestion(LPCSTR lpszFileName) {
+    return CString(lpszFileName) + " already exists.\nDo you want to replace it?";
+}
+
+int CUiBackend::AskReplace(const AFX_FILEDIALOG_PARAMS& params, LPCSTR lpszFileName) {
+    return MessageBox(params.hWndOwner, AfxReplaceQuestion(lpszFileName), AFX_REPLACE_CAPTION, AFX_REPLACE_TYPE);
 }

@@ -77,7 +77,12 @@ void SetMessageBoxHandler(std::function<int(const MessageBoxRecord&)> handler);
 const std::vector<MessageBoxRecord>& MessageBoxes();
 
 // File dialogs: queued answers (a path, or cancel); without one, cancel.
-void AnswerFileDialog(LPCSTR lpszPathName);
+// A save chooser whose path (with the default extension added) names an
+// existing file asks whether to replace it ("Confirm Save As", recorded
+// among the message boxes): nReplace answers it, IDYES or IDNO (No brings
+// the chooser back, for the next queued answer); 0 leaves it to the message
+// boxes' answers, keys and handler.
+void AnswerFileDialog(LPCSTR lpszPathName, int nReplace = IDYES);
 void CancelFileDialog();
 const std::vector<FileDialogRecord>& FileDialogs();
 

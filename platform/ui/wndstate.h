@@ -91,7 +91,7 @@ struct AFX_WNDSTATE {
     int nCheck = BST_UNCHECKED;
 
     // Edit fields (and the edit part of a combo box).
-    int nLimitText = 0;             // 0: the platform's default limit
+    int nLimitText = 0;             // bytes of the text; 0: the platform's default limit
     int nSelStart = 0, nSelEnd = 0;
     std::vector<int> tabStops;      // dialog units, for edits and list boxes
     BOOL bModified = FALSE;

@@ -277,6 +277,37 @@ TEST_F(ConnectDialogTest, FieldsTakeTwentyCharacters) {
     EXPECT_EQ(uitest::ModalDialogs().back().nResult, IDCANCEL);
 }
 
+// The fields' limit counts bytes: a password of six three-byte characters
+// fits, a seventh typed after them is left out whole, and the password the
+// server knows connects.
+TEST_F(ConnectDialogTest, APasswordOfThreeByteCharactersConnects) {
+    const std::string role = "vexo_cjk_" + std::to_string(getpid());
+    const std::string password = "中中中中中中";
+    const int production = 4;
+    auto admin = [&](const std::string& sql) {
+        CDatabase db;
+        ASSERT_TRUE(db.Open("Production", FALSE, FALSE, odbctest::PgConnectText(), FALSE));
+        db.ExecuteSQL(sql.c_str());
+    };
+    admin("DROP ROLE IF EXISTS " + role);
+    admin("CREATE ROLE " + role + " LOGIN PASSWORD '" + password + "'");
+    {
+        CConnectDatabaseDlg dlg(nullptr);
+        INT_PTR result = Run(dlg, [&](CDialog* d) {
+            uitest::Select(d, IDC_DATABASES, production);
+            uitest::SetText(d, IDC_USER_ID, role.c_str());
+            uitest::SetText(d, IDC_PASSWORD, (password + "中").c_str());
+            EXPECT_EQ(uitest::GetText(d, IDC_PASSWORD), password);
+            uitest::Click(d, IDC_CONNECT);
+        });
+        EXPECT_EQ(result, IDC_CONNECT) << (BoxTexts().empty() ? "" : BoxTexts().back());
+        ASSERT_NE(dlg.m_pDatabase, nullptr);
+        EXPECT_TRUE(dlg.m_pDatabase->IsOpen());
+        dlg.m_pDatabase->Close();
+    }
+    admin("DROP ROLE " + role);
+}
+
 TEST_F(ConnectDialogTest, HelpOpensTheManualAtTheFileMenuChapter) {
     shelltest::FakeHelpViewer viewer(m_dir);
     std::ofstream(Path("Manual.chm")) << "help";

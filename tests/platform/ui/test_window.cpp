@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "ui/afxwin.h"
 #include "ui/testdriver.h"
 #include "msgboxcases.h"
@@ -148,6 +155,47 @@ TEST_F(WindowTest, ExchangeShowsMembersAndTakesThemBack) {
     EXPECT_EQ(dlg.m_bCheck, 1);
     EXPECT_TRUE(uitest::MessageBoxes().empty());
     EXPECT_EQ(dlg.m_hWnd, nullptr);
+}
+
+// A field's limit counts the bytes of the text the program keeps: text
+// typed past it is cut before the character the limit falls in, never
+// inside one, in an edit field and in a combo box's edit field alike.
+TEST_F(WindowTest, LimitedFieldsKeepWholeCharacters) {
+    struct Case {
+        int nLimit;
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {20, "中中中中中中中", "中中中中中中"},        // 21 bytes: the seventh is left out
+        {20, "aéééééééééé", "aééééééééé"},       // a and ten é: nine fit
+        {4, "ab中", "ab"},                           // the limit falls in the character
+        {5, "ab中", "ab中"},                         // it fits exactly
+        {3, "abcdef", "abc"},
+        {3, "\xE9\xE9\xE9\xE9", "\xE9\xE9\xE9"},     // not UTF-8: cut where the limit falls
+    };
+    CFormDlg form;
+    uitest::OnModal(IDD_FORM, [&](CDialog* d) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            static_cast<CEdit*>(d->GetDlgItem(IDC_NAME))->LimitText(c.nLimit);
+            uitest::SetText(d, IDC_NAME, c.typed);
+            EXPECT_EQ(uitest::GetText(d, IDC_NAME), c.kept);
+        }
+        uitest::Click(d, IDCANCEL);
+    });
+    form.DoModal();
+    CDialog lists(IDD_LISTS);
+    uitest::OnModal(IDD_LISTS, [&](CDialog* d) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.typed);
+            static_cast<CComboBox*>(d->GetDlgItem(IDC_COMBO))->LimitText(c.nLimit);
+            uitest::SetText(d, IDC_COMBO, c.typed);
+            EXPECT_EQ(uitest::GetText(d, IDC_COMBO), c.kept);
+        }
+        uitest::Click(d, IDOK);
+    });
+    lists.DoModal();
 }
 
 TEST_F(WindowTest, BadFieldShowsFrameworkMessageFocusesItAndStopsExchange) {
@@ -610,6 +658,102 @@ TEST_F(WindowTest, FileDialogParametersAndAnswers) {
     EXPECT_NE(rec[0].params.hWndOwner, nullptr);
     EXPECT_TRUE(rec[1].params.bOpenFileDialog);
     EXPECT_FALSE(rec[1].bAnswered);
+}
+
+// The save chooser, whichever backend shows it: a name without an
+// extension gets the default one; a name that then names an existing file
+// is asked about ("Confirm Save As"): Yes takes it, No brings the chooser
+// back on the same folder and name; Escape does nothing to a Yes/No box.
+TEST_F(WindowTest, SaveChooserAddsTheExtensionAndAsksBeforeReplacing) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("ui-save-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "well.las") << "~Version\n";
+    fs::create_directories(dir / "logs.las");  // a folder is no file to replace
+    const std::string d = dir.string();
+    // 'Y' and 'N' answer the chooser with a name in dir and the question,
+    // if it comes, with Yes or No; 'f' answers the chooser and leaves the
+    // question to the message boxes' script, 'y' and 'n'; 'c' cancels the
+    // chooser.
+    struct Step {
+        char op;
+        const char* name;
+    };
+    struct Case {
+        const char* what;
+        DWORD dwFlags;
+        std::vector<Step> steps;
+        INT_PTR result;
+        const char* chosen;  // in dir
+        size_t choosers, questions;
+    };
+    const DWORD ask = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    const Case cases[] = {
+        {"a new name", ask, {{'N', "fresh"}}, IDOK, "fresh.las", 1, 0},
+        {"a name with an extension of its own", ask, {{'N', "fresh.txt"}}, IDOK, "fresh.txt", 1, 0},
+        {"an existing name typed without its extension, Yes", ask, {{'Y', "well"}}, IDOK, "well.las", 1, 1},
+        {"No, then another name", ask, {{'N', "well.las"}, {'Y', "other"}}, IDOK, "other.las", 2, 1},
+        {"No, then No again, then Yes", ask, {{'N', "well"}, {'N', "well"}, {'Y', "well"}}, IDOK, "well.las", 3, 3},
+        {"No, then the chooser cancelled", ask, {{'N', "well"}, {'c', ""}}, IDCANCEL, "", 2, 1},
+        {"the question left to the boxes' script", ask, {{'f', "well"}, {'n', ""}, {'f', "well"}, {'y', ""}}, IDOK,
+         "well.las", 2, 2},
+        {"a folder of that name", ask, {{'N', "logs"}}, IDOK, "logs.las", 1, 0},
+        {"no question asked for", OFN_HIDEREADONLY, {{'N', "well"}}, IDOK, "well.las", 1, 0},
+    };
+    CFormDlg owner;
+    uitest::OnModal(IDD_FORM, [&](CDialog* dlg) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            const size_t files = uitest::FileDialogs().size(), boxes = uitest::MessageBoxes().size();
+            for (const Step& st : c.steps) {
+                if (st.op == 'Y') uitest::AnswerFileDialog((d + "/" + st.name).c_str(), IDYES);
+                if (st.op == 'N') uitest::AnswerFileDialog((d + "/" + st.name).c_str(), IDNO);
+                if (st.op == 'f') uitest::AnswerFileDialog((d + "/" + st.name).c_str(), 0);
+                if (st.op == 'c') uitest::CancelFileDialog();
+                if (st.op == 'y') uitest::AnswerMessageBox(IDYES);
+                if (st.op == 'n') uitest::AnswerMessageBox(IDNO);
+            }
+            CFileDialog save(FALSE, "las", "*.las", c.dwFlags, "LAS files (*.las) | *.las ||", dlg);
+            EXPECT_EQ(save.DoModal(), c.result);
+            if (c.result == IDOK) {
+                EXPECT_EQ(save.GetPathName(), (d + "/" + c.chosen).c_str());
+            }
+            ASSERT_EQ(uitest::FileDialogs().size() - files, c.choosers);
+            ASSERT_EQ(uitest::MessageBoxes().size() - boxes, c.questions);
+            for (size_t i = boxes; i < uitest::MessageBoxes().size(); ++i) {
+                const uitest::MessageBoxRecord& box = uitest::MessageBoxes()[i];
+                EXPECT_EQ(box.text, "well.las already exists.\nDo you want to replace it?");
+                EXPECT_EQ(box.caption, "Confirm Save As");
+                EXPECT_EQ(box.nType, static_cast<UINT>(MB_YESNO | MB_ICONEXCLAMATION));
+                EXPECT_EQ(box.hWndOwner, dlg->m_hWnd);
+            }
+            // A chooser that comes back opens on the name asked about.
+            for (size_t i = files + 1; i < uitest::FileDialogs().size(); ++i) {
+                EXPECT_EQ(uitest::FileDialogs()[i].params.strInitialDir, d.c_str());
+                EXPECT_EQ(uitest::FileDialogs()[i].params.strFileName, "well.las");
+            }
+        }
+        // Escape does nothing to the question: only a button answers it.
+        uitest::AnswerFileDialog((d + "/well").c_str(), 0);
+        uitest::AnswerMessageBoxWithKey(VK_ESCAPE);
+        CFileDialog save(FALSE, "las", "*.las", ask, "LAS files (*.las) | *.las ||", dlg);
+        EXPECT_THROW(save.DoModal(), uitest::Failure);
+        EXPECT_TRUE(dlg->IsWindowEnabled());
+        // The open chooser adds the extension and asks nothing.
+        uitest::AnswerFileDialog((d + "/well").c_str());
+        CFileDialog open(TRUE, "las", nullptr, OFN_FILEMUSTEXIST | OFN_OVERWRITEPROMPT, "LAS files|*.las||", dlg);
+        const size_t boxes = uitest::MessageBoxes().size();
+        EXPECT_EQ(open.DoModal(), IDOK);
+        EXPECT_EQ(open.GetPathName(), (d + "/well.las").c_str());
+        EXPECT_EQ(uitest::MessageBoxes().size(), boxes);
+        uitest::Click(dlg, IDCANCEL);
+    });
+    owner.DoModal();
+    std::ifstream in(dir / "well.las");
+    std::string first;
+    std::getline(in, first);
+    EXPECT_EQ(first, "~Version") << "the chooser only chooses";
+    fs::remove_all(dir);
 }
 
 TEST_F(WindowTest, WaitCursorCounts) {

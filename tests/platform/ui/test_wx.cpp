@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -25,6 +26,8 @@
 #include "msgboxcases.h"
 #include "xdesktop.h"
 
+#include <X11/extensions/XInput2.h>
+#include <gdk/gdkx.h>
 #include <sys/wait.h>
 #include <wx/debug.h>
 
@@ -491,14 +494,10 @@ TEST(DesktopInput, MessageBoxKeysAndCloseBoxAnswerAsOnThePlatform) {
 TEST(DesktopInput, FileDialogReturnsTheTypedName) {
     fs::path dir = fs::temp_directory_path() / ("wx-filedlg-" + std::to_string(getpid()));
     fs::create_directories(dir);
-    AFX_FILEDIALOG_PARAMS p;
-    p.bOpenFileDialog = FALSE;
-    p.strTitle = "Choose LAS filename";
-    p.strDefExt = "las";
-    p.strFileName = "*.las";
-    p.strInitialDir = dir.string().c_str();
-    p.strFilter = "LAS files (*.las) | *.las ||";
-    p.dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    const std::string folder = dir.string();
+    CFileDialog save(FALSE, "las", "*.las", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "LAS files (*.las) | *.las ||");
+    save.m_ofn.lpstrTitle = "Choose LAS filename";
+    save.m_ofn.lpstrInitialDir = folder.c_str();
     // The chooser takes a while to come up the first time: the name is
     // typed again (over whatever the field holds) until the dialog answers.
     std::atomic<bool> answered{false};
@@ -514,11 +513,11 @@ TEST(DesktopInput, FileDialogReturnsTheTypedName) {
             in.Key(XK_Return);
         }
     });
-    BOOL ok = AfxGetDesktopBackend()->FileDialog(p);
+    const INT_PTR code = save.DoModal();
     answered = true;
     user.join();
-    EXPECT_TRUE(ok);
-    EXPECT_STREQ(p.strPathName, (dir / "well1.las").string().c_str());
+    EXPECT_EQ(code, IDOK);
+    EXPECT_STREQ(save.GetPathName(), (dir / "well1.las").string().c_str());
     fs::remove_all(dir);
 }
 
@@ -536,14 +535,11 @@ TEST(DesktopInput, FileDialogAsksBeforeReplacingANameTypedWithoutExtension) {
     } cases[] = {{"well", "well.las", 2}, {"well.las", "well.las", 2}, {"fresh", "fresh.las", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        AFX_FILEDIALOG_PARAMS p;
-        p.bOpenFileDialog = FALSE;
-        p.strTitle = "Choose LAS filename";
-        p.strDefExt = "las";
-        p.strFileName = "*.las";
-        p.strInitialDir = dir.string().c_str();
-        p.strFilter = "LAS files (*.las) | *.las ||";
-        p.dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+        const std::string folder = dir.string();
+        CFileDialog save(FALSE, "las", "*.las", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT,
+                         "LAS files (*.las) | *.las ||");
+        save.m_ofn.lpstrTitle = "Choose LAS filename";
+        save.m_ofn.lpstrInitialDir = folder.c_str();
         std::atomic<bool> answered{false};
         int questions = 0;
         std::thread user([&] {
@@ -570,11 +566,11 @@ TEST(DesktopInput, FileDialogAsksBeforeReplacingANameTypedWithoutExtension) {
                 if (questions >= 2) break;
             }
         });
-        BOOL ok = AfxGetDesktopBackend()->FileDialog(p);
+        const INT_PTR code = save.DoModal();
         answered = true;
         user.join();
-        EXPECT_TRUE(ok);
-        EXPECT_STREQ(p.strPathName, (dir / c.chosen).string().c_str());
+        EXPECT_EQ(code, IDOK);
+        EXPECT_STREQ(save.GetPathName(), (dir / c.chosen).string().c_str());
         EXPECT_EQ(questions, c.questions);
     }
     std::ifstream in(dir / "well.las");
@@ -667,6 +663,79 @@ TEST(DesktopPaint, RegisteredClassPaintsThroughCDC) {
     ASSERT_TRUE(AfxGetScreenPixel(dlg.m_hWnd, centre, &seen));
     EXPECT_EQ(seen, RGB(0, 0, 255));
     bar.DestroyWindow();
+    dlg.DestroyWindow();
+}
+
+// Drawing while the program works (UpdateWindow) drops what the user
+// pressed only inside a busy scope; outside one a press waits for the loop
+// and clicks what it was pressed on.
+class CClickCountDlg : public CDialog {
+public:
+    int clicks = 0;
+
+protected:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (LOWORD(wParam) == IDCANCEL && HIWORD(wParam) == BN_CLICKED) {
+            ++clicks;
+            return TRUE;
+        }
+        return CDialog::OnCommand(wParam, lParam);
+    }
+};
+
+// Whether a key or button press waits on the toolkit's connection to the X
+// server, looked at without taking anything from its queue.
+Bool NotePress(Display*, XEvent* e, XPointer found) {
+    const bool press = e->type == ButtonPress || e->type == KeyPress ||
+                       (e->type == GenericEvent && (e->xcookie.evtype == XI_ButtonPress || e->xcookie.evtype == XI_KeyPress));
+    if (press) *reinterpret_cast<bool*>(found) = true;
+    return False;
+}
+bool PressWaiting(Display* toolkit) {
+    XEventsQueued(toolkit, QueuedAfterReading);
+    bool found = false;
+    XEvent e;
+    XCheckIfEvent(toolkit, &e, NotePress, reinterpret_cast<XPointer>(&found));
+    return found;
+}
+
+// Polls the window layer's loop until `done` holds; false after timeoutMs.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 20000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        AfxGetUiBackend()->PumpMessages();
+        XInput::Pause(10);
+    }
+    return true;
+}
+
+TEST(DesktopPaint, OnlyInsideABusyScopeDrawingDropsPresses) {
+    CClickCountDlg dlg;
+    ASSERT_TRUE(dlg.Create(IDD_PROGRESS, nullptr));
+    XInput in;
+    ASSERT_TRUE(in.ok());
+    ASSERT_TRUE(PumpUntil([&] { return in.FindTitled("Job in progress..."); }));
+    const CPoint button = ScreenCenter(*dlg.GetDlgItem(IDCANCEL));
+    Display* toolkit = gdk_x11_display_get_xdisplay(gdk_display_get_default());
+    // A click on the button, its press waiting when the window is drawn.
+    auto clickThenDraw = [&](bool busy) {
+        in.Click(button.x, button.y);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!PressWaiting(toolkit) && std::chrono::steady_clock::now() < until) XInput::Pause(10);
+        ASSERT_TRUE(PressWaiting(toolkit));
+        std::optional<CBusyScope> scope;
+        if (busy) scope.emplace();
+        dlg.Invalidate();
+        dlg.UpdateWindow();
+    };
+    clickThenDraw(true);
+    clickThenDraw(false);
+    // The loop handles what waits in order: a press the busy drawing had
+    // kept would have clicked before the second one.
+    EXPECT_TRUE(PumpUntil([&] { return dlg.clicks > 0; })) << "the press drawn over outside a busy scope is lost";
+    EXPECT_EQ(dlg.clicks, 1);
+    EXPECT_FALSE(AfxIsBusy());
     dlg.DestroyWindow();
 }
 

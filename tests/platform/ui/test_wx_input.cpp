@@ -213,49 +213,85 @@ TEST(DesktopTyping, BackspaceAndTabAsOnThePlatform) {
 // A field with a limit (DDV_MaxChars: the connect dialog's user ID and
 // password, a combo box's edit field) keeps what the platform's edit control
 // keeps: a key past the limit is refused and the text and the caret stay as
-// they were; a paste is cut to the room left. One script of keys is played
-// on each field and on a model of such a field written here.
+// they were; a paste is cut to the room left. The limit counts the bytes of
+// the UTF-8 text the program keeps, so a character that does not fit whole
+// is refused, and a paste is cut before the character the limit falls in.
+// Scripts of keys are played on each field and on a model of such a field
+// written here.
 
-// The platform's single-line edit control with a limit, as a user sees it.
+// The number of bytes of the UTF-8 character that starts with this byte.
+size_t CharSize(char lead) {
+    const auto c = static_cast<unsigned char>(lead);
+    return c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+}
+
+// The platform's single-line edit control with a limit, as a user sees it
+// (the caret counts bytes and stands between characters).
 struct LimitedFieldModel {
     size_t limit;
     std::string text;
     size_t caret = 0;
-    void Type(char c) {
-        if (text.size() >= limit) return;
-        text.insert(caret, 1, c);
-        ++caret;
+    void Type(const std::string& ch) {
+        if (text.size() + ch.size() > limit) return;
+        text.insert(caret, ch);
+        caret += ch.size();
     }
     void Paste(const std::string& s) {
-        const std::string fits = s.substr(0, limit - text.size());
-        text.insert(caret, fits);
-        caret += fits.size();
+        size_t fits = 0;
+        while (fits < s.size() && text.size() + fits + CharSize(s[fits]) <= limit) fits += CharSize(s[fits]);
+        text.insert(caret, s.substr(0, fits));
+        caret += fits;
     }
     void Home() { caret = 0; }
     void End() { caret = text.size(); }
     void Backspace() {
-        if (caret > 0) text.erase(--caret, 1);
+        if (caret == 0) return;
+        size_t from = caret - 1;
+        while (from > 0 && (static_cast<unsigned char>(text[from]) & 0xC0) == 0x80) --from;
+        text.erase(from, caret - from);
+        caret = from;
     }
     void Delete() {
-        if (caret < text.size()) text.erase(caret, 1);
+        if (caret < text.size()) text.erase(caret, CharSize(text[caret]));
     }
 };
 
-// A step of the script: 't' types `text`, 'H' Home, 'E' End, 'B' Backspace,
-// 'D' Delete, 'P' pastes the clipboard (kClipboard).
+// A step of a script: 't' types `text` character by character, 'H' Home,
+// 'E' End, 'B' Backspace, 'D' Delete, 'P' pastes the script's clipboard.
 struct KeyStep {
     char op;
     const char* text;
 };
-constexpr char kClipboard[] = "0123456789";
-const KeyStep kPastTheLimit[] = {
-    {'t', "abcdefghijklmnopqrstuvwxy"},  // 25 letters into 20
-    {'B', ""}, {'t', "12"},              // the caret stayed at the end
-    {'H', ""}, {'t', "Q"}, {'D', ""},    // refused at the start; the caret stayed there
-    {'t', "Z"}, {'E', ""}, {'B', ""}, {'B', ""}, {'B', ""},
-    {'H', ""}, {'P', ""},                // 10 pasted into the room of 3
-    {'t', "X"}, {'B', ""}, {'t', "X"},
-    {'E', ""}, {'P', ""}, {'t', "7"},    // nothing fits
+struct KeyScript {
+    const char* name;
+    const char* clipboard;
+    std::vector<KeyStep> steps;
+};
+const KeyScript kLimitScripts[] = {
+    {"letters", "0123456789", {
+        {'t', "abcdefghijklmnopqrstuvwxy"},  // 25 letters into 20
+        {'B', ""}, {'t', "12"},              // the caret stayed at the end
+        {'H', ""}, {'t', "Q"}, {'D', ""},    // refused at the start; the caret stayed there
+        {'t', "Z"}, {'E', ""}, {'B', ""}, {'B', ""}, {'B', ""},
+        {'H', ""}, {'P', ""},                // 10 pasted into the room of 3
+        {'t', "X"}, {'B', ""}, {'t', "X"},
+        {'E', ""}, {'P', ""}, {'t', "7"},    // nothing fits
+    }},
+    {"three-byte characters", "éééé", {
+        {'t', "中中中中中中中"},               // 7 keys of 3 bytes: 6 fit
+        {'B', ""},                           // 15 bytes
+        {'H', ""}, {'P', ""},                // room of 5: two é, the third crosses the limit
+        {'t', "中"},                          // refused: 22 bytes
+        {'t', "z"},                          // 20 bytes
+        {'E', ""}, {'t', "x"},               // refused
+    }},
+    {"two-byte characters", "中中中", {
+        {'t', "aéééééééééé"},             // a and ten é: nine fit
+        {'B', ""}, {'B', ""},                // 15 bytes
+        {'H', ""}, {'P', ""},                // room of 5: one 中, the second crosses the limit
+        {'t', "é"}, {'t', "é"},            // 20 bytes, then refused
+        {'E', ""}, {'t', "x"},               // refused
+    }},
 };
 
 struct LimitCase {
@@ -271,55 +307,59 @@ const LimitCase kLimited[] = {
 };
 
 TEST(DesktopTyping, KeysPastTheLimitAreRefusedAndPastesCut) {
-    LimitedFieldModel model{20, std::string()};
-    for (const KeyStep& k : kPastTheLimit) {
-        if (k.op == 't') {
-            for (const char* c = k.text; *c; ++c) model.Type(*c);
-        } else if (k.op == 'H') model.Home();
-        else if (k.op == 'E') model.End();
-        else if (k.op == 'B') model.Backspace();
-        else if (k.op == 'D') model.Delete();
-        else if (k.op == 'P') model.Paste(kClipboard);
-    }
-    for (const LimitCase& c : kLimited) {
-        SCOPED_TRACE(c.name);
-        ASSERT_EQ(model.limit, static_cast<size_t>(c.nLimit));
-        CUserDlg dlg(c.nTemplate);
-        CPoint field;
-        CString exchanged, record;
-        std::string shown;
-        dlg.setUp = [&](CUserDlg* d) {
-            CRect r;
-            d->GetDlgItem(c.nField)->GetWindowRect(&r);
-            field = CPoint(r.left + 20, r.top + 8);
-            gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), kClipboard, -1);
-        };
-        dlg.exchange = [&](CDataExchange* pDX) {
-            DDX_Text(pDX, c.nField, exchanged);
-            DDV_MaxChars(pDX, exchanged, c.nLimit);
-        };
-        dlg.atEnd = [&](CUserDlg* d) {
-            shown = FaceText(d->GetDlgItem(c.nField));
-            d->GetDlgItemText(c.nField, record);
-            EXPECT_TRUE(d->UpdateData(TRUE));
-        };
-        INT_PTR code = dlg.RunWith([&](XInput& in) {
-            in.PointAt(field.x, field.y);
-            in.Click(field.x, field.y);
-            for (const KeyStep& k : kPastTheLimit) {
-                if (k.op == 't') in.Type(k.text);
-                else if (k.op == 'H') in.Key(XK_Home);
-                else if (k.op == 'E') in.Key(XK_End);
-                else if (k.op == 'B') in.Key(XK_BackSpace);
-                else if (k.op == 'D') in.Key(XK_Delete);
-                else if (k.op == 'P') in.KeyWith({XK_Control_L}, XK_v);
-            }
-            in.Key(XK_Return);
-        });
-        EXPECT_NE(code, IDCANCEL);
-        EXPECT_EQ(shown, model.text);
-        EXPECT_EQ(std::string(record.GetString()), model.text);
-        EXPECT_EQ(std::string(exchanged.GetString()), model.text);
+    for (const KeyScript& script : kLimitScripts) {
+        SCOPED_TRACE(script.name);
+        LimitedFieldModel model{20, std::string()};
+        for (const KeyStep& k : script.steps) {
+            if (k.op == 't') {
+                for (const char* c = k.text; *c; c += CharSize(*c)) model.Type(std::string(c, CharSize(*c)));
+            } else if (k.op == 'H') model.Home();
+            else if (k.op == 'E') model.End();
+            else if (k.op == 'B') model.Backspace();
+            else if (k.op == 'D') model.Delete();
+            else if (k.op == 'P') model.Paste(script.clipboard);
+        }
+        for (const LimitCase& c : kLimited) {
+            SCOPED_TRACE(c.name);
+            ASSERT_EQ(model.limit, static_cast<size_t>(c.nLimit));
+            CUserDlg dlg(c.nTemplate);
+            CPoint field;
+            CString exchanged, record;
+            std::string shown;
+            dlg.setUp = [&](CUserDlg* d) {
+                CRect r;
+                d->GetDlgItem(c.nField)->GetWindowRect(&r);
+                field = CPoint(r.left + 20, r.top + 8);
+                gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), script.clipboard, -1);
+            };
+            dlg.exchange = [&](CDataExchange* pDX) {
+                DDX_Text(pDX, c.nField, exchanged);
+                DDV_MaxChars(pDX, exchanged, c.nLimit);
+            };
+            dlg.atEnd = [&](CUserDlg* d) {
+                shown = FaceText(d->GetDlgItem(c.nField));
+                d->GetDlgItemText(c.nField, record);
+                EXPECT_TRUE(d->UpdateData(TRUE));
+            };
+            INT_PTR code = dlg.RunWith([&](XInput& in) {
+                in.PointAt(field.x, field.y);
+                in.Click(field.x, field.y);
+                for (const KeyStep& k : script.steps) {
+                    if (k.op == 't') in.TypeUnicode(k.text);
+                    else if (k.op == 'H') in.Key(XK_Home);
+                    else if (k.op == 'E') in.Key(XK_End);
+                    else if (k.op == 'B') in.Key(XK_BackSpace);
+                    else if (k.op == 'D') in.Key(XK_Delete);
+                    else if (k.op == 'P') in.KeyWith({XK_Control_L}, XK_v);
+                }
+                in.Key(XK_Return);
+            });
+            EXPECT_NE(code, IDCANCEL);
+            EXPECT_EQ(shown, model.text);
+            EXPECT_EQ(std::string(record.GetString()), model.text);
+            EXPECT_EQ(std::string(exchanged.GetString()), model.text);
+            EXPECT_TRUE(g_utf8_validate(record.GetString(), record.GetLength(), nullptr)) << record.GetString();
+        }
     }
 }
 

@@ -2,9 +2,12 @@
 if(TARGET platform_ui_wx AND TARGET res)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(VEXO_XTST REQUIRED IMPORTED_TARGET xtst x11)
+  # One case looks into the toolkit's own connection to the X server.
+  pkg_check_modules(VEXO_GTK3_TEST REQUIRED IMPORTED_TARGET gtk+-3.0)
   add_executable(test_wx ${CMAKE_CURRENT_LIST_DIR}/test_wx.cpp)
   target_compile_definitions(test_wx PRIVATE VEXO_SCREENSHOT_DIR="${CMAKE_BINARY_DIR}/screenshots")
-  target_link_libraries(test_wx PRIVATE platform_ui_wx res GTest::gtest PkgConfig::VEXO_XTST)
+  target_link_libraries(test_wx PRIVATE platform_ui_wx res GTest::gtest PkgConfig::VEXO_XTST
+    PkgConfig::VEXO_GTK3_TEST)
   # One case makes the toolkit fail a check of its own on purpose.
   find_package(wxWidgets REQUIRED COMPONENTS core base)
   target_include_directories(test_wx SYSTEM PRIVATE ${wxWidgets_INCLUDE_DIRS})
@@ -25,7 +28,6 @@ endif()
 if(TARGET platform_ui_wx AND TARGET res)
   add_executable(test_wx_input ${CMAKE_CURRENT_LIST_DIR}/test_wx_input.cpp)
   # Its paste case puts a text on the clipboard through GTK.
-  pkg_check_modules(VEXO_GTK3_TEST REQUIRED IMPORTED_TARGET gtk+-3.0)
   target_link_libraries(test_wx_input PRIVATE platform_ui_wx res GTest::gtest PkgConfig::VEXO_XTST
     PkgConfig::VEXO_GTK3_TEST)
   add_test(NAME test_wx_input COMMAND test_wx_input)

@@ -20,6 +20,7 @@
 #include <string>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -96,6 +97,35 @@ public:
             XTestFakeKeyEvent(m_d, code, True, 0);
             XTestFakeKeyEvent(m_d, code, False, 0);
             if (shift) XTestFakeKeyEvent(m_d, shiftCode, False, 0);
+            XFlush(m_d);
+            Pause(60);
+        }
+        Pause(100);
+    }
+    // Types any text (UTF-8) key by key. A character the keyboard has no
+    // key for is typed on a spare key that is given its keysym (the
+    // Unicode keysym, or the Latin-1 one below 0x100) and keeps it for the
+    // life of the X server.
+    void TypeUnicode(const std::string& text) {
+        for (size_t i = 0; i < text.size();) {
+            const unsigned char lead = static_cast<unsigned char>(text[i]);
+            if (lead < 0x80) {
+                Type(std::string(1, text[i++]));
+                continue;
+            }
+            const size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+            unsigned long cp = lead & (0x3F >> (n - 1));
+            for (size_t k = 1; k < n && i + k < text.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+            i += n;
+            const KeySym sym = cp < 0x100 ? cp : 0x1000000 | cp;
+            // This connection's copy of the keyboard map does not hold the
+            // keys it gave keysyms to itself.
+            KeyCode code = m_mapped.count(sym) ? m_mapped[sym] : XKeysymToKeycode(m_d, sym);
+            if (code == 0) code = m_mapped[sym] = MapOnSpareKey(sym);
+            if (code == 0) continue;
+            XTestFakeKeyEvent(m_d, code, True, 0);
+            XTestFakeKeyEvent(m_d, code, False, 0);
             XFlush(m_d);
             Pause(60);
         }
@@ -277,7 +307,30 @@ public:
     void Sync() { XSync(m_d, False); }
 
 private:
+    // Gives a key that has no keysym this one; its code, or 0 when every
+    // key has one.
+    KeyCode MapOnSpareKey(KeySym sym) {
+        int lo = 0, hi = 0, per = 0;
+        XDisplayKeycodes(m_d, &lo, &hi);
+        KeySym* map = XGetKeyboardMapping(m_d, static_cast<KeyCode>(lo), hi - lo + 1, &per);
+        if (!map) return 0;
+        KeyCode spare = 0;
+        for (int code = hi; code >= lo && spare == 0; --code) {
+            bool empty = true;
+            for (const auto& [given, key] : m_mapped) empty = empty && key != code;
+            for (int k = 0; k < per; ++k) empty = empty && map[(code - lo) * per + k] == NoSymbol;
+            if (empty) spare = static_cast<KeyCode>(code);
+        }
+        XFree(map);
+        if (spare == 0) return 0;
+        KeySym both[2] = {sym, sym};
+        XChangeKeyboardMapping(m_d, spare, 2, both, 1);
+        XSync(m_d, False);
+        return spare;
+    }
+
     Display* m_d;
+    std::map<KeySym, KeyCode> m_mapped;
 };
 
 // Runs the program's tests on the desktop backend, with the program's
