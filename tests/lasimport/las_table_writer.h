@@ -5,7 +5,8 @@
 //
 // Ways of writing: fixed-width columns of random widths (a value wider than
 // its column runs into the one before it), blanks of random length,
-// commas, tabs, and wrapped records broken into lines of random length.
+// commas, tabs, and wrapped records in a layout of random line lengths
+// that all records of the file share.
 // Columns hold numbers (fixed or with exponents, negatives, the NULL value)
 // or dates, times and words. Broken lines: a value dropped, a value too
 // many, a positive value run into the one before (one field that is no
@@ -45,24 +46,26 @@ public:
         g.wrap = style == kWrapped;
         g.curves = Pick(2, 5);
         const char sep = style == kComma ? ',' : style == kTab ? '\t' : ' ';
-        // Column kinds: mostly numbers. A date written 2020-01-05 reads as
-        // three numbers run together; wrapped files get none of those (a
-        // record holding one cannot always be told from two).
+        // Column kinds: mostly numbers, else dates (2020-01-05 among them,
+        // which is never numbers run together), times and words.
         std::vector<int> kinds(static_cast<size_t>(g.curves));
-        bool splitDate = false;
-        for (int& k : kinds) {
-            k = Pick(0, 9) < 7 ? kNumber : Pick(kIsoDate, kWord);
-            if (k == kIsoDate && g.wrap) k = kSlashDate;
-            if (k == kIsoDate) splitDate = true;
-        }
+        for (int& k : kinds) k = Pick(0, 9) < 7 ? kNumber : Pick(kIsoDate, kWord);
         g.notNumbers.assign(static_cast<size_t>(g.curves), 0);
         std::vector<int> widths(static_cast<size_t>(g.curves) + 1);
         for (int& w : widths) w = Pick(6, 14);
 
+        // A wrapped file's records share one layout: the fields each line
+        // of a record holds (the depth alone on its line, or with values).
+        std::vector<size_t> layout;
+        for (size_t i = 0, total = static_cast<size_t>(g.curves) + 1; i < total;) {
+            size_t n = i == 0 && Pick(0, 9) < 7 ? 1 : static_cast<size_t>(Pick(1, 4));
+            n = std::min(n, total - i);
+            layout.push_back(n);
+            i += n;
+        }
         const int records = Pick(5, 30);
         const double step = Pick(0, 1) ? 0.5 : 0.1524;
         std::string data, first, last;
-        bool forceDepthAlone = false;
         for (int r = 0; r < records; ++r) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.4f", 1000.0 + r * step);
@@ -88,9 +91,7 @@ public:
                     stored = false;
                     ++g.wrong;
                 }
-                data += Wrapped(fields, sep, forceDepthAlone, fault != kWhole);
-                // The reading finds its way again at a line of one value.
-                forceDepthAlone = fault != kWhole;
+                data += Wrapped(fields, sep, layout);
                 if (r == records - 1 && fault == kWhole && Pick(0, 2) == 0) {
                     // The file ends inside the last record.
                     const size_t cut = data.rfind('\n', data.size() - 2);
@@ -128,9 +129,10 @@ public:
                     fields[at] = "-" + Number(true);
                     row[at] = std::strtod(fields[at].c_str(), nullptr);
                     seps[at].clear();
-                    if (splitDate) {
-                        // Short of a value, the date splits as well: more
-                        // values than curves, so the line is passed over.
+                    // Split apart only when both values hold their decimal
+                    // point, as values that fill fixed-width columns do;
+                    // else the line is short of a value and passed over.
+                    if (fields[at - 1].find('.') == std::string::npos || fields[at].find('.') == std::string::npos) {
                         stored = false;
                         ++g.wrong;
                     }
@@ -207,27 +209,13 @@ private:
         }
     }
 
-    // One record across lines of random length; the depth alone on its
-    // line (as LAS 2.0 writes it) or with values after it. With bLastTwo
-    // the last line holds at least the last two fields.
-    std::string Wrapped(const std::vector<std::string>& fields, char sep, bool bDepthAlone, bool bLastTwo) {
-        std::vector<size_t> lengths;
-        size_t i = 0;
-        while (i < fields.size()) {
-            size_t n = i == 0 && (bDepthAlone || Pick(0, 9) < 7) ? 1 : static_cast<size_t>(Pick(1, 4));
-            n = std::min(n, fields.size() - i);
-            lengths.push_back(n);
-            i += n;
-        }
-        if (bLastTwo && lengths.back() == 1 && lengths.size() >= 2) {
-            // The two last lines join (a record has four fields at least,
-            // so the one before the last is not the depth's own).
-            lengths[lengths.size() - 2] += 1;
-            lengths.pop_back();
-        }
+    // One record in the file's layout; a value too many goes on its last
+    // line.
+    std::string Wrapped(const std::vector<std::string>& fields, char sep, const std::vector<size_t>& layout) {
         std::string out;
-        i = 0;
-        for (size_t n : lengths) {
+        size_t i = 0;
+        for (size_t line = 0; line < layout.size(); ++line) {
+            const size_t n = line + 1 == layout.size() ? fields.size() - i : layout[line];
             for (size_t k = 0; k < n; ++k) {
                 if (k > 0) {
                     out += sep;
