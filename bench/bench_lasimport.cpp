@@ -11,9 +11,19 @@
 //     depths; the time per merged point of the first over the second. Bar:
 //     ratio <= 2 (one linear pass, not a block copy per point).
 //
-// The last two lines are the ratios:
+//  3. The import's cost per data line at 1,000,000 lines over that at
+//     100,000 (20 curves; each size imported in a fresh process, so that
+//     neither inherits the other's memory). Bar: ratio <= 1.1 (each line
+//     read once, whatever the size).
+//  4. The 100,000-line import with its progress window over the same import
+//     without one (the window's texts are set only when it is drawn). Bar:
+//     ratio <= 1.15.
+//
+// The last lines are the ratios:
 //   import/baseline = <ratio>
 //   merge per-point 100k/10k = <ratio>
+//   import per line 1M/100k = <ratio>
+//   import with window / without = <ratio>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,7 +52,7 @@ CVEXOApp theApp;
 
 namespace {
 
-constexpr int kLines = 100000;
+int kLines = 100000;
 constexpr int kCurves = 20;
 constexpr const char* kUWI = "100/06-12-045-23W4/00";  // a demo well
 constexpr const char* kLog = "BENCH LOG";
@@ -115,12 +125,15 @@ void MakeDatabase(CDynaDatabase& db, const std::filesystem::path& dir) {
     db.CommitTrans();
 }
 
-// 100,000 depths, 20 curves; a few values are the NULL value.
+// kLines depths, 20 curves; a few values are the NULL value.
 std::string MakeLasFile(const std::filesystem::path& dir) {
     std::string path = (dir / "bench.las").string();
+    std::ofstream out(path, std::ios::binary);
+    char stop[64];
+    std::snprintf(stop, sizeof stop, "%.4f", 600.0 + (kLines - 1) * 0.1524);
     std::string text =
         "~VERSION INFORMATION\n VERS.   2.0 : CWLS LOG ASCII STANDARD -VERSION 2.0\n WRAP.   NO : ONE LINE PER DEPTH STEP\n"
-        "~WELL INFORMATION\n STRT.M  600.0000 : START DEPTH\n STOP.M  16839.9400 : STOP DEPTH\n"
+        "~WELL INFORMATION\n STRT.M  600.0000 : START DEPTH\n STOP.M  " + std::string(stop) + " : STOP DEPTH\n"
         " STEP.M  0.1524 : STEP\n NULL.   -999.25 : NULL VALUE\n WELL.   BENCH : WELL\n UWI .   100/06-12-045-23W4/00 : UWI\n"
         "~CURVE INFORMATION\n DEPT.M : DEPTH\n";
     for (int c = 1; c <= kCurves; ++c) {
@@ -141,8 +154,12 @@ std::string MakeLasFile(const std::filesystem::path& dir) {
             text += buf;
         }
         text += '\n';
+        if (text.size() > (1u << 20)) {
+            out << text;
+            text.clear();
+        }
     }
-    std::ofstream(path, std::ios::binary) << text;
+    out << text;
     return path;
 }
 
@@ -168,6 +185,16 @@ double Baseline(const std::string& path, double& checksum) {
         }
     }
     return Seconds(t0, Clock::now());
+}
+
+// The same import without the progress window: the road's own steps.
+double ImportWithoutWindow(CLasImportDlg& dlg) {
+    dlg.GetSelectedCurveNames();
+    auto t0 = Clock::now();
+    dlg.ImportSelectedCurves();
+    double t = Seconds(t0, Clock::now());
+    if (dlg.m_bImportErrors) Fail("the import without a window did not succeed");
+    return t;
 }
 
 // "Import LAS" on the dialog: the 20 curves, replacing.
@@ -242,7 +269,62 @@ double MergePerPoint(int n, int runs) {
 
 }  // namespace
 
-int main() {
+// One size in a process of its own: the best of a few imports of a file of
+// kLines lines, with the window ("window") or without ("bare"); prints the
+// seconds.
+int Child(const char* mode) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexo-bench-lasimport-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    uitest::Install();
+    RegisterProgramResources();
+    uitest::SetMessageBoxHandler([](const uitest::MessageBoxRecord& b) {
+        return (b.nType & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    });
+    double best = 1e30;
+    {
+        CDynaDatabase db;
+        try {
+            MakeDatabase(db, dir);
+        } catch (CException* e) {
+            Fail("cannot make the database: " + DbError(e));
+        }
+        std::string path = MakeLasFile(dir);
+        CLasImportDlg dlg;
+        dlg.m_pDatabase = &db;
+        if (!dlg.Create(IDD_LAS_IMPORT, nullptr)) Fail("cannot make the dialog");
+        dlg.ShowWindow(SW_SHOW);
+        const int runs = kLines > 200000 ? 2 : 3;
+        for (int run = 0; run < runs; ++run) {
+            double t = Import(dlg, path);  // opens the file and selects the curves
+            if (std::strcmp(mode, "bare") == 0) t = ImportWithoutWindow(dlg);
+            CheckImported(db);
+            best = std::min(best, t);
+        }
+        dlg.DestroyWindow();
+        db.Close();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::printf("%.6f\n", best);
+    return 0;
+}
+
+// Runs this program for one size and mode; the seconds it prints.
+double RunChild(const char* self, int lines, const char* mode) {
+    const std::string command = std::string("'") + self + "' --child " + std::to_string(lines) + " " + mode;
+    FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) Fail("cannot run " + command);
+    double seconds = -1;
+    if (std::fscanf(child, "%lf", &seconds) != 1) seconds = -1;
+    if (::pclose(child) != 0 || seconds <= 0) Fail("the import of " + std::to_string(lines) + " lines failed");
+    return seconds;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--child") == 0) {
+        kLines = std::atoi(argv[2]);
+        return Child(argv[3]);
+    }
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexo-bench-lasimport-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     uitest::Install();
@@ -289,7 +371,15 @@ int main() {
     double small = MergePerPoint(10000, 20);
     std::printf("merge: %.1f ns per point into 100k, %.1f ns per point into 10k\n", big * 1e9, small * 1e9);
 
+    const double small100k = RunChild(argv[0], 100000, "window");
+    const double big1M = RunChild(argv[0], 1000000, "window");
+    const double bare100k = RunChild(argv[0], 100000, "bare");
+    std::printf("import: %.3f s for 1M lines, %.3f s for 100k lines, %.3f s for 100k without the window\n", big1M,
+                small100k, bare100k);
+
     std::printf("import/baseline = %.2f\n", importTime / baseTime);
     std::printf("merge per-point 100k/10k = %.2f\n", big / small);
+    std::printf("import per line 1M/100k = %.2f\n", (big1M / 1000000.0) / (small100k / 100000.0));
+    std::printf("import with window / without = %.2f\n", small100k / bare100k);
     return 0;
 }
