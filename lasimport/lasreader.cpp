@@ -83,9 +83,14 @@ void ReadVersionLine(const CString& line, CLasFileInfo& info) {
 bool IsDataSection(const std::string& line, double dVersion) {
     if (SectionLetter(line) == 'A') return true;
     if (dVersion != 3.0) return false;
-    const size_t tilde = line.find('~');
+    // A loop rather than std::string::find: an unoptimised build emits that
+    // member here, and the linker would then take this file (and the import
+    // dialog it needs) into any program that calls find, such as the tests
+    // of the progress window.
+    size_t tilde = 0;
+    while (tilde < line.size() && line[tilde] != '~') ++tilde;
     static const char kLogData[] = "LOG_DATA";
-    if (line.size() - tilde - 1 < 8) return false;
+    if (tilde >= line.size() || line.size() - tilde - 1 < 8) return false;
     for (size_t k = 0; k < 8; ++k)
         if ((line[tilde + 1 + k] & ~0x20) != (kLogData[k] & ~0x20)) return false;
     return true;
