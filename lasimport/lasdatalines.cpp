@@ -353,10 +353,18 @@ BOOL CLasDataLines::NextWrappedRecord(CLasLineReader& file) {
         }
         // The record is passed over; the reading goes on at the next line
         // that can start one.
+        // The count is of the records those lines held: a damaged record
+        // can cost the one before it, whose lines are passed over with it.
+        const size_t perRecord = bFirst ? 0 : m_arrLayout.size();
         if (bFirst) m_arrLayout.clear();
-        Add(m_pass.wrong);
+        size_t nSkipped = 1;
         Pop(1);
-        while (Peek(file, 0) && !StartsRecord(0)) Pop(1);
+        while (Peek(file, 0) && !StartsRecord(0)) {
+            Pop(1);
+            ++nSkipped;
+        }
+        const size_t nRecords = perRecord > 0 ? (nSkipped + perRecord - 1) / perRecord : 1;
+        for (size_t i = 0; i < nRecords; ++i) Add(m_pass.wrong);
     }
     return FALSE;
 }

@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "db/digitalcurveset.h"
 #include "las_test_util.h"

@@ -473,7 +473,7 @@ TEST_P(ImportRoadTest, ADamagedLineCostsThatLineAndIsCounted) {
 // for that curve at that depth, and every line or record that was not
 // stored is counted in the end message.
 TEST_P(ImportRoadTest, GeneratedFilesStoreTheirKnownValuesAndCountWhatWasPassedOver) {
-    constexpr unsigned kFiles = 60;
+    constexpr unsigned kFiles = 120;
     constexpr int kMaxCurves = 5;
     for (int c = 1; c <= kMaxCurves; ++c) {
         const std::string name = "G" + std::to_string(c);
@@ -498,20 +498,65 @@ TEST_P(ImportRoadTest, GeneratedFilesStoreTheirKnownValuesAndCountWhatWasPassedO
         uitest::SelectItems(&dlg, IDC_LAS_CURVES, lines);
         uitest::Click(&dlg, IDC_IMPORT_LAS);
 
+        // The stored points of each curve: the table's records in order,
+        // a damaged wrapped record's neighbour perhaps left out. Which
+        // records a curve lacks is the same for every curve.
+        std::vector<Points> got(static_cast<size_t>(g.curves));
+        for (int c = 1; c <= g.curves; ++c)
+            ASSERT_TRUE(LoadCurve(("GEN G" + std::to_string(c)).c_str(), got[static_cast<size_t>(c - 1)])) << "G" << c;
+        std::vector<size_t> lost;
+        for (int c = 1; c <= g.curves; ++c) {
+            const Points& have = got[static_cast<size_t>(c - 1)];
+            std::vector<size_t> lacks;
+            size_t j = 0;
+            for (size_t i = 0; i < g.stored.size(); ++i) {
+                const std::pair<double, double> want(g.stored[i][0], g.stored[i][static_cast<size_t>(c)]);
+                if (j < have.size() && have[j] == want) {
+                    ++j;
+                } else if (g.neighbourOf[i] >= 0) {
+                    lacks.push_back(i);
+                } else {
+                    ADD_FAILURE() << "G" << c << ": the record at " << want.first << " ("
+                                  << want.second << ") is not stored as it stands";
+                    break;
+                }
+            }
+            EXPECT_EQ(j, have.size()) << "G" << c << ": points stored that the file does not hold";
+            if (c == 1) lost = lacks;
+            EXPECT_EQ(lacks, lost) << "G" << c;
+        }
+        // One neighbour at most for each damaged record.
+        for (size_t i = 1; i < lost.size(); ++i)
+            EXPECT_NE(g.neighbourOf[lost[i]], g.neighbourOf[lost[i - 1]]) << "two neighbours lost";
+
+        const int wrong = g.wrong + static_cast<int>(lost.size());
         std::string expected = "LAS Imported successfully";
-        if (g.wrong > 0)
+        if (wrong > 0)
             expected += "\n" +
-                        (g.wrap ? plural(g.wrong, " data record", " data records") +
+                        (g.wrap ? plural(wrong, " data record", " data records") +
                                       " did not fit the file's layout and depth sequence and "
-                                : plural(g.wrong, " data line had", " data lines had") +
+                                : plural(wrong, " data line had", " data lines had") +
                                       " the wrong number of values and ") +
-                        (g.wrong == 1 ? "was" : "were") + " not imported.";
+                        (wrong == 1 ? "was" : "were") + " not imported.";
         if (g.longLines > 0)
             expected += "\n" + plural(g.longLines, " data line had", " data lines had") +
                         " more values than curves, and only " + (g.longLines == 1 ? "its" : "their") + " first " +
                         std::to_string(g.curves + 1) + " were imported.";
+        if (g.outside > 0)
+            expected += "\n" + plural(g.outside, " data line had", " data lines had") +
+                        " a depth outside the file's interval from " + g.interval + " and " +
+                        (g.outside == 1 ? "was" : "were") + " not imported.";
+        if (g.outOfOrder > 0)
+            expected += "\n" + plural(g.outOfOrder, " data line had", " data lines had") +
+                        " a depth out of the order of the file's depths and " + (g.outOfOrder == 1 ? "was" : "were") +
+                        " not imported.";
+        if (g.otherSections > 0)
+            expected += "\nThe file holds " + plural(g.otherSections, " more data section", " more data sections") +
+                        " after the first, which " + (g.otherSections == 1 ? "was" : "were") + " not read.";
         for (int c = 0; c < g.curves; ++c) {
-            const int n = g.notNumbers[static_cast<size_t>(c)];
+            // Values that are no number, of the records stored.
+            int n = g.notNumbers[static_cast<size_t>(c)];
+            if (!g.numbers[static_cast<size_t>(c)]) n -= static_cast<int>(lost.size());
             const std::string curve = "G" + std::to_string(c + 1);
             if (n > 0)
                 expected += "\n" + plural(n, " value of " + curve + " was not a number and was not imported.",
@@ -519,14 +564,9 @@ TEST_P(ImportRoadTest, GeneratedFilesStoreTheirKnownValuesAndCountWhatWasPassedO
         }
         std::vector<std::string> boxes;
         for (const auto& b : NewBoxes()) boxes.push_back(b.text.str());
-        EXPECT_EQ(boxes, std::vector<std::string>{expected});
-
-        for (int c = 1; c <= g.curves; ++c) {
-            Points want, got;
-            for (const std::vector<double>& row : g.stored) want.emplace_back(row[0], row[static_cast<size_t>(c)]);
-            ASSERT_TRUE(LoadCurve(("GEN G" + std::to_string(c)).c_str(), got)) << "G" << c;
-            EXPECT_EQ(got, want) << "G" << c;
-        }
+        std::string beside;
+        for (size_t i : lost) beside += " " + std::to_string(g.stored[i][0]);
+        EXPECT_EQ(boxes, std::vector<std::string>{expected}) << "records lost beside damaged ones:" << beside;
         dlg.DestroyWindow();
     }
 }
