@@ -371,9 +371,15 @@ int main(int argc, char** argv) {
     double small = MergePerPoint(10000, 20);
     std::printf("merge: %.1f ns per point into 100k, %.1f ns per point into 10k\n", big * 1e9, small * 1e9);
 
-    const double small100k = RunChild(argv[0], 100000, "window");
-    const double big1M = RunChild(argv[0], 1000000, "window");
-    const double bare100k = RunChild(argv[0], 100000, "bare");
+    // The sizes and modes take turns, the best of three of each: a busy
+    // machine slows one child or another for seconds at a time, and a
+    // single run of each would measure that rather than the import.
+    double small100k = 1e30, big1M = 1e30, bare100k = 1e30;
+    for (int round = 0; round < 3; ++round) {
+        small100k = std::min(small100k, RunChild(argv[0], 100000, "window"));
+        big1M = std::min(big1M, RunChild(argv[0], 1000000, "window"));
+        bare100k = std::min(bare100k, RunChild(argv[0], 100000, "bare"));
+    }
     std::printf("import: %.3f s for 1M lines, %.3f s for 100k lines, %.3f s for 100k without the window\n", big1M,
                 small100k, bare100k);
 
