@@ -45,6 +45,8 @@ void CLasDataLines::BeginPass() {
     m_bEnded = false;
     m_queue.clear();
     m_arrLayout.clear();
+    m_arrEarlySkips.clear();
+    m_nFirstFields = 0;
     m_bUniform = false;
     m_bLast = false;
     m_nDir = m_nHeaderDir;
@@ -223,9 +225,10 @@ bool CLasDataLines::InSequence(double d) const {
 bool CLasDataLines::StartsRecord(size_t k) {
     const std::string& line = m_queue[k];
     // Before the layout is known, a record starts with the depth alone on
-    // its line, as LAS writes it.
-    const int want = m_arrLayout.empty() ? 1 : m_arrLayout[0];
-    int u = Fields(line, false, want + 1, m_arrFields);
+    // its line, as LAS writes it, or as the record passed over started.
+    int want = m_arrLayout.empty() ? 1 : m_arrLayout[0];
+    int u = Fields(line, false, m_arrLayout.empty() ? m_nCurves + 1 : want + 1, m_arrFields);
+    if (m_arrLayout.empty() && u == m_nFirstFields && u <= m_nCurves) want = u;
     if (u != want) {
         if (u > want || m_nDelimiter != LAS_DLM_SPACE) return false;
         if (Fields(line, true, want + 1, m_arrFields) != want) return false;
@@ -327,8 +330,10 @@ BOOL CLasDataLines::NextWrappedRecord(CLasLineReader& file) {
             bGood = InSequence(d);
             // The line after the record must be able to start the next one
             // (by its values, and by its depth when only the depths show
-            // where a record ends).
-            if (bGood && Peek(file, nLines)) {
+            // where a record ends). Once a record gave the layout, a record
+            // of one line stands on its own: the line after it is the next
+            // record's business.
+            if (bGood && (bFirst || m_arrLayout.size() > 1) && Peek(file, nLines)) {
                 const std::string& next = m_queue[nLines];
                 int u = Fields(next, false, m_arrLayout[0] + 1, m_arrFields);
                 if (u != m_arrLayout[0] && m_nDelimiter == LAS_DLM_SPACE && u < m_arrLayout[0])
@@ -339,6 +344,7 @@ BOOL CLasDataLines::NextWrappedRecord(CLasLineReader& file) {
         }
         if (bGood) {
             Pop(nLines);
+            if (bFirst) CountEarlySkips(m_arrLayout.size());
             Add(m_pass.records);
             if (!bDepth) {
                 Add(m_pass.noDepth);
@@ -355,16 +361,34 @@ BOOL CLasDataLines::NextWrappedRecord(CLasLineReader& file) {
         // that can start one.
         // The count is of the records those lines held: a damaged record
         // can cost the one before it, whose lines are passed over with it.
+        // Before the layout is known, the lines wait to be counted by the
+        // layout the first record read gives.
         const size_t perRecord = bFirst ? 0 : m_arrLayout.size();
-        if (bFirst) m_arrLayout.clear();
+        if (bFirst) {
+            m_arrLayout.clear();
+            m_nFirstFields = Fields(m_queue[0], false, m_nCurves + 1, m_arrFields);
+        }
         size_t nSkipped = 1;
         Pop(1);
         while (Peek(file, 0) && !StartsRecord(0)) {
             Pop(1);
             ++nSkipped;
         }
-        const size_t nRecords = perRecord > 0 ? (nSkipped + perRecord - 1) / perRecord : 1;
-        for (size_t i = 0; i < nRecords; ++i) Add(m_pass.wrong);
+        if (perRecord == 0) {
+            m_arrEarlySkips.push_back(nSkipped);
+            continue;
+        }
+        for (size_t i = 0, n = (nSkipped + perRecord - 1) / perRecord; i < n; ++i) Add(m_pass.wrong);
     }
+    // No record gave a layout: each run of lines passed over counts once.
+    CountEarlySkips(0);
     return FALSE;
+}
+
+void CLasDataLines::CountEarlySkips(size_t nPerRecord) {
+    for (size_t nLines : m_arrEarlySkips) {
+        const size_t n = nPerRecord > 0 ? (nLines + nPerRecord - 1) / nPerRecord : 1;
+        for (size_t i = 0; i < n; ++i) Add(m_pass.wrong);
+    }
+    m_arrEarlySkips.clear();
 }

@@ -32,7 +32,14 @@
 // file's layout with a depth in the sequence. When the layout's lines all
 // hold the same number of values (one per line, for one), a missing line
 // shows only in the depths, so a record is kept only when the line after it
-// starts the next record with a depth in the sequence.
+// starts the next record with a depth in the sequence. Once a record gave
+// it, a layout of one line makes every record a line of its own, kept or
+// passed over by itself. Before the layout is known, a record starts at a
+// line of the depth alone or of as many fields as the first line of the
+// record passed over.
+// The lines passed over count as the records of the layout they held (a
+// layout of four lines: seven lines are two records); lines passed over
+// before the first record gave the layout are counted once it has.
 #pragma once
 #include <climits>
 #include <cstdint>
@@ -137,6 +144,9 @@ private:
     size_t FirstRecord(CLasLineReader& file);
     // A record by the layout; the number of lines, 0 when it breaks it.
     size_t LayoutRecord(CLasLineReader& file);
+    // Counts the runs of lines passed over before the layout was known, as
+    // the records of nPerRecord lines they held (one each when 0).
+    void CountEarlySkips(size_t nPerRecord);
     void ClearRecord();
 
     int m_nCurves = 1;
@@ -165,6 +175,8 @@ private:
     std::deque<std::string> m_queue;
     std::string m_strRecord;
     std::vector<int> m_arrLayout;
+    int m_nFirstFields = 0;  // the fields of the first line of a first record passed over
+    std::vector<size_t> m_arrEarlySkips;  // runs of lines passed over before the layout was known
     bool m_bUniform = false;  // every line of the layout holds as many fields
     bool m_bLast = false;
     double m_dLast = 0;

@@ -248,13 +248,15 @@ public:
             }
         }
         // A wrapped record damaged inside the file may cost the record on
-        // either side of it as well.
+        // either side of it as well; when each record is a line of its own,
+        // only the first record, which gives the layout.
         if (g.wrap) {
             size_t k = 0;
             for (int r = 0; r < records; ++r) {
                 if (!recordStored[static_cast<size_t>(r)]) continue;
                 for (int n : {r - 1, r + 1})
-                    if (n >= 1 && n + 2 <= records && cutRecord[static_cast<size_t>(n)])
+                    if (n >= 1 && n + 2 <= records && cutRecord[static_cast<size_t>(n)] &&
+                        (layout.size() > 1 || r == 0))
                         g.neighbourOf[k] = n;
                 ++k;
             }

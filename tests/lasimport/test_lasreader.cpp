@@ -669,6 +669,43 @@ TEST_F(LasReaderTest, WrappedRecordsResynchroniseAtTheNextDepth) {
     }
 }
 
+// What a damaged wrapped record costs and how it is counted: records of one
+// line each stand on their own, and lines passed over before any record
+// gave the layout are counted as the records of the layout that follows.
+TEST_F(LasReaderTest, WrappedRecordsPassedOverAreCountedByTheLayout) {
+    struct Case {
+        const char* name;
+        const char* data;
+        Points b;
+        int wrong;
+    } cases[] = {
+        {"the first record lost with the next one's depth line",
+         "1000\n10:00:00\n1\n2\n10:00:01\n3\n4\n1002\n10:00:02\n5\n6\n1003\n10:00:03\n7\n8\n",
+         {{1002, 5}, {1003, 7}}, 2},
+        {"the first record kept when the next one lacks its last value",
+         "1000\n10:00:00\n1\n2\n1001\n10:00:01\n3\n1002\n10:00:02\n5\n6\n1003\n10:00:03\n7\n8\n",
+         {{1000, 1}, {1002, 5}, {1003, 7}}, 1},
+        {"one line per record, the second short: the first, which gives the layout, goes too",
+         "1000 1 2 3\n1001 4 5\n1002 7 8 9\n1003 10 11 12\n", {{1002, 8}, {1003, 11}}, 2},
+        {"one line per record, a value too many", "1000 1 2 3\n1001 4 5 6\n1002 7 8 9 9\n1003 10 11 12\n",
+         {{1000, 2}, {1001, 5}, {1003, 11}}, 1},
+        {"one line per record, a value short", "1000 1 2 3\n1001 4 5 6\n1002 7 8\n1003 10 11 12\n",
+         {{1000, 2}, {1001, 5}, {1003, 11}}, 1},
+        {"one line per record, the last with a value too many", "1000 1 2 3\n1001 4 5 6\n1002 7 8 9\n1003 10 11 12 13\n",
+         {{1000, 2}, {1001, 5}, {1002, 8}}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLasImportDlg dlg;
+        ASSERT_TRUE(OpenLas(dlg, Write("w.las", MakeLas({"A.X :", "B.X :", "C.X :"}, c.data, "WRAP. YES :\n",
+                                                         "-999.25", "1000", "1003"))));
+        CXYBinary curve;
+        ASSERT_TRUE(ReadAll(dlg, 2, curve));
+        EXPECT_EQ(PointsOf(curve), c.b);
+        EXPECT_EQ(dlg.m_dataLines.WrongCount(), c.wrong);
+    }
+}
+
 // A wrapped record with a value or a whole line missing, in each layout:
 // that record (and at most its neighbour) is passed over and counted, every
 // other record keeps its own values.
