@@ -47,7 +47,6 @@ void CLasDataLines::BeginPass() {
     m_arrLayout.clear();
     m_arrEarlySkips.clear();
     m_nFirstFields = 0;
-    m_bUniform = false;
     m_bLast = false;
     m_nDir = m_nHeaderDir;
 }
@@ -225,10 +224,12 @@ bool CLasDataLines::InSequence(double d) const {
 bool CLasDataLines::StartsRecord(size_t k) {
     const std::string& line = m_queue[k];
     // Before the layout is known, a record starts with the depth alone on
-    // its line, as LAS writes it, or as the record passed over started.
+    // its line, as LAS writes it, or as the record passed over started, or,
+    // when STRT and STOP bound the depths, with a depth among any number of
+    // values up to the record's.
     int want = m_arrLayout.empty() ? 1 : m_arrLayout[0];
     int u = Fields(line, false, m_arrLayout.empty() ? m_nCurves + 1 : want + 1, m_arrFields);
-    if (m_arrLayout.empty() && u == m_nFirstFields && u <= m_nCurves) want = u;
+    if (m_arrLayout.empty() && u <= m_nCurves && (u == m_nFirstFields || m_bRange)) want = u;
     if (u != want) {
         if (u > want || m_nDelimiter != LAS_DLM_SPACE) return false;
         if (Fields(line, true, want + 1, m_arrFields) != want) return false;
@@ -308,7 +309,6 @@ size_t CLasDataLines::FirstRecord(CLasLineReader& file) {
     ClearRecord();
     for (size_t j = 0; j < nLines; ++j)
         if (!TakeLine(j, m_arrLayout[j])) return 0;
-    m_bUniform = std::all_of(m_arrLayout.begin(), m_arrLayout.end(), [&](int c) { return c == m_arrLayout[0]; });
     return nLines;
 }
 
@@ -328,9 +328,10 @@ BOOL CLasDataLines::NextWrappedRecord(CLasLineReader& file) {
         const bool bDepth = bGood && Value(m_strRecord.data(), m_arrSpans.data(), d);
         if (bGood && bDepth) {
             bGood = InSequence(d);
-            // The line after the record must be able to start the next one
-            // (by its values, and by its depth when only the depths show
-            // where a record ends). Once a record gave the layout, a record
+            // The line after the record must be able to start the next one,
+            // by its values and its depth: a record short of its last line
+            // may take the next record's first line for it when the two
+            // hold as many values. Once a record gave the layout, a record
             // of one line stands on its own: the line after it is the next
             // record's business.
             if (bGood && (bFirst || m_arrLayout.size() > 1) && Peek(file, nLines)) {
@@ -338,8 +339,7 @@ BOOL CLasDataLines::NextWrappedRecord(CLasLineReader& file) {
                 int u = Fields(next, false, m_arrLayout[0] + 1, m_arrFields);
                 if (u != m_arrLayout[0] && m_nDelimiter == LAS_DLM_SPACE && u < m_arrLayout[0])
                     u = Fields(next, true, m_arrLayout[0] + 1, m_arrFields);
-                bGood = u == m_arrLayout[0];
-                if (bGood && m_bUniform) bGood = NextStarts(file, nLines, m_arrLayout[0], d);
+                bGood = u == m_arrLayout[0] && NextStarts(file, nLines, m_arrLayout[0], d);
             }
         }
         if (bGood) {

@@ -29,14 +29,14 @@
 // layout's count. A record that breaks the layout or the sequence, or after
 // which the next line cannot start a record, is passed over and counted,
 // and the reading goes on at the next line that starts a record in the
-// file's layout with a depth in the sequence. When the layout's lines all
-// hold the same number of values (one per line, for one), a missing line
-// shows only in the depths, so a record is kept only when the line after it
-// starts the next record with a depth in the sequence. Once a record gave
-// it, a layout of one line makes every record a line of its own, kept or
-// passed over by itself. Before the layout is known, a record starts at a
-// line of the depth alone or of as many fields as the first line of the
-// record passed over.
+// file's layout with a depth in the sequence. A missing line can show only
+// in the depths (one value per line, or a last line of as many values as
+// the first), so a record is kept only when the line after it starts the
+// next record with a depth in the sequence. Once a record gave it, a layout
+// of one line makes every record a line of its own, kept or passed over by
+// itself. Before the layout is known, a record starts at a line of the
+// depth alone, of as many fields as the first line of the record passed
+// over, or, when STRT and STOP bound the depths, of a depth in them.
 // The lines passed over count as the records of the layout they held (a
 // layout of four lines: seven lines are two records); lines passed over
 // before the first record gave the layout are counted once it has.
@@ -177,7 +177,6 @@ private:
     std::vector<int> m_arrLayout;
     int m_nFirstFields = 0;  // the fields of the first line of a first record passed over
     std::vector<size_t> m_arrEarlySkips;  // runs of lines passed over before the layout was known
-    bool m_bUniform = false;  // every line of the layout holds as many fields
     bool m_bLast = false;
     double m_dLast = 0;
     int m_nDir = 0;
