@@ -678,6 +678,7 @@ TEST_F(LasReaderTest, WrappedRecordsPassedOverAreCountedByTheLayout) {
         const char* data;
         Points b;
         int wrong;
+        int curves = 3;  // after the depth
     } cases[] = {
         {"the first record lost with the next one's depth line",
          "1000\n10:00:00\n1\n2\n10:00:01\n3\n4\n1002\n10:00:02\n5\n6\n1003\n10:00:03\n7\n8\n",
@@ -693,12 +694,17 @@ TEST_F(LasReaderTest, WrappedRecordsPassedOverAreCountedByTheLayout) {
          {{1000, 2}, {1001, 5}, {1003, 11}}, 1},
         {"one line per record, the last with a value too many", "1000 1 2 3\n1001 4 5 6\n1002 7 8 9\n1003 10 11 12 13\n",
          {{1000, 2}, {1001, 5}, {1002, 8}}, 1},
+        // Lines of 1, 1, 2 and 1 values: a record short of its last line
+        // would take the next depth for its last value.
+        {"a record short of a last line like its first", "1000\n1\n2 3\n4\n1001\n5\n6 7\n1002\n9\n10 11\n12\n"
+         "1003\n13\n14 15\n16\n", {{1000, 2}, {1002, 10}, {1003, 14}}, 1, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CLasImportDlg dlg;
-        ASSERT_TRUE(OpenLas(dlg, Write("w.las", MakeLas({"A.X :", "B.X :", "C.X :"}, c.data, "WRAP. YES :\n",
-                                                         "-999.25", "1000", "1003"))));
+        std::vector<std::string> curves{"A.X :", "B.X :", "C.X :", "D.X :"};
+        curves.resize(static_cast<size_t>(c.curves));
+        ASSERT_TRUE(OpenLas(dlg, Write("w.las", MakeLas(curves, c.data, "WRAP. YES :\n", "-999.25", "1000", "1003"))));
         CXYBinary curve;
         ASSERT_TRUE(ReadAll(dlg, 2, curve));
         EXPECT_EQ(PointsOf(curve), c.b);
