@@ -11,9 +11,20 @@
 //     depths; the time per merged point of the first over the second. Bar:
 //     ratio <= 2 (one linear pass, not a block copy per point).
 //
-// The last two lines are the ratios:
+//  3. The import's cost per data line at 1,000,000 lines over that at
+//     100,000 (20 curves; every import in a fresh process with a fresh
+//     database, so that none inherits another's memory or rows). Bar:
+//     ratio <= 1.1 (each line read once, whatever the size).
+//  4. The 100,000-line import with its progress window over the same import
+//     without one, each the first import of a fresh process and database
+//     on the same file, the two taking turns, the best of five (the
+//     window's texts are set only when it is drawn). Bar: ratio <= 1.15.
+//
+// The last lines are the ratios:
 //   import/baseline = <ratio>
 //   merge per-point 100k/10k = <ratio>
+//   import per line 1M/100k = <ratio>
+//   import with window / without = <ratio>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,7 +53,7 @@ CVEXOApp theApp;
 
 namespace {
 
-constexpr int kLines = 100000;
+int kLines = 100000;
 constexpr int kCurves = 20;
 constexpr const char* kUWI = "100/06-12-045-23W4/00";  // a demo well
 constexpr const char* kLog = "BENCH LOG";
@@ -115,12 +126,15 @@ void MakeDatabase(CDynaDatabase& db, const std::filesystem::path& dir) {
     db.CommitTrans();
 }
 
-// 100,000 depths, 20 curves; a few values are the NULL value.
+// kLines depths, 20 curves; a few values are the NULL value.
 std::string MakeLasFile(const std::filesystem::path& dir) {
     std::string path = (dir / "bench.las").string();
+    std::ofstream out(path, std::ios::binary);
+    char stop[64];
+    std::snprintf(stop, sizeof stop, "%.4f", 600.0 + (kLines - 1) * 0.1524);
     std::string text =
         "~VERSION INFORMATION\n VERS.   2.0 : CWLS LOG ASCII STANDARD -VERSION 2.0\n WRAP.   NO : ONE LINE PER DEPTH STEP\n"
-        "~WELL INFORMATION\n STRT.M  600.0000 : START DEPTH\n STOP.M  16839.9400 : STOP DEPTH\n"
+        "~WELL INFORMATION\n STRT.M  600.0000 : START DEPTH\n STOP.M  " + std::string(stop) + " : STOP DEPTH\n"
         " STEP.M  0.1524 : STEP\n NULL.   -999.25 : NULL VALUE\n WELL.   BENCH : WELL\n UWI .   100/06-12-045-23W4/00 : UWI\n"
         "~CURVE INFORMATION\n DEPT.M : DEPTH\n";
     for (int c = 1; c <= kCurves; ++c) {
@@ -141,8 +155,12 @@ std::string MakeLasFile(const std::filesystem::path& dir) {
             text += buf;
         }
         text += '\n';
+        if (text.size() > (1u << 20)) {
+            out << text;
+            text.clear();
+        }
     }
-    std::ofstream(path, std::ios::binary) << text;
+    out << text;
     return path;
 }
 
@@ -170,8 +188,8 @@ double Baseline(const std::string& path, double& checksum) {
     return Seconds(t0, Clock::now());
 }
 
-// "Import LAS" on the dialog: the 20 curves, replacing.
-double Import(CLasImportDlg& dlg, const std::string& path) {
+// Opens the file on the dialog and selects its 20 curves, replacing.
+void Prepare(CLasImportDlg& dlg, const std::string& path) {
     uitest::AnswerFileDialog(path.c_str());
     uitest::Click(&dlg, IDC_CHOOSE_FILE);
     if (dlg.m_pLasFile->GetCurveCount() != kCurves + 1) Fail("the file was not read");
@@ -180,6 +198,21 @@ double Import(CLasImportDlg& dlg, const std::string& path) {
     std::vector<int> lines;
     for (int c = 1; c <= kCurves; ++c) lines.push_back(CLasImportDlg::kHeadingLines + c);
     uitest::SelectItems(&dlg, IDC_LAS_CURVES, lines);
+}
+
+// The prepared import without the progress window: the road's own steps.
+double ImportWithoutWindow(CLasImportDlg& dlg) {
+    if (!dlg.UpdateData(TRUE)) Fail("the dialog's fields were refused");
+    dlg.GetSelectedCurveNames();
+    auto t0 = Clock::now();
+    dlg.ImportSelectedCurves();
+    double t = Seconds(t0, Clock::now());
+    if (dlg.m_bImportErrors) Fail("the import without a window did not succeed");
+    return t;
+}
+
+// "Import LAS" on the prepared dialog.
+double ImportWithWindow(CLasImportDlg& dlg) {
     size_t boxes = uitest::MessageBoxes().size();
     auto t0 = Clock::now();
     uitest::Click(&dlg, IDC_IMPORT_LAS);
@@ -188,6 +221,12 @@ double Import(CLasImportDlg& dlg, const std::string& path) {
     if (all.size() != boxes + 2 || all.back().text != "LAS Imported successfully")
         Fail("the import did not succeed: " + (all.empty() ? std::string() : all.back().text.str()));
     return t;
+}
+
+// "Import LAS" on the dialog: the 20 curves, replacing.
+double Import(CLasImportDlg& dlg, const std::string& path) {
+    Prepare(dlg, path);
+    return ImportWithWindow(dlg);
 }
 
 void CheckImported(CDynaDatabase& db) {
@@ -242,7 +281,59 @@ double MergePerPoint(int n, int runs) {
 
 }  // namespace
 
-int main() {
+// One import in a process of its own, into a fresh database: the file at
+// path (of kLines lines) with the window ("window") or without ("bare");
+// prints the seconds. Every measured import is a first one, so that none
+// finds the rows, the file's pages or the allocator warmed by another.
+int Child(const char* mode, const std::string& path) {
+    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexo-bench-lasimport-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    uitest::Install();
+    RegisterProgramResources();
+    uitest::SetMessageBoxHandler([](const uitest::MessageBoxRecord& b) {
+        return (b.nType & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    });
+    double t = 0;
+    {
+        CDynaDatabase db;
+        try {
+            MakeDatabase(db, dir);
+        } catch (CException* e) {
+            Fail("cannot make the database: " + DbError(e));
+        }
+        CLasImportDlg dlg;
+        dlg.m_pDatabase = &db;
+        if (!dlg.Create(IDD_LAS_IMPORT, nullptr)) Fail("cannot make the dialog");
+        dlg.ShowWindow(SW_SHOW);
+        Prepare(dlg, path);
+        t = std::strcmp(mode, "bare") == 0 ? ImportWithoutWindow(dlg) : ImportWithWindow(dlg);
+        CheckImported(db);
+        dlg.DestroyWindow();
+        db.Close();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::printf("%.6f\n", t);
+    return 0;
+}
+
+// Runs this program for one file and mode; the seconds it prints.
+double RunChild(const char* self, int lines, const char* mode, const std::string& path) {
+    const std::string command =
+        std::string("'") + self + "' --child " + std::to_string(lines) + " " + mode + " '" + path + "'";
+    FILE* child = ::popen(command.c_str(), "r");
+    if (child == nullptr) Fail("cannot run " + command);
+    double seconds = -1;
+    if (std::fscanf(child, "%lf", &seconds) != 1) seconds = -1;
+    if (::pclose(child) != 0 || seconds <= 0) Fail("the import of " + std::to_string(lines) + " lines failed");
+    return seconds;
+}
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0) {
+        kLines = std::atoi(argv[2]);
+        return Child(argv[3], argv[4]);
+    }
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexo-bench-lasimport-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     uitest::Install();
@@ -289,7 +380,39 @@ int main() {
     double small = MergePerPoint(10000, 20);
     std::printf("merge: %.1f ns per point into 100k, %.1f ns per point into 10k\n", big * 1e9, small * 1e9);
 
+    // The files, written once: every child imports the same bytes.
+    std::filesystem::path files = std::filesystem::temp_directory_path() /
+                                  ("vexo-bench-lasimport-files-" + std::to_string(getpid()));
+    std::filesystem::create_directories(files / "100k");
+    std::filesystem::create_directories(files / "1M");
+    kLines = 100000;
+    const std::string file100k = MakeLasFile(files / "100k");
+    kLines = 1000000;
+    const std::string file1M = MakeLasFile(files / "1M");
+    kLines = 100000;
+
+    // Each import in a fresh process; the sizes and modes take turns (the
+    // two modes in either order by round), the best of each: a busy machine
+    // slows one child or another for seconds at a time, and a single run of
+    // each would measure that rather than the import.
+    double small100k = 1e30, big1M = 1e30, bare100k = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        if (round % 2 == 0) {
+            small100k = std::min(small100k, RunChild(argv[0], 100000, "window", file100k));
+            bare100k = std::min(bare100k, RunChild(argv[0], 100000, "bare", file100k));
+        } else {
+            bare100k = std::min(bare100k, RunChild(argv[0], 100000, "bare", file100k));
+            small100k = std::min(small100k, RunChild(argv[0], 100000, "window", file100k));
+        }
+        if (round < 3) big1M = std::min(big1M, RunChild(argv[0], 1000000, "window", file1M));
+    }
+    std::filesystem::remove_all(files, ec);
+    std::printf("import: %.3f s for 1M lines, %.3f s for 100k lines, %.3f s for 100k without the window\n", big1M,
+                small100k, bare100k);
+
     std::printf("import/baseline = %.2f\n", importTime / baseTime);
     std::printf("merge per-point 100k/10k = %.2f\n", big / small);
+    std::printf("import per line 1M/100k = %.2f\n", (big1M / 1000000.0) / (small100k / 100000.0));
+    std::printf("import with window / without = %.2f\n", small100k / bare100k);
     return 0;
 }

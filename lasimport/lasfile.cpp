@@ -300,7 +300,10 @@ int RunTogetherParts(const char* p, size_t n) {
     int parts = 0;
     for (size_t s = 0; s < n;) {
         const size_t e = RunTogetherPartEnd(p, n, s);
-        if (!IsLasNumber(p + s, e - s)) return 0;
+        // A value that fills its fixed-width column is written with the
+        // column's decimals: a part without its decimal point is no such
+        // value (the parts of a date, "2021-03-17", or of a word).
+        if (!IsLasNumber(p + s, e - s) || std::memchr(p + s, '.', e - s) == nullptr) return 0;
         ++parts;
         s = e;
     }

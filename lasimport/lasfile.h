@@ -146,11 +146,11 @@ private:
 };
 
 // Numbers run together by a minus sign, as a writer of fixed-width columns
-// leaves them when a value overflows its width ("7.330-19508.961"): a field
-// is cut before every minus that follows a digit or a point. The number of
-// parts when the field is not a number itself and every part is one
-// ("1.5-2.5-3" gives 3); 0 otherwise ("2020-01-01" gives 3 as well: whether
-// a field is split is the caller's choice; "1.5-", "W12-3", "1e5-x" give 0).
+// leaves them when a value fills its column ("7.330-19508.961"): a field is
+// cut before every minus that follows a digit or a point. The number of
+// parts when the field is not a number itself and every part is a number
+// holding its decimal point, as the columns' values do ("1.5-2.5-3.0" gives
+// 3); 0 otherwise ("2020-01-01", "7.-1", "1e5-3", "1.5-", "W12-3" give 0).
 int RunTogetherParts(const char* p, size_t n);
 // The end of the part that starts at nStart of such a field.
 size_t RunTogetherPartEnd(const char* p, size_t n, size_t nStart);

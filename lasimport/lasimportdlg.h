@@ -116,9 +116,37 @@ public:
     BOOL CheckDistinctTargets();
     // The lines of the end message that say what was passed over.
     CString ImportNotes() const;
-    // The data lines of the file being imported: what each is, where its
-    // values stand, and what the readings passed over.
+    // The data lines of the file being imported and what the readings
+    // passed over.
     CLasDataLines m_dataLines;
+    // The records of one reading of the data section, for the columns read
+    // together: each record's depth, and per record the value of each
+    // column in m_arrTableColumns (NaN where the field is not a number);
+    // m_arrTaken marks the records inside the interval and in the order of
+    // the file's depths.
+    std::vector<int> m_arrTableColumns;
+    std::vector<double> m_arrTableDepths;
+    std::vector<double> m_arrTableValues;
+    std::vector<unsigned char> m_arrTaken;
+    // The columns the import reads together with the curve being read.
+    std::vector<int> m_arrGroupColumns;
+    // Of the records of the last reading: those passed over for a depth out
+    // of the order of the file's depths, and those outside both the
+    // interval and the file's STRT to STOP.
+    int m_nOutOfOrder = 0;
+    int m_nOutside = 0;
+    // The data sections after the first (LAS 3.0 files may hold several),
+    // which are not read.
+    int m_nOtherDataSections = 0;
+    // The memory the records of one reading may take: the selected curves
+    // are read in as few readings as keep within it.
+    static constexpr unsigned long long kTableBudget = 256ull << 20;
+    // Reads the data section once for the given columns into the table.
+    // FALSE (with its message shown) when the file cannot be read.
+    BOOL ReadTable(const std::vector<int>& columns);
+    // Marks the records that are taken: inside the interval, and in the
+    // longest run of the depths in one direction (the file's).
+    void SelectRecords();
     // The number of curves of one import that received no point (not
     // imported), and per curve read the values that were not numbers.
     int m_nImportEmpty = 0;
@@ -166,9 +194,6 @@ private:
     void ParseItemSection(CLasLineReader& file, BOOL bWellBlock);
     // The clean-up when the dialog ends.
     void CleanUp();
-    // Whether the depths of the data section run downwards (each smaller
-    // than the one before), from the first two different depths.
-    BOOL IsDataDescending(CLasLineReader& file);
     // A reason, shown once per import, why the file could not be read.
     void ReportFileFailure(const CString& strText);
 

@@ -18,6 +18,7 @@ BOOL CLasLineReader::Open(LPCSTR lpszPath, CFileException* pError) {
     m_nPos = m_nEnd = 0;
     m_nBase = 0;
     m_bTextEnded = false;
+    m_bTextAfterKnown = false;
     return TRUE;
 }
 
@@ -26,6 +27,7 @@ void CLasLineReader::Close() {
     m_nPos = m_nEnd = 0;
     m_nBase = 0;
     m_bTextEnded = false;
+    m_bTextAfterKnown = false;
 }
 
 void CLasLineReader::Seek(ULONGLONG nPosition) {
@@ -47,12 +49,61 @@ bool CLasLineReader::Fill() {
     m_nPos = m_nEnd = 0;
     if (m_bTextEnded) return false;
     m_nEnd = m_file.Read(m_buf.get(), static_cast<UINT>(kChunkSize));
-    // A DOS end-of-file mark ends the text: what follows it is not read.
-    if (const void* mark = std::memchr(m_buf.get(), kEndOfText, m_nEnd)) {
-        m_nEnd = static_cast<size_t>(static_cast<const char*>(mark) - m_buf.get());
-        m_bTextEnded = true;
+    // A DOS end-of-file mark ends the text when nothing but white space
+    // follows it; one with text after it (a file joined to another, a mark
+    // a program left mid-file) is read as a blank, so that nothing after it
+    // is lost.
+    char* p = m_buf.get();
+    while (char* mark = static_cast<char*>(std::memchr(p, kEndOfText, m_nEnd - static_cast<size_t>(p - m_buf.get())))) {
+        const size_t at = static_cast<size_t>(mark - m_buf.get());
+        if (!TextFollows(at + 1)) {
+            m_nEnd = at;
+            m_bTextEnded = true;
+            break;
+        }
+        *mark = ' ';
+        p = mark + 1;
     }
     return m_nEnd > 0;
+}
+
+namespace {
+inline bool IsBlankByte(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0' || c == '\f' || c == '\v' || c == '\x1A';
+}
+}  // namespace
+
+bool CLasLineReader::TextFollows(size_t nAt) {
+    const ULONGLONG pos = m_nBase + nAt;
+    if (m_bTextAfterKnown && pos <= m_nTextAfter) return true;
+    for (size_t i = nAt; i < m_nEnd; ++i) {
+        if (!IsBlankByte(m_buf[i])) {
+            m_bTextAfterKnown = true;
+            m_nTextAfter = m_nBase + i;
+            return true;
+        }
+    }
+    // The rest of the file, read past the chunk and then left where it was.
+    const ULONGLONG resume = m_nBase + m_nEnd;
+    std::unique_ptr<char[]> buf(new char[kChunkSize]);
+    ULONGLONG off = resume;
+    bool bFound = false;
+    for (;;) {
+        const UINT n = m_file.Read(buf.get(), static_cast<UINT>(kChunkSize));
+        if (n == 0) break;
+        for (UINT i = 0; i < n; ++i) {
+            if (!IsBlankByte(buf[i])) {
+                m_bTextAfterKnown = true;
+                m_nTextAfter = off + i;
+                bFound = true;
+                break;
+            }
+        }
+        if (bFound) break;
+        off += n;
+    }
+    m_file.Seek(static_cast<LONGLONG>(resume), CFile::begin);
+    return bFound;
 }
 
 BOOL CLasLineReader::ReadLine(std::string& strLine) {

@@ -1,9 +1,10 @@
 // Reads a LAS file line by line, in large chunks. A line ends at LF, CR LF
 // or a CR alone (files from old Macintosh tools); the line end is not part
 // of the line. A Ctrl-Z byte (1A, the DOS end-of-file mark that Windows
-// editors and older programs put at a file's end) ends the file's text, as
-// it does for text-mode reading on Windows: nothing after it is read. Positions are byte offsets from the start of the file, so a
-// position taken after a line is where the next line begins.
+// editors and older programs put at a file's end) ends the file's text when
+// only white space follows it; one with text after it reads as a blank.
+// Positions are byte offsets from the start of the file, so a position
+// taken after a line is where the next line begins.
 #pragma once
 #include <memory>
 #include <string>
@@ -44,6 +45,9 @@ private:
     BOOL ReadLineText(std::string& strLine);
     // Reads the next chunk; FALSE at the end of the file.
     bool Fill();
+    // Whether anything but white space follows position nAt of the chunk,
+    // in it or in the rest of the file.
+    bool TextFollows(size_t nAt);
 
     CFile m_file;
     std::unique_ptr<char[]> m_buf;  // one chunk of the file, not zero-filled
@@ -51,5 +55,9 @@ private:
     size_t m_nEnd = 0;    // bytes of m_buf that hold data
     ULONGLONG m_nBase = 0;  // file offset of m_buf[0]
     bool m_bTextEnded = false;  // the chunk in memory ends at the end-of-text mark
+    // A file position known to hold text (not white space): the marks
+    // before it are read as blanks without looking again.
+    bool m_bTextAfterKnown = false;
+    ULONGLONG m_nTextAfter = 0;
     static constexpr char kEndOfText = '\x1A';
 };

@@ -78,6 +78,24 @@ void ReadVersionLine(const CString& line, CLasFileInfo& info) {
 }
 
 
+// Whether a section line starts a section of log data: "~A..." in any
+// version, and LAS 3.0's "~Log_Data" sections as well.
+bool IsDataSection(const std::string& line, double dVersion) {
+    if (SectionLetter(line) == 'A') return true;
+    if (dVersion != 3.0) return false;
+    // A loop rather than std::string::find: an unoptimised build emits that
+    // member here, and the linker would then take this file (and the import
+    // dialog it needs) into any program that calls find, such as the tests
+    // of the progress window.
+    size_t tilde = 0;
+    while (tilde < line.size() && line[tilde] != '~') ++tilde;
+    static const char kLogData[] = "LOG_DATA";
+    if (tilde >= line.size() || line.size() - tilde - 1 < 8) return false;
+    for (size_t k = 0; k < 8; ++k)
+        if ((line[tilde + 1 + k] & ~0x20) != (kLogData[k] & ~0x20)) return false;
+    return true;
+}
+
 }  // namespace
 
 BOOL CLasImportDlg::ReadLasPass(const CString& strPath, const std::function<BOOL(CLasLineReader&)>& fnPass) {
@@ -102,6 +120,7 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
     m_strScanError.Empty();
     BOOL bVersion = FALSE, bWell = FALSE, bCurve = FALSE, bAscii = FALSE;
     m_nLineCount = 0;
+    m_nOtherDataSections = 0;
 
     BOOL bRead = ReadLasPass(strPath, [&](CLasLineReader& file) {
         if (file.GetLength() > kMaxFileSize) {
@@ -135,6 +154,10 @@ BOOL CLasImportDlg::ScanLasSections(CString strPath) {
                 // data (LAS 3.0's ~Core_Definition, for one).
                 if (!bCurve && !bAscii && IsLasCurveSection(line.data(), line.size(), version.m_dVersion))
                     bCurve = TRUE;
+                // Another data section (a LAS 3.0 file may hold several) is
+                // not read: the end message says so.
+                if (bAscii && IsDataSection(line, version.m_dVersion) && m_nOtherDataSections < INT_MAX)
+                    ++m_nOtherDataSections;
                 if (!bAscii && letter == 'A') {
                     bAscii = bInData = TRUE;
                     m_nAsciiPos = static_cast<int>(static_cast<DWORD>(file.GetPosition()));

@@ -120,6 +120,10 @@ void CProgDlg::DrawWhenDue() {
     if (std::chrono::steady_clock::now() - m_tDrawn >= kDrawInterval) Draw();
 }
 
+BOOL CProgDlg::IsDrawDue() const {
+    return std::chrono::steady_clock::now() - m_tDrawn >= kDrawInterval ? TRUE : FALSE;
+}
+
 void CProgDlg::SetPercent(int nPercent) {
     if (m_nPercentShown == nPercent) return;
     m_progress.SetPos(nPercent);

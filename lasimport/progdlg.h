@@ -31,6 +31,10 @@ public:
     void SetDepthText(LPCSTR lpszText);
     void SetValueLabel(LPCSTR lpszText);
     void SetValueText(LPCSTR lpszText);
+    // Whether the window is due to be drawn (kDrawInterval has passed since
+    // it last was): a caller with many lines to read sets the depth and
+    // value texts only then, which shows the same.
+    BOOL IsDrawDue() const;
 
     // The depth and value texts: v as printf's "%lf" writes it (six
     // decimals), at most 200 characters, into buf (kValueTextSize

@@ -44,7 +44,14 @@ inline std::vector<LasFaultFile> LasFaultFiles() {
          "~ASCII\n1000,2.5\n1001,2.6\n"
          "~Core_Definition\nCORET.M :\nCOREB.M :\n~Core_Data[1] | Core_Definition\n1500,1600\n"
          "~Log_Definition[2]\nDEPT.M :\nRHOB.K/M3 :\n~Log_Data[2] | Log_Definition[2]\n1700,9.9\n",
-         nullptr, 3.0, "K/M3", {{1000, 2.5}, {1001, 2.6}}, ""},
+         nullptr, 3.0, "K/M3", {{1000, 2.5}, {1001, 2.6}},
+         "\nThe file holds 1 more data section after the first, which was not read."},
+        {"LAS 3.0 with two curve and data section pairs",
+         "~Version\nVERS. 3.0 : CWLS LOG ASCII STANDARD -VERSION 3.0\nWRAP. NO :\n"
+         "~Well\nSTRT.M 1000 :\nSTOP.M 2000 :\nNULL. -999.25 :\n~Curve\nDEPT.M :\nRHOB.K/M3 :\n"
+         "~Ascii\n1000 2.5\n1001 2.6\n~Curve\nDEPT.M :\nRHOB.K/M3 :\n~Ascii\n1500 3.5\n",
+         nullptr, 3.0, "K/M3", {{1000, 2.5}, {1001, 2.6}},
+         "\nThe file holds 1 more data section after the first, which was not read."},
         {"numbers run together by their minus",
          MakeLas({"X.U : OTHER", rhob}, "1000 1 2.5\n1001 7.330-19508.961\n1002 3 2.7E-03\n"), nullptr, 2.0,
          "K/M3", {{1000, 2.5}, {1001, -19508.961}, {1002, 2.7E-03}}, ""},
@@ -57,7 +64,7 @@ inline std::vector<LasFaultFile> LasFaultFiles() {
          MakeLas({rhob, "X.U : OTHER", "Y.U : OTHER"}, "1000\n 2.5 1 2\n1001\n 2.6 1 2 9\n1002\n 2.7 1 2\n",
                  "WRAP. YES : MULTIPLE LINES PER DEPTH\n"),
          nullptr, 2.0, "K/M3", {{1000, 2.5}, {1002, 2.7}},
-         "\n1 data record had the wrong number of values and was not imported."},
+         "\n1 data record did not fit the file's layout and depth sequence and was not imported."},
         {"a header range that misses the data", MakeLas({rhob}, "1000 2.5\n1001 2.6\n", "WRAP. NO :\n",
                                                         "-999.25", "5000", "6000"),
          nullptr, 2.0, "K/M3", {}, "\nNo data line fell inside the interval from 5000 to 6000, so no point was imported."},
@@ -96,7 +103,9 @@ inline std::vector<LasFaultFile> LasFaultFiles() {
          "\nThe data section holds no data line, so no point was imported."},
         {"a tab in a header line", MakeLas({"RHOB\t.K/M3\t: BULK DENSITY"}, "1000 2.5\n"), nullptr, 2.0, "K/M3",
          {{1000, 2.5}}, ""},
-        {"a DOS end-of-file mark", MakeLas({rhob}, "1000 2.5\n1001 3\x1A\n1002 9\n"), nullptr, 2.0, "K/M3",
+        {"a DOS end-of-file mark inside the data", MakeLas({rhob}, "1000 2.5\n1001 3\x1A\n1002 9\n1003 8\n"), nullptr,
+         2.0, "K/M3", {{1000, 2.5}, {1001, 3}, {1002, 9}, {1003, 8}}, ""},
+        {"a DOS end-of-file mark at the end", MakeLas({rhob}, "1000 2.5\n1001 3\n\x1A"), nullptr, 2.0, "K/M3",
          {{1000, 2.5}, {1001, 3}}, ""},
         {"NUL padding at the end", MakeLas({rhob}, "1000 2.5\n1001 3" + std::string(6, '\0')), nullptr, 2.0, "K/M3",
          {{1000, 2.5}, {1001, 3}}, ""},

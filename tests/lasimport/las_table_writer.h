@@ -5,12 +5,20 @@
 //
 // Ways of writing: fixed-width columns of random widths (a value wider than
 // its column runs into the one before it), blanks of random length,
-// commas, tabs, and wrapped records broken into lines of random length.
+// commas, tabs, and wrapped records in a layout of random line lengths
+// that all records of the file share.
 // Columns hold numbers (fixed or with exponents, negatives, the NULL value)
 // or dates, times and words. Broken lines: a value dropped, a value too
 // many, a positive value run into the one before (one field that is no
 // number), and, in wrapped files, a record with a value too many and a last
 // record cut short by the end of the file.
+// Damage inside the file: a line whose depth is far outside the interval
+// (a spike) or out of the order of the depths around it; in wrapped files
+// of each layout (the depth alone on its line, the depth with values, one
+// value per line, several per line) a record short of a value or of a whole
+// line; a date, time or word next to a dropped value or touching the value
+// before it in fixed-width columns; a Ctrl-Z byte mid-file; and a second
+// data section after the first.
 #pragma once
 #include <cstdio>
 #include <cstdlib>
@@ -30,7 +38,16 @@ struct GeneratedLas {
     // What the end message must count.
     int wrong = 0;      // lines (wrapped: records) passed over
     int longLines = 0;  // lines with a value too many, their leading values taken
+    int outside = 0;     // lines with a depth outside STRT to STOP
+    int outOfOrder = 0;  // lines with a depth against the file's order
+    int otherSections = 0;  // data sections after the first
+    std::string interval;   // STRT and STOP as the end message writes them ("%.10g")
     std::vector<int> notNumbers;  // per curve
+    std::vector<bool> numbers;    // per curve: whether its column holds numbers
+    // Per stored record: -1 when it must be stored; else the damaged record
+    // it neighbours, which may cost it too (each damage at most one
+    // neighbour, counted with the records passed over).
+    std::vector<int> neighbourOf;
 };
 
 class LasTableWriter {
@@ -45,30 +62,80 @@ public:
         g.wrap = style == kWrapped;
         g.curves = Pick(2, 5);
         const char sep = style == kComma ? ',' : style == kTab ? '\t' : ' ';
-        // Column kinds: mostly numbers. A date written 2020-01-05 reads as
-        // three numbers run together; wrapped files get none of those (a
-        // record holding one cannot always be told from two).
+        // Column kinds: mostly numbers, else dates (2020-01-05 among them,
+        // which is never numbers run together), times and words.
         std::vector<int> kinds(static_cast<size_t>(g.curves));
-        bool splitDate = false;
-        for (int& k : kinds) {
-            k = Pick(0, 9) < 7 ? kNumber : Pick(kIsoDate, kWord);
-            if (k == kIsoDate && g.wrap) k = kSlashDate;
-            if (k == kIsoDate) splitDate = true;
-        }
+        for (int& k : kinds) k = Pick(0, 9) < 7 ? kNumber : Pick(kIsoDate, kWord);
         g.notNumbers.assign(static_cast<size_t>(g.curves), 0);
+        for (int k : kinds) g.numbers.push_back(k == kNumber);
         std::vector<int> widths(static_cast<size_t>(g.curves) + 1);
         for (int& w : widths) w = Pick(6, 14);
 
+        // A wrapped file's records share one layout: the fields each line
+        // of a record holds (the depth alone on its line, or with values).
+        // Layouts: the depth alone and then lines of values, the depth with
+        // values, one value per line, or several per line throughout.
+        std::vector<size_t> layout;
+        const int layoutKind = Pick(0, 3);
+        const size_t several = static_cast<size_t>(Pick(2, 3));
+        for (size_t i = 0, total = static_cast<size_t>(g.curves) + 1; i < total;) {
+            size_t n = layoutKind == 2 ? 1
+                       : layoutKind == 3 ? several
+                       : i == 0 ? (layoutKind == 0 ? 1 : static_cast<size_t>(Pick(2, 4)))
+                                : static_cast<size_t>(Pick(1, 4));
+            n = std::min(n, total - i);
+            layout.push_back(n);
+            i += n;
+        }
+        // Damage that costs one line outside the records: a spike and a
+        // depth out of order (files of one line per depth), each at most
+        // once; a Ctrl-Z mid-file; a second data section.
+        const int spikeAt = !g.wrap && Pick(0, 2) == 0 ? Pick(0, 6) : -1;
+        int orderAt = !g.wrap && Pick(0, 2) == 0 ? Pick(3, 8) : -1;
+        const int ctrlZAt = Pick(0, 5) == 0 ? Pick(1, 6) : -1;
+        const bool secondSection = Pick(0, 7) == 0;
+        std::vector<double> grid;         // every record's depth
+        std::vector<bool> recordStored;   // whether it is stored for sure
+        std::vector<bool> cutRecord;      // wrapped records damaged inside the file
+        int lastDamaged = -10;            // the last of them
         const int records = Pick(5, 30);
         const double step = Pick(0, 1) ? 0.5 : 0.1524;
         std::string data, first, last;
-        bool forceDepthAlone = false;
         for (int r = 0; r < records; ++r) {
             char buf[64];
             std::snprintf(buf, sizeof buf, "%.4f", 1000.0 + r * step);
             const std::string depth = buf;
             if (r == 0) first = depth;
             last = depth;
+            grid.push_back(std::strtod(depth.c_str(), nullptr));
+            cutRecord.push_back(false);
+            if (r == spikeAt || r == orderAt) {
+                // A whole line the import passes over by its depth alone.
+                double d = 99999.0;
+                if (r == orderAt) {
+                    // Between two depths three records back: against the
+                    // order of the two records before it, which must be
+                    // stored so that the run of depths without it is the
+                    // longer one.
+                    if (!recordStored[static_cast<size_t>(r - 1)] || !recordStored[static_cast<size_t>(r - 2)]) {
+                        orderAt = -1;
+                        d = 0.0;
+                    } else {
+                        d = grid[static_cast<size_t>(r - 3)] + step / 2;
+                    }
+                }
+                if (d != 0.0) {
+                    std::snprintf(buf, sizeof buf, "%.4f", d);
+                    std::string line = buf;
+                    for (int c = 0; c < g.curves; ++c) {
+                        line += style == kComma ? "," : style == kTab ? "\t" : "   ";
+                        line += Field(kinds[static_cast<size_t>(c)]);
+                    }
+                    data += line + "\n";
+                    ++(r == orderAt ? g.outOfOrder : g.outside);
+                }
+            }
+            if (r == ctrlZAt) data += "\x1A";  // read as a blank when text follows
             std::vector<std::string> fields{depth};
             std::vector<double> row{std::strtod(depth.c_str(), nullptr)};
             for (int c = 0; c < g.curves; ++c) {
@@ -83,14 +150,29 @@ public:
             if (Pick(0, 9) == 0) data += Pick(0, 1) ? "# a remark\n" : "\n";
 
             if (g.wrap) {
-                if (fault != kWhole) {
-                    fields.push_back(Number(false));  // a value too many on its last line
+                // Inside the file, away from other damage: a value or a
+                // whole line missing. Else a value too many on the last line.
+                const bool inside = r >= 1 && r + 2 <= records;
+                const bool apart = r - lastDamaged >= 3;  // damage that may cost a neighbour, kept apart
+                const int cut = fault != kWhole && inside && apart ? Pick(0, 2) : 0;
+                std::vector<std::vector<std::string>> lines = WrappedLines(fields, layout);
+                if (cut == 1 || (cut == 2 && lines.size() >= 2)) {
+                    const size_t j = static_cast<size_t>(Pick(0, static_cast<int>(lines.size()) - 1));
+                    if (cut == 1)
+                        lines[j].erase(lines[j].begin() + Pick(0, static_cast<int>(lines[j].size()) - 1));
+                    if (cut == 2 || lines[j].empty()) lines.erase(lines.begin() + static_cast<long>(j));
                     stored = false;
                     ++g.wrong;
+                    lastDamaged = r;
+                    cutRecord.back() = true;
+                } else if (fault != kWhole && apart) {
+                    lines.back().push_back(Number(false));  // a value too many on its last line
+                    stored = false;
+                    ++g.wrong;
+                    lastDamaged = r;
+                    cutRecord.back() = true;
                 }
-                data += Wrapped(fields, sep, forceDepthAlone, fault != kWhole);
-                // The reading finds its way again at a line of one value.
-                forceDepthAlone = fault != kWhole;
+                data += Join(lines, sep);
                 if (r == records - 1 && fault == kWhole && Pick(0, 2) == 0) {
                     // The file ends inside the last record.
                     const size_t cut = data.rfind('\n', data.size() - 2);
@@ -110,7 +192,13 @@ public:
                     }
                 }
                 const bool spaces = style == kFixed || style == kBlanks;
-                const int col = Pick(1, g.curves);  // the column the fault falls on
+                int col = Pick(1, g.curves);  // the column the fault falls on
+                // A dropped value next to a date, time or word when the
+                // file has one.
+                if (fault == kDropped)
+                    for (int c = 1; c <= g.curves; ++c)
+                        if (kinds[static_cast<size_t>(c - 1)] != kNumber && Pick(0, 1) == 0)
+                            col = c > 1 && Pick(0, 1) ? c - 1 : std::min(c + 1, g.curves);
                 const size_t at = static_cast<size_t>(col);
                 const bool numberBefore = at == 1 || kinds[at - 2] == kNumber;
                 if (fault == kDropped) {
@@ -128,9 +216,10 @@ public:
                     fields[at] = "-" + Number(true);
                     row[at] = std::strtod(fields[at].c_str(), nullptr);
                     seps[at].clear();
-                    if (splitDate) {
-                        // Short of a value, the date splits as well: more
-                        // values than curves, so the line is passed over.
+                    // Split apart only when both values hold their decimal
+                    // point, as values that fill fixed-width columns do;
+                    // else the line is short of a value and passed over.
+                    if (fields[at - 1].find('.') == std::string::npos || fields[at].find('.') == std::string::npos) {
                         stored = false;
                         ++g.wrong;
                     }
@@ -139,15 +228,50 @@ public:
                     seps[at].clear();
                     stored = false;
                     ++g.wrong;
+                } else if (fault == kPositiveMerge && style == kFixed && kinds[at - 1] != kNumber && numberBefore) {
+                    // A date, time or word that fills its column touches the
+                    // number before it: one field that is no number, and the
+                    // line is short of a value.
+                    seps[at].clear();
+                    stored = false;
+                    ++g.wrong;
                 }
                 for (size_t i = 0; i < fields.size(); ++i) data += seps[i] + fields[i];
                 data += Pick(0, 3) == 0 ? " \r\n" : "\n";
             }
+            recordStored.push_back(stored);
             if (stored) {
                 for (int c = 0; c < g.curves; ++c)
                     if (kinds[static_cast<size_t>(c)] != kNumber) ++g.notNumbers[static_cast<size_t>(c)];
                 g.stored.push_back(row);
+                g.neighbourOf.push_back(-1);
             }
+        }
+        // A wrapped record damaged inside the file may cost the record on
+        // either side of it as well; when each record is a line of its own,
+        // only the first record, which gives the layout.
+        if (g.wrap) {
+            size_t k = 0;
+            for (int r = 0; r < records; ++r) {
+                if (!recordStored[static_cast<size_t>(r)]) continue;
+                for (int n : {r - 1, r + 1})
+                    if (n >= 1 && n + 2 <= records && cutRecord[static_cast<size_t>(n)] &&
+                        (layout.size() > 1 || r == 0))
+                        g.neighbourOf[k] = n;
+                ++k;
+            }
+        }
+        if (secondSection) {
+            // LAS 3.0 files may hold another pair of curve and data
+            // sections; the import reads the first and says so.
+            data += "~CURVE INFORMATION\n DEPT.M : DEPTH\n X1.U : OTHER\n~A\n2000.0 1.0\n2000.5 2.0\n";
+            g.otherSections = 1;
+        }
+        {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%.10g to %.10g", std::strtod(first.c_str(), nullptr),
+                          std::strtod(last.c_str(), nullptr));
+            g.interval = buf;
         }
 
         std::string s = "~VERSION INFORMATION\n VERS.   2.0 : CWLS LOG ASCII STANDARD -VERSION 2.0\n";
@@ -207,36 +331,30 @@ private:
         }
     }
 
-    // One record across lines of random length; the depth alone on its
-    // line (as LAS 2.0 writes it) or with values after it. With bLastTwo
-    // the last line holds at least the last two fields.
-    std::string Wrapped(const std::vector<std::string>& fields, char sep, bool bDepthAlone, bool bLastTwo) {
-        std::vector<size_t> lengths;
+    // One record in the file's layout: the fields of each of its lines.
+    static std::vector<std::vector<std::string>> WrappedLines(const std::vector<std::string>& fields,
+                                                              const std::vector<size_t>& layout) {
+        std::vector<std::vector<std::string>> lines;
         size_t i = 0;
-        while (i < fields.size()) {
-            size_t n = i == 0 && (bDepthAlone || Pick(0, 9) < 7) ? 1 : static_cast<size_t>(Pick(1, 4));
-            n = std::min(n, fields.size() - i);
-            lengths.push_back(n);
+        for (size_t n : layout) {
+            lines.emplace_back(fields.begin() + static_cast<long>(i), fields.begin() + static_cast<long>(i + n));
             i += n;
         }
-        if (bLastTwo && lengths.back() == 1 && lengths.size() >= 2) {
-            // The two last lines join (a record has four fields at least,
-            // so the one before the last is not the depth's own).
-            lengths[lengths.size() - 2] += 1;
-            lengths.pop_back();
-        }
+        return lines;
+    }
+
+    // The lines written out, blanks of random length between the fields.
+    std::string Join(const std::vector<std::vector<std::string>>& lines, char sep) {
         std::string out;
-        i = 0;
-        for (size_t n : lengths) {
-            for (size_t k = 0; k < n; ++k) {
+        for (const auto& line : lines) {
+            for (size_t k = 0; k < line.size(); ++k) {
                 if (k > 0) {
                     out += sep;
                     if (sep == ' ' && Pick(0, 2) == 0) out += "  ";
                 }
-                out += fields[i + k];
+                out += line[k];
             }
             out += '\n';
-            i += n;
         }
         return out;
     }

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "db/digitalcurveset.h"
 #include "las_test_util.h"
@@ -55,6 +56,7 @@ class CDesktopImportDlg : public CLasImportDlg {
 public:
     std::string m_strFile;
     bool m_bReplace = false;  // "Replace Curve(s)" ticked
+    int m_nSelect = 1;        // the file's first curves selected
     CPoint m_ptImport, m_ptExit, m_ptBackground;
     std::atomic<bool> m_bReady{false};
 
@@ -67,7 +69,7 @@ public:
         FillLasCurveList();
         SetDlgItemText(IDC_FILE_NAME, m_strFilePath);
         SetTarget(kUWI, "LOG 1", "M");
-        m_listLasCurves.SetSel(kHeadingLines + 1);
+        for (int c = 1; c <= m_nSelect; ++c) m_listLasCurves.SetSel(kHeadingLines + c);
         OnSelChangeLasCurves();
         m_ptImport = Center(IDC_IMPORT_LAS);
         m_ptExit = Center(IDCANCEL);
@@ -245,21 +247,30 @@ TEST_F(DesktopImport, EscapeOnTheReplaceQuestionWritesNothing) {
 // end box comes and stays until it is answered, the dialog stays, the
 // curve is imported once.
 TEST_F(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
-
-    // Lines enough for the bar to be drawn at many widths between empty
-    // and full (it is drawn at most every CProgDlg::kDrawInterval).
-    const int n = 60000;
+    // The file is read once for all selected curves, and the bar grows
+    // while it is: twenty curves, lines enough for the bar to be drawn at
+    // many widths between empty and full (it is drawn at most every
+    // CProgDlg::kDrawInterval).
+    const int n = 60000, curves = 20;
+    std::vector<std::string> items{"GR.GAPI : GAMMA RAY"};
+    for (int c = 2; c <= curves; ++c) items.push_back("C" + std::to_string(c) + ".API : CURVE");
     std::string data;
-    data.reserve(static_cast<size_t>(n) * 20);
+    data.reserve(static_cast<size_t>(n) * (12 + 7 * curves));
     char line[64];
     for (int i = 0; i < n; ++i) {
-        std::snprintf(line, sizeof line, "%.3f %d.25\n", 1000 + i * 0.003, i % 200);
+        std::snprintf(line, sizeof line, "%.3f", 1000 + i * 0.003);
         data += line;
+        for (int c = 0; c < curves; ++c) {
+            std::snprintf(line, sizeof line, " %d.25", (i + c) % 200);
+            data += line;
+        }
+        data += '\n';
     }
     CDesktopImportDlg dlg;
     dlg.m_pDatabase = &db;
+    dlg.m_nSelect = curves;
     dlg.m_strFile = (dir / "long.las").string();
-    std::ofstream(dlg.m_strFile) << MakeLas({"GR.GAPI : GAMMA RAY"}, data);
+    std::ofstream(dlg.m_strFile) << MakeLas(items, data);
 
     db.running = [&dlg] { return dlg.m_pProgress != nullptr; };
     XInput in;

@@ -484,6 +484,10 @@ TEST_P(ImportDlgTest, SetCurveFailingIsRolledBackButCountsAsChanged) {
 
 TEST_P(ImportDlgTest, ImportRoadMessages) {
     ChooseFile(Write("a.las", kFile));
+    // The file's first line lies before its own STRT: it is not imported,
+    // and the end message says so.
+    const std::string kOutside =
+        "\n1 data line had a depth outside the file's interval from 1000.5 to 1001 and was not imported.";
     struct Case {
         const char* name;
         const char* log;
@@ -501,10 +505,11 @@ TEST_P(ImportDlgTest, ImportRoadMessages) {
         {"replace declined", "MAIN LOG", {4}, TRUE, IDNO,
          {"This will replace your existing curves.\nDo you wish to continue?"}, {{1000, 10}, {1001, 11}, {1002, 12}}},
         {"replace", "MAIN LOG", {4}, TRUE, IDYES,
-         {"This will replace your existing curves.\nDo you wish to continue?", "LAS Imported successfully"},
+         {"This will replace your existing curves.\nDo you wish to continue?",
+          "LAS Imported successfully" + kOutside},
          {{1001, 4}}},
         {"merge, every line", "MAIN LOG", {0, 1, 2, 3, 4, 5, 6}, FALSE, 0,
-         {"LAS Imported with errors, not all selected curves imported."},
+         {"LAS Imported with errors, not all selected curves imported." + kOutside},
          {{1000, 10}, {1001, 4}, {1002, 12}}},
     };
     for (const Case& c : cases) {

@@ -401,12 +401,79 @@ TEST_P(ImportRoadTest, TwoColumnsToOneCurveAreRefusedAndWriteNothing) {
     }
 }
 
+// A damaged line or record costs that line or record, never the rest of the
+// file, and the end message counts it: no loss is reported as plain success.
+TEST_P(ImportRoadTest, ADamagedLineCostsThatLineAndIsCounted) {
+    Layer("MAIN LOG", "DEFAULT", "ZONE", "PEF", 1, 21, "GEN PEF");
+    const std::string wrap = "WRAP. YES : MULTIPLE LINES PER DEPTH\n";
+    struct Case {
+        const char* name;
+        std::string content;
+        Points pef;
+        std::string notes;
+    } cases[] = {
+        {"a depth far outside the interval", MakeLas({"PEF.B/E :"}, "100 1\n101 2\n99999 3\n103 4\n104 5\n",
+                                                     "WRAP. NO :\n", "-999.25", "100", "104"),
+         {{100, 1}, {101, 2}, {103, 4}, {104, 5}},
+         "\n1 data line had a depth outside the file's interval from 100 to 104 and was not imported."},
+        {"a second depth below the first", MakeLas({"PEF.B/E :"}, "100 1\n10.5 2\n102 3\n103 4\n104 5\n",
+                                                   "WRAP. NO :\n", "-999.25", "100", "104"),
+         {{100, 1}, {102, 3}, {103, 4}, {104, 5}},
+         "\n1 data line had a depth outside the file's interval from 100 to 104 and was not imported."},
+        {"a depth out of order", MakeLas({"PEF.B/E :"}, "100 1\n103.5 2\n102 3\n103 4\n104 5\n", "WRAP. NO :\n",
+                                         "-999.25", "100", "104"),
+         {{100, 1}, {102, 3}, {103, 4}, {104, 5}},
+         "\n1 data line had a depth out of the order of the file's depths and was not imported."},
+        {"a Ctrl-Z inside the data", MakeLas({"PEF.B/E :"}, "100 1\n101 3 4\x1A\n102 5\n103 7\n", "WRAP. NO :\n",
+                                             "-999.25", "100", "104"),
+         {{100, 1}, {101, 3}, {102, 5}, {103, 7}},
+         "\n1 data line had more values than curves, and only its first 2 were imported."},
+        {"a wrapped record one value short",
+         MakeLas({"PEF.B/E :", "SFLU.OHMM :", "ILM.OHMM :"},
+                 "100\n1 2 3\n101\n4 5 6\n102\n7 9\n103\n10 11 12\n104\n13 14 15\n105\n16 17 18\n", wrap,
+                 "-999.25", "100", "105"),
+         {{100, 1}, {101, 4}, {103, 10}, {104, 13}, {105, 16}},
+         "\n1 data record did not fit the file's layout and depth sequence and was not imported."},
+        {"a date that would split into the missing values",
+         MakeLas({"DATE. :", "PEF.B/E :", "SFLU.OHMM :"}, "100 2021-03-17\n101 2021-03-18 5 6\n"
+                 "  102.0002020-01-2417777.82\n", "WRAP. NO :\n", "-999.25", "100", "104"),
+         {{101, 5}}, "\n2 data lines had the wrong number of values and were not imported."},
+        {"a long line without a depth counts once",
+         MakeLas({"PEF.B/E :"}, "x 1 2\n100 1\n", "WRAP. NO :\n", "-999.25", "100", "104"), {{100, 1}},
+         "\n1 data line had no depth that could be read and was not imported."},
+        {"a comma that ends every line", MakeLas({"PEF.B/E :"}, "100,1,\n101,2,\n", "WRAP. NO :\nDLM. COMMA :\n",
+                                                 "-999.25", "100", "104"),
+         {{100, 1}, {101, 2}}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM HV_DIGITAL_CURVE_SCALE WHERE CURVE_ID = 'GEN PEF'");
+        Exec("DELETE FROM HV_DIGITAL_CURVE WHERE ID = 'GEN PEF'");
+        CLasImportDlg dlg(nullptr);
+        OpenOn(dlg, Write("damaged.las", c.content));
+        if (HasFatalFailure()) return;
+        dlg.SetTarget(kUWI, "MAIN LOG", "M");
+        const int line = IndexOf(&dlg, IDC_LAS_CURVES, "PEF\t");
+        ASSERT_GE(line, 0);
+        uitest::SelectItems(&dlg, IDC_LAS_CURVES, {line});
+        MarkBoxes();
+        uitest::Click(&dlg, IDC_IMPORT_LAS);
+        std::vector<std::string> boxes;
+        for (const auto& b : NewBoxes()) boxes.push_back(b.text.str());
+        EXPECT_EQ(boxes, std::vector<std::string>{"LAS Imported successfully" + c.notes});
+        Points pef;
+        ASSERT_TRUE(LoadCurve("GEN PEF", pef));
+        EXPECT_EQ(pef, c.pef);
+        dlg.DestroyWindow();
+    }
+}
+
 // Tables of known values written out as other programs write LAS files,
 // read through "Import LAS": every stored value is the one the table holds
 // for that curve at that depth, and every line or record that was not
 // stored is counted in the end message.
 TEST_P(ImportRoadTest, GeneratedFilesStoreTheirKnownValuesAndCountWhatWasPassedOver) {
-    constexpr unsigned kFiles = 60;
+    constexpr unsigned kFiles = 120;
     constexpr int kMaxCurves = 5;
     for (int c = 1; c <= kMaxCurves; ++c) {
         const std::string name = "G" + std::to_string(c);
@@ -431,18 +498,65 @@ TEST_P(ImportRoadTest, GeneratedFilesStoreTheirKnownValuesAndCountWhatWasPassedO
         uitest::SelectItems(&dlg, IDC_LAS_CURVES, lines);
         uitest::Click(&dlg, IDC_IMPORT_LAS);
 
+        // The stored points of each curve: the table's records in order,
+        // a damaged wrapped record's neighbour perhaps left out. Which
+        // records a curve lacks is the same for every curve.
+        std::vector<Points> got(static_cast<size_t>(g.curves));
+        for (int c = 1; c <= g.curves; ++c)
+            ASSERT_TRUE(LoadCurve(("GEN G" + std::to_string(c)).c_str(), got[static_cast<size_t>(c - 1)])) << "G" << c;
+        std::vector<size_t> lost;
+        for (int c = 1; c <= g.curves; ++c) {
+            const Points& have = got[static_cast<size_t>(c - 1)];
+            std::vector<size_t> lacks;
+            size_t j = 0;
+            for (size_t i = 0; i < g.stored.size(); ++i) {
+                const std::pair<double, double> want(g.stored[i][0], g.stored[i][static_cast<size_t>(c)]);
+                if (j < have.size() && have[j] == want) {
+                    ++j;
+                } else if (g.neighbourOf[i] >= 0) {
+                    lacks.push_back(i);
+                } else {
+                    ADD_FAILURE() << "G" << c << ": the record at " << want.first << " ("
+                                  << want.second << ") is not stored as it stands";
+                    break;
+                }
+            }
+            EXPECT_EQ(j, have.size()) << "G" << c << ": points stored that the file does not hold";
+            if (c == 1) lost = lacks;
+            EXPECT_EQ(lacks, lost) << "G" << c;
+        }
+        // One neighbour at most for each damaged record.
+        for (size_t i = 1; i < lost.size(); ++i)
+            EXPECT_NE(g.neighbourOf[lost[i]], g.neighbourOf[lost[i - 1]]) << "two neighbours lost";
+
+        const int wrong = g.wrong + static_cast<int>(lost.size());
         std::string expected = "LAS Imported successfully";
-        if (g.wrong > 0)
+        if (wrong > 0)
             expected += "\n" +
-                        plural(g.wrong, g.wrap ? " data record had" : " data line had",
-                               g.wrap ? " data records had" : " data lines had") +
-                        " the wrong number of values and " + (g.wrong == 1 ? "was" : "were") + " not imported.";
+                        (g.wrap ? plural(wrong, " data record", " data records") +
+                                      " did not fit the file's layout and depth sequence and "
+                                : plural(wrong, " data line had", " data lines had") +
+                                      " the wrong number of values and ") +
+                        (wrong == 1 ? "was" : "were") + " not imported.";
         if (g.longLines > 0)
             expected += "\n" + plural(g.longLines, " data line had", " data lines had") +
                         " more values than curves, and only " + (g.longLines == 1 ? "its" : "their") + " first " +
                         std::to_string(g.curves + 1) + " were imported.";
+        if (g.outside > 0)
+            expected += "\n" + plural(g.outside, " data line had", " data lines had") +
+                        " a depth outside the file's interval from " + g.interval + " and " +
+                        (g.outside == 1 ? "was" : "were") + " not imported.";
+        if (g.outOfOrder > 0)
+            expected += "\n" + plural(g.outOfOrder, " data line had", " data lines had") +
+                        " a depth out of the order of the file's depths and " + (g.outOfOrder == 1 ? "was" : "were") +
+                        " not imported.";
+        if (g.otherSections > 0)
+            expected += "\nThe file holds " + plural(g.otherSections, " more data section", " more data sections") +
+                        " after the first, which " + (g.otherSections == 1 ? "was" : "were") + " not read.";
         for (int c = 0; c < g.curves; ++c) {
-            const int n = g.notNumbers[static_cast<size_t>(c)];
+            // Values that are no number, of the records stored.
+            int n = g.notNumbers[static_cast<size_t>(c)];
+            if (!g.numbers[static_cast<size_t>(c)]) n -= static_cast<int>(lost.size());
             const std::string curve = "G" + std::to_string(c + 1);
             if (n > 0)
                 expected += "\n" + plural(n, " value of " + curve + " was not a number and was not imported.",
@@ -450,14 +564,9 @@ TEST_P(ImportRoadTest, GeneratedFilesStoreTheirKnownValuesAndCountWhatWasPassedO
         }
         std::vector<std::string> boxes;
         for (const auto& b : NewBoxes()) boxes.push_back(b.text.str());
-        EXPECT_EQ(boxes, std::vector<std::string>{expected});
-
-        for (int c = 1; c <= g.curves; ++c) {
-            Points want, got;
-            for (const std::vector<double>& row : g.stored) want.emplace_back(row[0], row[static_cast<size_t>(c)]);
-            ASSERT_TRUE(LoadCurve(("GEN G" + std::to_string(c)).c_str(), got)) << "G" << c;
-            EXPECT_EQ(got, want) << "G" << c;
-        }
+        std::string beside;
+        for (size_t i : lost) beside += " " + std::to_string(g.stored[i][0]);
+        EXPECT_EQ(boxes, std::vector<std::string>{expected}) << "records lost beside damaged ones:" << beside;
         dlg.DestroyWindow();
     }
 }

@@ -3,6 +3,8 @@
 // reads out of real and broken files.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -416,7 +418,7 @@ TEST_F(LasReaderTest, WrappedRecordsSkipCommentsAndKeepTheirColumns) {
     std::string data =
         "1000\n 1 2\n 3\n"
         "# a comment inside the data\n"
-        "1001\n\n 4 *** 6\n"
+        "1001\n\n 4 ***\n 6\n"
         "1002\n 7 8\n";  // the last record ends with the file, one value short: passed over
     CLasImportDlg dlg;
     ASSERT_TRUE(OpenLas(dlg, Write("w.las", MakeLas({"A.X :", "B.X :", "C.X :"}, data, "WRAP. YES :\n"))));
@@ -511,9 +513,9 @@ struct LineCase {
 
 // Every column of a data section read through the data-line reader.
 std::vector<std::vector<double>> ReadColumns(const std::string& path, ULONGLONG pos, int delimiter, BOOL wrap,
-                                             int columns, int lines, CLasDataLines& data) {
+                                             int columns, CLasDataLines& data) {
     std::vector<std::vector<double>> out;
-    data.BeginImport(columns, delimiter, wrap, lines);
+    data.BeginImport(columns, delimiter, wrap);
     for (int c = 1; c <= columns; ++c) {
         CLasLineReader file;
         EXPECT_TRUE(file.Open(path.c_str()));
@@ -539,10 +541,17 @@ TEST_F(LasReaderTest, DataLineRules) {
          "100 2020-01-01 5 12:30:00 7\n101 20-1-2 6 W12-3 8\n102 01-Jan-20 7 1.5- 9\n",
          {{100, X, 5, X, 7}, {101, X, 6, X, 8}, {102, X, 7, X, 9}}, 0, 0},
         {"numbers run together in a short line are split", LAS_DLM_SPACE, 3,
-         "1001 7.330-19508.961\n1002 7.-1\n1003 1e5-3\n1004 -1.5E-03-2\n",
-         {{1001, 7.330, -19508.961}, {1002, 7.0, -1}, {1003, 1e5, -3}, {1004, -1.5E-03, -2}}, 0, 0},
+         "1001 7.330-19508.961\n1002 7.0-1.5E-03\n1003.5-2.25 7.5\n",
+         {{1001, 7.330, -19508.961}, {1002, 7.0, -1.5E-03}, {1003.5, -2.25, 7.5}}, 0, 0},
+        {"a part without its decimal point is no value of a fixed-width column", LAS_DLM_SPACE, 3,
+         "1001 7.-1\n1002 1e5-3\n1003 -1.5E-03-2\n1004 5 6\n", {{1004, 5, 6}}, 3, 0},
         {"a split that gives more values than curves passes the line over", LAS_DLM_SPACE, 3,
          "100 2020-01-01\n101 1-2-3\n102 1.5-\n103 5 6\n", {{103, 5, 6}}, 3, 0},
+        {"a date never splits into numbers, even when the count would fit", LAS_DLM_SPACE, 4,
+         "100 2021-03-17\n  24.0002020-01-2417777.82\n101 2021-03-18 5 6\n", {{101, X, 5, 6}}, 2, 0},
+        {"a separator that ends the line adds no value", LAS_DLM_COMMA, 3, "1,5,7,\n2,6,8,9\n3,,\n",
+         {{1, 5, 7}, {2, 6, 8}, {3, X, X}}, 0, 1},
+        {"a long line without a depth counts once, as no depth", LAS_DLM_SPACE, 2, "x 1 2\n1 5\n", {{1, 5}}, 0, 0},
         {"a long line keeps its leading values when nothing was split", LAS_DLM_SPACE, 3,
          "1002 2.7 3 99\n1003 2.8 3-4 5\n", {{1002, 2.7, 3}, {1003, 2.8, X}}, 0, 2},
         {"what is not a number", LAS_DLM_SPACE, 11, "100 +-3 .5 5. inf nan 0x10 1.0e 1,5 - -.5e+1\n",
@@ -560,7 +569,7 @@ TEST_F(LasReaderTest, DataLineRules) {
         SCOPED_TRACE(c.name);
         const std::string path = Write("d.las", c.data);
         CLasDataLines data;
-        EXPECT_EQ(ReadColumns(path, 0, c.delimiter, FALSE, c.columns, 100, data), c.records);
+        EXPECT_EQ(ReadColumns(path, 0, c.delimiter, FALSE, c.columns, data), c.records);
         EXPECT_EQ(data.WrongCount(), c.wrong);
         EXPECT_EQ(data.LongLines(), c.longLines);
     }
@@ -575,58 +584,62 @@ TEST_F(LasReaderTest, WrappedRecordRules) {
          "100\n1\n2 3\n101\n4\n5 6\n102\n7\n8 9\n103\n10\n11 12\n",
          {{100, 1, 2, 3}, {101, 4, 5, 6}, {102, 7, 8, 9}, {103, 10, 11, 12}}, 0, 0},
         {"one value per line", LAS_DLM_SPACE, 3, "100\n1\n2\n101\n3\n4\n", {{100, 1, 2}, {101, 3, 4}}, 0, 0},
-        {"the depth line holds values too", LAS_DLM_SPACE, 4, "100 1\n2 3\n101 4 5 6\n102 7 8\n9\n",
+        {"the depth line holds values too", LAS_DLM_SPACE, 4, "100 1\n2 3\n101 4\n5 6\n102 7\n8 9\n",
          {{100, 1, 2, 3}, {101, 4, 5, 6}, {102, 7, 8, 9}}, 0, 0},
         {"the last record cut short by the end", LAS_DLM_SPACE, 4, "100\n1 2 3\n101\n4 5\n", {{100, 1, 2, 3}}, 1, 0},
         {"a value too many: read on at the next line of one value", LAS_DLM_SPACE, 4,
          "100\n1 2 3 9\n101\n4 5 6\n", {{101, 4, 5, 6}}, 1, 0},
-        {"a date is a field as written when that ends the record", LAS_DLM_SPACE, 4,
-         "100\n2020-01-01 2 3\n101 2020-01-02 5 6\n", {{100, X, 2, 3}, {101, X, 5, 6}}, 0, 0},
-        {"a split date that could end the record where the rest could too", LAS_DLM_SPACE, 4,
-         "100\n2020-01-01\n5 6\n101\n1 2 3\n", {{101, 1, 2, 3}}, 1, 0},
-        {"run-together numbers split when only that ends the record", LAS_DLM_SPACE, 4,
-         "1000\n 1 2-3\n1001 4.5-5 6\n", {{1000, 1, 2, -3}, {1001, 4.5, -5, 6}}, 0, 0},
-        {"either reading could end the record: passed over", LAS_DLM_SPACE, 4, "1000\n 1 2-3\n1001\n 4.5-5 6\n",
-         {{1001, 4.5, -5, 6}}, 1, 0},
-        {"a dropped value cannot be told from a last value alone on its line", LAS_DLM_SPACE, 4,
-         "1000\n 1 2\n1001\n 4 5 6\n", {{1000, 1, 2, 1001}}, 1, 0},
-        {"commas across lines", LAS_DLM_COMMA, 4, "100,1\n2,3\n101\n4,5,6\n", {{100, 1, 2, 3}, {101, 4, 5, 6}}, 0, 0},
+        {"a date is one field", LAS_DLM_SPACE, 4, "100\n2020-01-01 2 3\n101\n2020-01-02 5 6\n",
+         {{100, X, 2, 3}, {101, X, 5, 6}}, 0, 0},
+        {"a record that breaks the first record's layout is passed over", LAS_DLM_SPACE, 4,
+         "100\n2020-01-01\n5 6\n101\n2020-01-02\n6 7\n102\n1 2 3\n103\n2020-01-03\n7 8\n",
+         {{100, X, 5, 6}, {101, X, 6, 7}, {103, X, 7, 8}}, 1, 0},
+        {"run-together numbers split when only that starts the next record", LAS_DLM_SPACE, 4,
+         "1000\n 1.0 2.5-3.5\n1001\n 4.5-5.0 6.0\n", {{1000, 1, 2.5, -3.5}, {1001, 4.5, -5, 6}}, 0, 0},
+        {"either reading could end the record: passed over", LAS_DLM_SPACE, 4,
+         "1000\n 1.0 2.0-3.0\n1001\n1002\n 4.0 5.0 6.0\n1003\n 7.0 8.0 9.0\n",
+         {{1002, 4, 5, 6}, {1003, 7, 8, 9}}, 2, 0},
+        {"a value dropped from the first record: the next record is read", LAS_DLM_SPACE, 4,
+         "1000\n 1 2\n1001\n 4 5 6\n", {{1001, 4, 5, 6}}, 1, 0},
+        {"commas across lines", LAS_DLM_COMMA, 4, "100,1\n2,3\n101,4\n5,6\n", {{100, 1, 2, 3}, {101, 4, 5, 6}}, 0, 0},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = Write("w.las", c.data);
         CLasDataLines data;
-        EXPECT_EQ(ReadColumns(path, 0, c.delimiter, TRUE, c.columns, 100, data), c.records);
+        EXPECT_EQ(ReadColumns(path, 0, c.delimiter, TRUE, c.columns, data), c.records);
         EXPECT_EQ(data.WrongCount(), c.wrong);
     }
 }
 
-// The buffers are reserved once, and never past the budget, whatever the
-// size of the data section; the readings after the first then agree.
-TEST_F(LasReaderTest, DataLineBuffersStayWithinTheirBudget) {
-    CLasDataLines data;
-    data.BeginImport(21, LAS_DLM_SPACE, FALSE, 100000);
-    EXPECT_TRUE(data.KeepsFieldSpans());
-    EXPECT_LE(data.ReservedBytes(), CLasDataLines::kMemoryBudget + (1u << 20));
-    data.BeginImport(200, LAS_DLM_SPACE, FALSE, 10000000);  // 16 GB of positions: not kept
-    EXPECT_FALSE(data.KeepsFieldSpans());
-    EXPECT_LE(data.ReservedBytes(), CLasDataLines::kMemoryBudget);
-    data.BeginImport(2, LAS_DLM_SPACE, FALSE, INT_MAX);
-    EXPECT_LE(data.ReservedBytes(), CLasDataLines::kMemoryBudget);
-
-    // Kept or not, every column reads the same.
+// One reading gives every value of a record: the same values as a reading
+// of each column alone, with run-together, short and long lines among them.
+TEST_F(LasReaderTest, OneReadingGivesEveryColumn) {
     std::string text;
     for (int i = 0; i < 300; ++i)
-        text += std::to_string(1000 + i) + " " + std::to_string(i) + (i % 7 == 0 ? "-5" : " -5") + (i % 11 == 0 ? "" : " 9") + "\n";
+        text += std::to_string(1000 + i) + " " + std::to_string(i) + (i % 7 == 0 ? ".5-5.5" : " -5") +
+                (i % 11 == 0 ? "" : " 9") + (i % 13 == 0 ? " 4" : "") + "\n";
     const std::string path = Write("k.las", text);
-    CLasDataLines kept, unkept;
-    const auto a = ReadColumns(path, 0, LAS_DLM_SPACE, FALSE, 4, 300, kept);
-    const auto b = ReadColumns(path, 0, LAS_DLM_SPACE, FALSE, 4, 1 << 30, unkept);
-    EXPECT_TRUE(kept.KeepsFieldSpans());
-    EXPECT_FALSE(unkept.KeepsFieldSpans());
-    EXPECT_EQ(a, b);
-    EXPECT_EQ(kept.WrongCount(), unkept.WrongCount());
-    EXPECT_EQ(a.size(), 300u - 300u / 11 - 1);
+    CLasDataLines each;
+    const auto byColumn = ReadColumns(path, 0, LAS_DLM_SPACE, FALSE, 4, each);
+    CLasDataLines all;
+    all.BeginImport(4, LAS_DLM_SPACE, FALSE);
+    all.BeginPass();
+    CLasLineReader file;
+    ASSERT_TRUE(file.Open(path.c_str()));
+    std::vector<std::vector<double>> together;
+    while (all.NextRecord(file)) {
+        std::vector<double> row{all.Depth()};
+        for (int c = 2; c <= 4; ++c) {
+            double v;
+            row.push_back(all.GetValue(c, v) ? v : kNone);
+        }
+        together.push_back(row);
+    }
+    EXPECT_EQ(together, byColumn);
+    EXPECT_EQ(all.WrongCount(), each.WrongCount());
+    EXPECT_EQ(all.LongLines(), each.LongLines());
+    EXPECT_GT(together.size(), 250u);
 }
 
 // A bad wrapped record costs that record only, and each is counted once:
@@ -641,9 +654,10 @@ TEST_F(LasReaderTest, WrappedRecordsResynchroniseAtTheNextDepth) {
         {"the last value alone on its line", "1000\n 1 2\n 3\n1001\n 4 5\n 6\n", {{1000, 1}, {1001, 4}}, 0},
         {"one value too many", "1000\n 1 2 3 9\n1001\n 4 5 6\n", {{1001, 4}}, 1},
         {"values before any depth", " 7 8 9 9 9\n 9 9\n1000\n 1 2 3\n", {{1000, 1}}, 1},
-        {"a whole record on one line", "1000 1 2 3\n1001\n 4 5 6\n", {{1000, 1}, {1001, 4}}, 0},
+        {"a layout that changes: the record before the change goes too", "1000 1 2 3\n1001\n 4 5 6\n",
+         {{1001, 4}}, 1},
         {"cut short by the next section", "1000\n 1 2 3\n1001\n 4 5\n~Other\n6\n", {{1000, 1}}, 1},
-        {"run-together numbers", "1000\n 1 2-3\n1001 4.5-5 6\n", {{1000, 1}, {1001, 4.5}}, 0},
+        {"run-together numbers", "1000\n 1.0 2.0-3.0\n1001\n 4.5-5.0 6.0\n", {{1000, 1}, {1001, 4.5}}, 0},
     };
     for (const Case& c : cases) {
         CLasImportDlg dlg;
@@ -655,6 +669,99 @@ TEST_F(LasReaderTest, WrappedRecordsResynchroniseAtTheNextDepth) {
     }
 }
 
+// What a damaged wrapped record costs and how it is counted: records of one
+// line each stand on their own, and lines passed over before any record
+// gave the layout are counted as the records of the layout that follows.
+TEST_F(LasReaderTest, WrappedRecordsPassedOverAreCountedByTheLayout) {
+    struct Case {
+        const char* name;
+        const char* data;
+        Points b;
+        int wrong;
+        int curves = 3;  // after the depth
+    } cases[] = {
+        {"the first record lost with the next one's depth line",
+         "1000\n10:00:00\n1\n2\n10:00:01\n3\n4\n1002\n10:00:02\n5\n6\n1003\n10:00:03\n7\n8\n",
+         {{1002, 5}, {1003, 7}}, 2},
+        {"the first record kept when the next one lacks its last value",
+         "1000\n10:00:00\n1\n2\n1001\n10:00:01\n3\n1002\n10:00:02\n5\n6\n1003\n10:00:03\n7\n8\n",
+         {{1000, 1}, {1002, 5}, {1003, 7}}, 1},
+        {"one line per record, the second short: the first, which gives the layout, goes too",
+         "1000 1 2 3\n1001 4 5\n1002 7 8 9\n1003 10 11 12\n", {{1002, 8}, {1003, 11}}, 2},
+        {"one line per record, a value too many", "1000 1 2 3\n1001 4 5 6\n1002 7 8 9 9\n1003 10 11 12\n",
+         {{1000, 2}, {1001, 5}, {1003, 11}}, 1},
+        {"one line per record, a value short", "1000 1 2 3\n1001 4 5 6\n1002 7 8\n1003 10 11 12\n",
+         {{1000, 2}, {1001, 5}, {1003, 11}}, 1},
+        {"one line per record, the last with a value too many", "1000 1 2 3\n1001 4 5 6\n1002 7 8 9\n1003 10 11 12 13\n",
+         {{1000, 2}, {1001, 5}, {1002, 8}}, 1},
+        // Lines of 1, 1, 2 and 1 values: a record short of its last line
+        // would take the next depth for its last value.
+        {"a record short of a last line like its first", "1000\n1\n2 3\n4\n1001\n5\n6 7\n1002\n9\n10 11\n12\n"
+         "1003\n13\n14 15\n16\n", {{1000, 2}, {1002, 10}, {1003, 14}}, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CLasImportDlg dlg;
+        std::vector<std::string> curves{"A.X :", "B.X :", "C.X :", "D.X :"};
+        curves.resize(static_cast<size_t>(c.curves));
+        ASSERT_TRUE(OpenLas(dlg, Write("w.las", MakeLas(curves, c.data, "WRAP. YES :\n", "-999.25", "1000", "1003"))));
+        CXYBinary curve;
+        ASSERT_TRUE(ReadAll(dlg, 2, curve));
+        EXPECT_EQ(PointsOf(curve), c.b);
+        EXPECT_EQ(dlg.m_dataLines.WrongCount(), c.wrong);
+    }
+}
+
+// A wrapped record with a value or a whole line missing, in each layout:
+// that record (and at most its neighbour) is passed over and counted, every
+// other record keeps its own values.
+TEST_F(LasReaderTest, AWrappedRecordMissingAValueOrALineCostsThatRecord) {
+    struct Layout {
+        const char* name;
+        std::vector<int> fields;  // per line of a record, the depth included
+    } layouts[] = {
+        {"the depth alone", {1, 3}}, {"the depth with values", {2, 2}}, {"one value per line", {1, 1, 1, 1}},
+        {"several lines", {1, 1, 2}},
+    };
+    for (const Layout& l : layouts) {
+        for (int missing = 0; missing < 2; ++missing) {  // a value, then a whole line
+            SCOPED_TRACE(std::string(l.name) + (missing ? ", a line missing" : ", a value missing"));
+            std::string data;
+            for (int r = 0; r < 8; ++r) {
+                std::vector<std::string> fields{std::to_string(1000 + r)};
+                for (int c = 1; c <= 3; ++c) fields.push_back(std::to_string(r * 10 + c) + ".5");
+                size_t f = 0;
+                for (size_t line = 0; line < l.fields.size(); ++line) {
+                    std::string text;
+                    for (int k = 0; k < l.fields[line]; ++k, ++f) {
+                        // Record 1003 loses its last value, or its last line.
+                        if (r == 3 && f == fields.size() - 1 && !missing) continue;
+                        text += (text.empty() ? "" : " ") + fields[f];
+                    }
+                    if (r == 3 && missing && line == l.fields.size() - 1) continue;
+                    data += text + "\n";
+                }
+            }
+            CLasImportDlg dlg;
+            ASSERT_TRUE(OpenLas(dlg, Write("w.las", MakeLas({"A.X :", "B.X :", "C.X :"}, data, "WRAP. YES :\n",
+                                                             "-999.25", "1000", "1007"))));
+            std::set<double> depths;
+            for (int item = 1; item <= 3; ++item) {
+                CXYBinary curve;
+                ASSERT_TRUE(ReadAll(dlg, item, curve));
+                for (const auto& p : PointsOf(curve)) {
+                    const int r = static_cast<int>(p.first) - 1000;
+                    EXPECT_EQ(p.second, r * 10 + item + 0.5) << "at " << p.first;
+                    depths.insert(p.first);
+                }
+            }
+            EXPECT_EQ(depths.count(1003), 0u);
+            EXPECT_GE(depths.size(), 6u);  // at most the neighbour goes too
+            EXPECT_EQ(dlg.m_dataLines.WrongCount(), 8 - static_cast<int>(depths.size()));
+        }
+    }
+}
+
 // --- the interval and the range ------------------------------------------------------
 
 TEST_F(LasReaderTest, IntervalFollowsTheDirectionOfTheDepths) {
@@ -662,7 +769,7 @@ TEST_F(LasReaderTest, IntervalFollowsTheDirectionOfTheDepths) {
     const std::string descending = "2100 1\n2000 2\n1500 3\n1000 4\n900 5\n";
     struct Case {
         const char* name;
-        const std::string& data;
+        std::string data;
         double from, to;
         Points points;
     } cases[] = {
@@ -672,6 +779,14 @@ TEST_F(LasReaderTest, IntervalFollowsTheDirectionOfTheDepths) {
         {"descending, typed upwards", descending, 1000, 2000, {{2000, 2}, {1500, 3}, {1000, 4}}},
         {"first depth beyond the far end", ascending, 300, 800, {}},
         {"single depth", ascending, 1500, 1500, {{1500, 3}}},
+        {"a depth spike costs its line only", "1000 1\n1001 2\n99999 3\n1003 4\n1004 5\n", 1000, 1004,
+         {{1000, 1}, {1001, 2}, {1003, 4}, {1004, 5}}},
+        {"a depth out of order costs its line only", "1000 1\n1003.5 2\n1002 3\n1003 4\n1004 5\n", 1000, 1004,
+         {{1000, 1}, {1002, 3}, {1003, 4}, {1004, 5}}},
+        {"the direction comes from the whole file, not its first two depths", "1000 1\n999.5 2\n1001 3\n1002 4\n",
+         999, 1002, {{1000, 1}, {1001, 3}, {1002, 4}}},
+        {"descending with a spike", "1004 1\n1003 2\n1 3\n1001 4\n1000 5\n", 1004, 1000,
+         {{1004, 1}, {1003, 2}, {1001, 4}, {1000, 5}}},
     };
     for (const Case& c : cases) {
         CLasImportDlg dlg;
@@ -749,22 +864,40 @@ TEST_F(LasReaderTest, BrokenFilesAreReadOrRefusedWithoutHarm) {
     }
 }
 
-// A Ctrl-Z byte ends the file's text wherever it stands, for the check (its
-// line count) and for every reading after a seek.
-TEST_F(LasReaderTest, ACtrlZEndsTheText) {
-    const std::string path = Write("z.las", "one\ntwo\x1A three\nfour\n");
-    CLasLineReader file;
-    ASSERT_TRUE(file.Open(path.c_str()));
-    std::string line;
-    std::vector<std::string> lines;
-    for (int pass = 0; pass < 2; ++pass) {
-        while (file.ReadLine(line)) lines.push_back(line);
-        file.Seek(4);
+// A Ctrl-Z byte (1A) ends the file's text when only white space follows
+// it; with text after it, it reads as a blank and nothing after it is lost.
+// Every reading after a seek agrees, and so does the check's line count.
+TEST_F(LasReaderTest, ACtrlZEndsTheTextOnlyWhenNothingFollows) {
+    const std::string far(300000, ' ');  // past the reader's chunk
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines;  // read from the start, then again from the second line
+    } cases[] = {
+        {"text after the mark", "one\ntwo\x1A three\nfour\n", {"one", "two  three", "four", "two  three", "four"}},
+        {"white space alone after it", std::string("one\ntwo\x1A \r\n\x1A\0\n", 15), {"one", "two", "two"}},
+        {"text far after it", "one\ntwo\x1A" + far + "\nfour\n", {"one", "two " + far, "four", "two " + far, "four"}},
+        {"white space far after it", "one\ntwo\x1A" + far + "\n\x1A", {"one", "two", "two"}},
+    };
+    for (const Case& c : cases) {
+        CLasLineReader file;
+        ASSERT_TRUE(file.Open(Write("z.las", c.text).c_str()));
+        std::string line;
+        std::vector<std::string> lines;
+        for (int pass = 0; pass < 2; ++pass) {
+            while (file.ReadLine(line)) lines.push_back(line);
+            file.Seek(4);
+        }
+        EXPECT_EQ(lines, c.lines) << c.name;
     }
-    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "two"}));
 
     CLasImportDlg dlg;
-    ASSERT_TRUE(OpenLas(dlg, Write("zz.las", MakeLas({"V.X :"}, "1000 5\n1001 6\x1A\x1A\n~Other\n"))));
+    ASSERT_TRUE(OpenLas(dlg, Write("zz.las", MakeLas({"V.X :"}, "1000 5\n1001 6\x1A\x1A\n1002 7\n~Other\n"))));
+    EXPECT_EQ(dlg.m_nLineCount, dlg.m_nAsciiLine + 5);
+    CXYBinary curve;
+    ASSERT_TRUE(ReadAll(dlg, 1, curve));
+    EXPECT_EQ(PointsOf(curve), (Points{{1000, 5}, {1001, 6}, {1002, 7}}));
+    ASSERT_TRUE(OpenLas(dlg, Write("zz.las", MakeLas({"V.X :"}, "1000 5\n1001 6\x1A\x1A\n"))));
     EXPECT_EQ(dlg.m_nLineCount, dlg.m_nAsciiLine + 3);
 }
 
