@@ -251,7 +251,7 @@ TEST_F(DesktopImport, LongImportIsDrawnAsItGoesAndTakesNoInput) {
     // while it is: twenty curves, lines enough for the bar to be drawn at
     // many widths between empty and full (it is drawn at most every
     // CProgDlg::kDrawInterval).
-    const int n = 60000, curves = 20;
+    const int n = 300000, curves = 20;
     std::vector<std::string> items{"GR.GAPI : GAMMA RAY"};
     for (int c = 2; c <= curves; ++c) items.push_back("C" + std::to_string(c) + ".API : CURVE");
     std::string data;
