@@ -279,13 +279,9 @@ double MergePerPoint(int n, int runs) {
     return best;
 }
 
-}  // namespace
-
-// One import in a process of its own, into a fresh database: the file at
-// path (of kLines lines) with the window ("window") or without ("bare");
-// prints the seconds. Every measured import is a first one, so that none
-// finds the rows, the file's pages or the allocator warmed by another.
-int Child(const char* mode, const std::string& path) {
+// The headless window layer of a benchmark process, every question
+// answered Yes or OK, and the process's own folder.
+std::filesystem::path StartProcess() {
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexo-bench-lasimport-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     uitest::Install();
@@ -293,6 +289,17 @@ int Child(const char* mode, const std::string& path) {
     uitest::SetMessageBoxHandler([](const uitest::MessageBoxRecord& b) {
         return (b.nType & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
     });
+    return dir;
+}
+
+}  // namespace
+
+// One import in a process of its own, into a fresh database: the file at
+// path (of kLines lines) with the window ("window") or without ("bare");
+// prints the seconds. Every measured import is a first one, so that none
+// finds the rows, the file's pages or the allocator warmed by another.
+int Child(const char* mode, const std::string& path) {
+    const std::filesystem::path dir = StartProcess();
     double t = 0;
     {
         CDynaDatabase db;
@@ -334,13 +341,7 @@ int main(int argc, char** argv) {
         kLines = std::atoi(argv[2]);
         return Child(argv[3], argv[4]);
     }
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vexo-bench-lasimport-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    uitest::Install();
-    RegisterProgramResources();
-    uitest::SetMessageBoxHandler([](const uitest::MessageBoxRecord& b) {
-        return (b.nType & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
-    });
+    const std::filesystem::path dir = StartProcess();
 
     double importTime = 0, baseTime = 0;
     {
