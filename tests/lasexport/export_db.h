@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -135,6 +136,18 @@ inline void AddWork(CDatabase& db, const std::string& uwi, const std::string& ty
     db.ExecuteSQL(sql.c_str());
 }
 
+// The well database, which tells the test of each statement that the
+// program prepares on it (onStatement, when set).
+class CWatchedDatabase : public CDynaDatabase {
+public:
+    std::function<void()> onStatement;
+
+    void OnSetOptions(HSTMT hstmt) override {
+        CDynaDatabase::OnSetOptions(hstmt);
+        if (onStatement) onStatement();
+    }
+};
+
 class ExportDbTest : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
@@ -230,7 +243,7 @@ protected:
                                                      uitest::MessageBoxes().end());
     }
 
-    CDynaDatabase m_db;
+    CWatchedDatabase m_db;
     odbctest::PrivateDatabase m_priv{GetParam()};
     std::filesystem::path m_dir;
     CLasDlg m_dlg;

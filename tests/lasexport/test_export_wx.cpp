@@ -5,6 +5,7 @@
 // "LAS File Created" and Esc leaves the dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -227,10 +228,11 @@ protected:
 
 // While "Creating LAS File..." is up the export owns the thread: the
 // window manager's close request to the export dialog and to the progress
-// window, and clicks on the dialog's "Exit" and the window's button, do
-// nothing (the dialog's Cancel would free the samples the export reads).
-// The export ends with its file and its end box; the dialog stays open
-// until Escape.
+// window, clicks on the dialog's "Exit" and the window's button, and keys
+// do nothing (the dialog's Cancel would free the samples the export reads;
+// a key kept until the export ends would answer its end box unseen). The
+// export ends with its file and its end box, which stays until the user
+// answers it; the dialog stays open until Escape.
 TEST(DesktopExport, CloseRequestsAndClicksDuringTheExportChangeNothing) {
     char arg0[] = "vexo";
     char* args[] = {arg0, nullptr};
@@ -285,16 +287,26 @@ TEST(DesktopExport, CloseRequestsAndClicksDuringTheExportChangeNothing) {
         in.Click(dlg.exitButton.x, dlg.exitButton.y);
         in.Click(progress.x + progress.width / 2, progress.y + progress.height - 10);
         in.CloseRequest(dialog.id);
+        in.Key(XK_Escape);
+        in.Key(XK_Return);
         in.Sync();
         duringExport = in.Find("Veltrano Selvane") == 0 && in.Find("Creating LAS File...") == progress.id;
         db.released = true;
-        int x = 0, y = 0;
-        if (!in.WaitForWindow("Veltrano Selvane", 120000, x, y)) {
-            failed = "no end box";
+        // The end box comes over the progress window, which goes only with
+        // the box's answer.
+        in.WaitForScreen(
+            [&](const std::vector<XInput::Shown>& now) {
+                return in.FindTitled("Veltrano Selvane") ||
+                       std::none_of(now.begin(), now.end(), [&](const XInput::Shown& w) { return w.id == progress.id; });
+            },
+            nullptr, 120000);
+        XInput::Shown box{};
+        if (!in.FindTitled("Veltrano Selvane", &box)) {
+            failed = in.Find("Creating LAS File...") ? "no end box" : "the end box was answered before the user saw it";
             return;
         }
         XInput::Pause(400);
-        in.PointAt(x, y);
+        in.PointAt(box.x + box.width / 2, box.y + box.height / 2);
         in.Key(XK_Return);
         // The box and the progress window go, the dialog stays.
         std::vector<XInput::Shown> after;

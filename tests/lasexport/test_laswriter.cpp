@@ -558,8 +558,9 @@ TEST_P(WriterDbTest, WriteThatFailsInALaterBlockLeavesTheOlderFile) {
 }
 
 // A file with another name (a hard link) is written in place, so that both
-// names show the export; the work schedule was read before the file was
-// emptied, and its line is there.
+// names show the export; every read of the database (the work schedule's
+// too) comes before the file is emptied, and the work schedule's line is
+// there.
 TEST_P(WriterDbTest, AFileWrittenInPlaceHoldsTheWholeExport) {
     Well w;
     AddWell(w);
@@ -574,10 +575,19 @@ TEST_P(WriterDbTest, AFileWrittenInPlaceHoldsTheWholeExport) {
     struct stat before{};
     ASSERT_EQ(stat(Path("out.las").c_str(), &before), 0);
 
+    // What the file held at each statement.
+    std::vector<std::string> atStatements;
+    m_db.onStatement = [&] { atStatements.push_back(Slurp(Path("out.las"))); };
     const std::string text = Export(w.uwi);
+    m_db.onStatement = nullptr;
     std::vector<std::string> well = Section(text, "~WELL");
     EXPECT_NE(std::find(well.begin(), well.end(), "SRVC.      Northgate Wireline Ltd.     :SERVICE COMPANY"), well.end());
     EXPECT_EQ(DataRows(text).size(), 3u);
+    EXPECT_FALSE(atStatements.empty());
+    EXPECT_EQ(std::count_if(atStatements.begin(), atStatements.end(),
+                            [&](const std::string& held) { return held != "the well's last export\r\n" && held != text; }),
+              0)
+        << "statements ran on the database after the file was emptied";
     EXPECT_EQ(Slurp(Path("other.las")), text);
     struct stat after{};
     ASSERT_EQ(stat(Path("out.las").c_str(), &after), 0);

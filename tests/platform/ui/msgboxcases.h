@@ -25,6 +25,8 @@ inline const BoxCase kBoxCases[] = {
     {"OK/Cancel, close box", MB_OKCANCEL, 'C', IDCANCEL, "", 0},
     {"OK/Cancel, Enter", MB_OKCANCEL, 'R', IDOK, "", 0},
     {"OK/Cancel second default, Enter", MB_OKCANCEL | MB_DEFBUTTON2, 'R', IDCANCEL, "", 0},
+    // A default past the last button falls back to the first.
+    {"OK/Cancel third default, Enter", MB_OKCANCEL | MB_DEFBUTTON3, 'R', IDOK, "", 0},
     {"Yes/No, Escape", MB_YESNO | MB_ICONINFORMATION, 'E', 0, "TR", IDNO},
     {"Yes/No, close box", MB_YESNO, 'C', 0, "TR", IDNO},
     {"Yes/No, Enter", MB_YESNO, 'R', IDYES, "", 0},
