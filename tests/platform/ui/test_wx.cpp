@@ -498,19 +498,25 @@ TEST(DesktopInput, FileDialogReturnsTheTypedName) {
     CFileDialog save(FALSE, "las", "*.las", OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, "LAS files (*.las) | *.las ||");
     save.m_ofn.lpstrTitle = "Choose LAS filename";
     save.m_ofn.lpstrInitialDir = folder.c_str();
-    // The chooser takes a while to come up the first time: the name is
-    // typed again (over whatever the field holds) until the dialog answers.
+    // The chooser takes a while to come up the first time, and on a busy
+    // machine its field may take the keyboard only after the first keys:
+    // once the chooser is on the screen the name is typed twice over
+    // whatever the field holds, and again until the dialog answers.
     std::atomic<bool> answered{false};
     std::thread user([&answered] {
         XInput in;
         if (!in.ok()) return;
         for (int round = 0; round < 20 && !answered; ++round) {
-            XInput::Pause(1500);
+            if (!in.WaitForTitled("Choose LAS filename", 1500, nullptr)) continue;
+            XInput::Pause(300);
             if (answered) break;
             in.PointAt(400, 300);
-            in.SelectAll();
-            for (KeySym k : {XK_w, XK_e, XK_l, XK_l, XK_1}) in.Key(k);
+            for (int twice = 0; twice < 2; ++twice) {
+                in.SelectAll();
+                for (KeySym k : {XK_w, XK_e, XK_l, XK_l, XK_1}) in.Key(k);
+            }
             in.Key(XK_Return);
+            XInput::Pause(1500);
         }
     });
     const INT_PTR code = save.DoModal();
